@@ -4,11 +4,22 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,14 +46,126 @@ QStringList decode(const QByteArray &message)
     return arguments;
 }
 
+std::optional<sockaddr_un> addressOf(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || name.size() >= qsizetype(sizeof(address.sun_path)))
+        return std::nullopt;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    return address;
+}
+
+// A socket that closes with its owner. Plain sockets: the local socket classes are Qt Network's,
+// which the studio does not load at start.
+struct SingleInstanceFd {
+    explicit SingleInstanceFd(int fd = -1) : fd(fd) {}
+    SingleInstanceFd(const SingleInstanceFd &) = delete;
+    SingleInstanceFd &operator=(const SingleInstanceFd &) = delete;
+    ~SingleInstanceFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+// A blocking connection whose connect and writes give up after the time-out.
+int connectTo(const QString &path, int timeoutMs)
+{
+    const std::optional<sockaddr_un> address = addressOf(path);
+    if (!address)
+        return -1;
+    SingleInstanceFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.fd < 0)
+        return -1;
+    const timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(socket.fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (::connect(socket.fd, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) != 0)
+        return -1;
+    return std::exchange(socket.fd, -1);
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t written = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        sent += written;
+    }
+    return true;
+}
+
 } // namespace
+
+// One later start's connection: its bytes until the line ends.
+class SingleInstance::Peer final : public QObject {
+public:
+    Peer(int fd, SingleInstance *owner)
+        : QObject(owner)
+        , _socket(fd)
+        , _notifier(fd, QSocketNotifier::Read, this)
+    {
+        connect(&_notifier, &QSocketNotifier::activated, this, [this, owner] { read(owner); });
+    }
+
+private:
+    void read(SingleInstance *owner)
+    {
+        char chunk[4096];
+        while (true) {
+            const ssize_t got = ::recv(_socket.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (got <= 0)
+                break; // closed without a whole line
+            _message.append(chunk, got);
+            const qsizetype end = _message.indexOf('\n');
+            if (end >= 0 && end < kMaxMessageBytes) {
+                const QStringList arguments = decode(_message.left(end));
+                finish();
+                Q_EMIT owner->argumentsReceived(arguments);
+                return;
+            }
+            if (_message.size() >= kMaxMessageBytes)
+                break;
+        }
+        finish();
+    }
+
+    // Closed at once, so the later start sees its hand-off taken.
+    void finish()
+    {
+        _notifier.setEnabled(false);
+        ::close(std::exchange(_socket.fd, -1));
+        deleteLater();
+    }
+
+    SingleInstanceFd _socket;
+    QSocketNotifier _notifier;
+    QByteArray _message;
+};
 
 SingleInstance::SingleInstance(QObject *parent)
     : QObject(parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (_listening < 0)
+        return;
+    delete _notifier;
+    ::close(_listening);
+    ::unlink(QFile::encodeName(_path).constData());
+}
 
 QString SingleInstance::socketPath()
 {
@@ -58,55 +181,48 @@ QString SingleInstance::socketPath()
 
 bool SingleInstance::handOff(const QStringList &arguments, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return true;
+    SingleInstanceFd socket(connectTo(socketPath(), timeoutMs));
+    return socket.fd >= 0 && writeAll(socket.fd, encode(arguments));
 }
 
 bool SingleInstance::listen()
 {
-    if (_server)
-        return _server->isListening();
-    _server = new QLocalServer(this);
-    _server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (_listening >= 0)
+        return true;
     const QString path = socketPath();
     // Listening replaces whatever is at the path, so a studio that answers there is asked first;
     // a socket nobody answers on is what a studio that crashed leaves.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(kProbeTimeoutMs))
+    if (SingleInstanceFd probe(connectTo(path, kProbeTimeoutMs)); probe.fd >= 0)
         return false;
-    QLocalServer::removeServer(path);
-    if (!_server->listen(path)) {
-        qCWarning(lcApp).noquote() << "Cannot listen for later starts on" << path << ':' << _server->errorString();
+    const std::optional<sockaddr_un> address = addressOf(path);
+    SingleInstanceFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const QByteArray name = QFile::encodeName(path);
+    ::unlink(name.constData());
+    // Only this user may connect: the socket file takes the mode the socket has when it is bound.
+    const bool listening = address && socket.fd >= 0 && ::fchmod(socket.fd, S_IRWXU) == 0
+                           && ::bind(socket.fd, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) == 0
+                           && ::chmod(name.constData(), S_IRWXU) == 0 && ::listen(socket.fd, SOMAXCONN) == 0;
+    if (!listening) {
+        qCWarning(lcApp).noquote() << "Cannot listen for later starts on" << path << ':'
+                                   << QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    connect(_server, &QLocalServer::newConnection, this, &SingleInstance::receive);
+    _listening = std::exchange(socket.fd, -1);
+    _path = path;
+    _notifier = new QSocketNotifier(_listening, QSocketNotifier::Read, this);
+    connect(_notifier, &QSocketNotifier::activated, this, &SingleInstance::receive);
     return true;
 }
 
 void SingleInstance::receive()
 {
-    while (QLocalSocket *socket = _server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > kMaxMessageBytes) {
-                socket->abort();
-                return;
-            }
-            if (!socket->canReadLine())
-                return;
-            const QStringList arguments = decode(socket->readLine(kMaxMessageBytes));
-            socket->disconnectFromServer();
-            Q_EMIT argumentsReceived(arguments);
-        });
+    while (true) {
+        const int peer = ::accept4(_listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (peer < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        new Peer(peer, this);
     }
 }

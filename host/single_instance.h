@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // One studio per user: the first start listens on a local socket; a later start hands its
 // arguments to it and ends. The socket lives in the user's runtime folder and its name carries
@@ -30,7 +31,10 @@ Q_SIGNALS:
     void argumentsReceived(const QStringList &arguments);
 
 private:
+    class Peer;
     void receive();
 
-    QLocalServer *_server = nullptr;
+    int _listening = -1;
+    QString _path;
+    QSocketNotifier *_notifier = nullptr;   // a child
 };

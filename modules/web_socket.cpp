@@ -20,7 +20,13 @@ public:
         connect(&_socket, &QWebSocket::disconnected, this, &WebSocketClient::closed);
     }
 
-    void open(const QNetworkRequest &request) override { _socket.open(request); }
+    void open(const QUrl &url, const QList<std::pair<QByteArray, QByteArray>> &headers) override
+    {
+        QNetworkRequest request(url);
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        _socket.open(request);
+    }
     void close() override { _socket.close(); }
     void abort() override { _socket.abort(); }
     void sendTextMessage(const QString &text) override

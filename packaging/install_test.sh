@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -x "$prefix/bin/vantrelai_studio" ] || fail "bin/vantrelai_studio is not installed"
 host_dir=$(dirname "$(readlink -f "$prefix/bin/vantrelai_studio")")
 case "$host_dir" in "$prefix"/*) ;; *) fail "the host is outside the prefix: $host_dir" ;; esac
-for file in data/app.so data/media_support.so data/web_socket.so data/keychain_support.so data/zip_support.so \
+for file in data/app.so data/network_support.so data/media_support.so data/web_socket.so data/keychain_support.so data/zip_support.so \
             data/assets/logo_reveal.mp4; do
   [ -e "$host_dir/$file" ] || fail "$file is not installed beside the host"
 done

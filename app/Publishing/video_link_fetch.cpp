@@ -4,10 +4,7 @@
 #include "Services/Backend/backend_request.h"
 #include "Utils/web_link.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QCoroSignal>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -17,17 +14,17 @@ using namespace Qt::StringLiterals;
 struct VideoLinkFetch::State {
     bool cancelled = false;
     bool running = false;
-    QPointer<QNetworkReply> reply;
+    QPointer<engine::HttpExchange> reply;
 };
 
 namespace {
 
-QString statusProblem(QNetworkReply *reply)
+QString statusProblem(const engine::HttpExchange *reply)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->status().value_or(0);
     if (status != 200)
         return u"status %1"_s.arg(status);
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
+    const QString type = QString::fromUtf8(reply->contentType()).trimmed().toLower();
     if (!type.startsWith(u"video/"_s))
         return u"the link answered %1, not a video"_s.arg(type.isEmpty() ? u"no type"_s : type);
     return {};
@@ -43,24 +40,23 @@ QCoro::Task<VideoLinkFetch::Video> download(std::shared_ptr<VideoLinkFetch::Stat
     if (!file.open())
         throw std::runtime_error("no temporary file could be made for the download");
 
-    QNetworkRequest request{QUrl(link)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = backend_request::network().get(request);
+    const engine::HttpExchange::Request request{.url = QUrl(link), .redirects = engine::HttpExchange::Redirects::NoLessSafe};
+    engine::HttpExchange *reply = backend_request::start(request);
     state->reply = reply;
     state->running = true;
     QString problem;
     bool checked = false;
     qint64 written = 0;
     QObject guard;
-    auto stop = [reply](const QString &) { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
-    QObject::connect(reply, &QNetworkReply::readyRead, &guard, [&] {
+    auto stop = [reply](const QString &) { QMetaObject::invokeMethod(reply, &engine::HttpExchange::abort, Qt::QueuedConnection); };
+    QObject::connect(reply, &engine::HttpExchange::readyRead, &guard, [&] {
         if (!problem.isEmpty())
             return;
         if (!checked) {
             checked = true;
             problem = statusProblem(reply);
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (problem.isEmpty() && length.isValid() && length.toLongLong() > maxBytes)
+            const std::optional<qint64> length = reply->contentLength();
+            if (problem.isEmpty() && length && *length > maxBytes)
                 problem = u"the video is larger than %1 MB"_s.arg(maxBytes / (1024 * 1024));
             if (!problem.isEmpty()) {
                 stop(problem);
@@ -80,7 +76,7 @@ QCoro::Task<VideoLinkFetch::Video> download(std::shared_ptr<VideoLinkFetch::Stat
         }
     });
     if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished();
+        co_await qCoro(reply, &engine::HttpExchange::finished);
     QObject::disconnect(reply, nullptr, &guard, nullptr);
     reply->deleteLater();
     state->running = false;
@@ -88,7 +84,7 @@ QCoro::Task<VideoLinkFetch::Video> download(std::shared_ptr<VideoLinkFetch::Stat
         throw VideoFetchCancelled();
     if (problem.isEmpty()) {
         problem = statusProblem(reply);
-        if (problem.isEmpty() && reply->error() != QNetworkReply::NoError)
+        if (problem.isEmpty() && reply->failed())
             problem = reply->errorString();
     }
     if (problem.isEmpty()) {
@@ -119,8 +115,8 @@ void VideoLinkFetch::cancel()
         return;
     _state->cancelled = true;
     // Queued: the fetch resumes from the event loop, never inside the caller.
-    if (QNetworkReply *reply = _state->reply)
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    if (engine::HttpExchange *reply = _state->reply)
+        QMetaObject::invokeMethod(reply, &engine::HttpExchange::abort, Qt::QueuedConnection);
     _state.reset();
 }
 

@@ -10,13 +10,13 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/detached_task.h"
+#include "Utils/web_link.h"
 #include "animations.h"
 #include "build_settings.h"
 
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -38,8 +38,7 @@ bool isTrustedDownloadLink(const QString &link, const QUrl &configuredDownload)
     if (url.scheme() == u"https"_s)
         return true;
     // The local backend serves its download page over plain http on this machine only.
-    const QHostAddress address(url.host());
-    return url.scheme() == u"http"_s && (address.isLoopback() || url.host() == u"localhost"_s);
+    return url.scheme() == u"http"_s && (web_link::isLoopbackAddress(url.host()) || url.host() == u"localhost"_s);
 }
 
 // ---- UpdateCheckerCard ------------------------------------------------------------------

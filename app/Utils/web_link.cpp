@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace web_link {
@@ -33,6 +35,28 @@ bool isMailTo(const QUrl &url, const QString &address)
             return false;
     }
     return true;
+}
+
+bool isLoopbackAddress(const QString &host)
+{
+    // A URL writes an IP address in its canonical form: "127.1" as "127.0.0.1", "[::1]" as "::1".
+    QUrl url;
+    url.setHost(host);
+    QString address = url.host();
+    if (address == u"::1"_s)
+        return true;
+    if (address.startsWith(u"::ffff:"_s))
+        address = address.mid(7);
+    const QStringList parts = address.split(u'.');
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        bool number = false;
+        if (part.isEmpty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); })
+            || part.toInt(&number) > 255 || !number)
+            return false;
+    }
+    return parts.first() == u"127"_s;
 }
 
 } // namespace web_link

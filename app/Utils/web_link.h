@@ -14,5 +14,8 @@ bool isWebLink(const QString &link);
 // Whether a link starts a mail to that one address alone: mailto with exactly that recipient
 // (in any case) and no others added through "to", "cc" or "bcc" in its query.
 bool isMailTo(const QUrl &url, const QString &address);
+// Whether a host is an address of this machine's loopback (127.0.0.0/8, ::1, or 127.x mapped into
+// IPv6), in any of the forms a URL accepts; a name such as "localhost" is not an address.
+bool isLoopbackAddress(const QString &host);
 
 } // namespace web_link

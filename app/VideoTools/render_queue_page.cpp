@@ -23,7 +23,6 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QLabel>
-#include <QNetworkRequest>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -434,9 +433,7 @@ QCoro::Task<> RenderQueuePage::_connectWebSocket()
     connect(_channel, &WebSocketClient::failed, this, lost);
     connect(_channel, &WebSocketClient::closed, this, lost);
     // The token travels in the handshake's header, never in the address.
-    QNetworkRequest request(QUrl(ApiConfig::wsUrl() + u"/ws/jobs/"_s + user->uid));
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    _channel->open(request);
+    _channel->open(QUrl(ApiConfig::wsUrl() + u"/ws/jobs/"_s + user->uid), {{"Authorization", "Bearer " + token.toUtf8()}});
     _pingTimer->start();
     if (!_isLive && !_pollTimer->isActive())
         _pollTimer->start();

@@ -1,8 +1,9 @@
 #include "connectivity_plugin.h"
 
-#include "engine/log.h"
+#include "host_module.h"
 
-#include <QNetworkInformation>
+#include "engine/http_exchange.h"
+#include "engine/log.h"
 
 #include <utility>
 
@@ -10,17 +11,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ConnectivityPlugin::Reachability fromSystem(QNetworkInformation::Reachability reachability)
+ConnectivityPlugin::Reachability fromSystem(int reachability)
 {
-    using R = QNetworkInformation::Reachability;
+    using R = ConnectivityPlugin::Reachability;
     switch (reachability) {
-    case R::Disconnected: return ConnectivityPlugin::Reachability::Disconnected;
-    case R::Local: return ConnectivityPlugin::Reachability::Local;
-    case R::Site: return ConnectivityPlugin::Reachability::Site;
-    case R::Online: return ConnectivityPlugin::Reachability::Online;
-    case R::Unknown: break;
+    case int(R::Disconnected): return R::Disconnected;
+    case int(R::Local): return R::Local;
+    case int(R::Site): return R::Site;
+    case int(R::Online): return R::Online;
+    default: break;
     }
-    return ConnectivityPlugin::Reachability::Unknown;
+    return R::Unknown;
 }
 
 } // namespace
@@ -40,15 +41,19 @@ void ConnectivityPlugin::watch()
 {
     if (std::exchange(_watching, true))
         return;
-    // Loading again is harmless: it answers whether the loaded backend reports reachability.
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    using engine::network_module::WatchReachability;
+    QString loadError;
+    auto *watchSystem = host_module::function<WatchReachability>(
+        engine::network_module::fileName, engine::network_module::watchReachabilitySymbol, loadError);
+    if (!watchSystem)
+        qCWarning(lcNetwork).noquote() << "Cannot load the network module:" << loadError;
+    const std::optional<int> reachability =
+        watchSystem ? watchSystem(this, [this](int changed) { applyReachability(fromSystem(changed)); }) : std::nullopt;
+    if (!reachability) {
         qCInfo(lcNetwork, "No network information backend is available; the app is treated as online.");
         return;
     }
-    auto *information = QNetworkInformation::instance();
-    applyReachability(fromSystem(information->reachability()));
-    connect(information, &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability reachability) { applyReachability(fromSystem(reachability)); });
+    applyReachability(fromSystem(*reachability));
 }
 
 bool ConnectivityPlugin::isOnlineFor(Reachability reachability)

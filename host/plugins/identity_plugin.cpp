@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -62,7 +61,7 @@ IdentityPlugin::IdentityPlugin(engine::SecureStorage *storage, QObject *parent)
 IdentityPlugin::IdentityPlugin(engine::SecureStorage *storage, Endpoint endpoint, QObject *parent)
     : engine::IdentityClient(parent)
     , _storage(storage)
-    , _rest(std::make_unique<IdentityRestTransport>(endpoint.prefix, endpoint.apiKey, new QNetworkAccessManager(this)))
+    , _rest(std::make_unique<IdentityRestTransport>(endpoint.prefix, endpoint.apiKey))
     , _clock([] { return QDateTime::currentDateTimeUtc(); })
 {
 }

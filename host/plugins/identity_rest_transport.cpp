@@ -1,12 +1,12 @@
 #include "identity_rest_transport.h"
 
+#include "host_module.h"
 #include "identity_errors.h"
 
-#include <QCoroNetworkReply>
+#include "engine/http_exchange.h"
+
+#include <QCoroSignal>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include <memory>
@@ -15,16 +15,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+struct IdentityExchangeDeleter {
+    void operator()(engine::HttpExchange *exchange) const { exchange->deleteLater(); }
 };
 
 } // namespace
 
-IdentityRestTransport::IdentityRestTransport(QString prefix, QString apiKey, QNetworkAccessManager *network)
+IdentityRestTransport::IdentityRestTransport(QString prefix, QString apiKey)
     : _prefix(std::move(prefix))
     , _apiKey(std::move(apiKey))
-    , _network(network)
 {
     if (!_prefix.isEmpty() && !_prefix.endsWith(u'/'))
         _prefix += u'/';
@@ -59,10 +58,18 @@ QCoro::Task<QJsonObject> IdentityRestTransport::refresh(QString refreshToken) co
 
 QCoro::Task<QJsonObject> IdentityRestTransport::post(QUrl url, QByteArray contentType, QByteArray body) const
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(_network->post(request, body));
+    using engine::network_module::Start;
+    QString loadError;
+    auto *start = host_module::function<Start>(engine::network_module::fileName, engine::network_module::startSymbol,
+                                               loadError);
+    if (!start)
+        throw identity_errors::networkFailure(loadError);
+    const engine::HttpExchange::Request request{.url = url,
+                                                .method = "POST",
+                                                .headers = {{"Content-Type", contentType}},
+                                                .body = body,
+                                                .redirects = engine::HttpExchange::Redirects::Manual};
+    std::unique_ptr<engine::HttpExchange, IdentityExchangeDeleter> reply(start(request, nullptr));
 
     // The time-out bounds the whole answer, not only the gaps between its bytes.
     bool timedOut = false;
@@ -73,16 +80,17 @@ QCoro::Task<QJsonObject> IdentityRestTransport::post(QUrl url, QByteArray conten
         replyPtr->abort();
     });
     timer.start(_timeout);
-    co_await reply.get();
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &engine::HttpExchange::finished);
     timer.stop();
 
     if (timedOut)
         throw identity_errors::networkFailure(u"the request timed out"_s);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    const std::optional<int> status = reply->status();
+    if (!status)
         throw identity_errors::networkFailure({});
     const QByteArray answer = reply->readAll();
-    const int httpStatus = status.toInt();
+    const int httpStatus = *status;
     if (httpStatus < 200 || httpStatus > 299)
         throw identity_errors::fromResponse(httpStatus, answer);
 

@@ -7,8 +7,6 @@
 
 #include <chrono>
 
-class QNetworkAccessManager;
-
 // The identity service's two REST families: accounts (identitytoolkit) and secure-token
 // refresh (securetoken). Builds the URLs from the endpoint prefix and API key, bounds every
 // request by a time-out, and turns every failure into an engine::IdentityError.
@@ -18,7 +16,7 @@ public:
     static constexpr std::chrono::seconds kRequestTimeout{30};
 
     // prefix: "https://" for the hosted service, "http://127.0.0.1:PORT/" for a local one.
-    IdentityRestTransport(QString prefix, QString apiKey, QNetworkAccessManager *network);
+    IdentityRestTransport(QString prefix, QString apiKey);
 
     QUrl accountsUrl(const QString &operation) const;   // "signUp", "lookup", ...
     QUrl tokenUrl() const;
@@ -36,6 +34,5 @@ private:
 
     QString _prefix;
     QString _apiKey;
-    QNetworkAccessManager *_network;
     std::chrono::milliseconds _timeout = kRequestTimeout;
 };

@@ -1,11 +1,14 @@
 #include "host/command_line.h"
 #include "host/portal_dialogs.h"
 #include "host/single_instance.h"
+#include "support/task_runner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -118,6 +121,48 @@ TEST_F(SingleInstanceTest, TheSocketOfAStudioThatCrashedIsTakenOver)
     ASSERT_TRUE(SingleInstance::handOff({u"found"_s}));
     ASSERT_TRUE(received.wait(5000));
     EXPECT_EQ(received.first().first().toStringList(), QStringList{u"found"_s});
+}
+
+// The studio's socket is a plain one: any local-socket peer reaches it, only the user may, and
+// a hand-off is one whole line however it is cut; anything else is dropped.
+TEST_F(SingleInstanceTest, OnlyTheUsersWholeLinesAreHandOffs)
+{
+    SingleInstance running;
+    ASSERT_TRUE(running.listen());
+    EXPECT_EQ(QFileInfo(SingleInstance::socketPath()).permissions()
+                  & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+
+    QLocalSocket pieces;
+    pieces.connectToServer(SingleInstance::socketPath());
+    ASSERT_TRUE(pieces.waitForConnected(5000));
+    pieces.write(R"(["vantrelai://tools/)");
+    ASSERT_TRUE(pieces.waitForBytesWritten(5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(received.isEmpty());
+    pieces.write(R"(teleprompter"])" "\n");
+    ASSERT_TRUE(received.wait(5000));
+    EXPECT_EQ(received.first().first().toStringList(), QStringList{u"vantrelai://tools/teleprompter"_s});
+    EXPECT_TRUE(testing_support::waitUntil([&] { return pieces.state() == QLocalSocket::UnconnectedState; }));
+
+    // More than a hand-off can be is cut off unread; a peer that leaves mid-line hands nothing.
+    QLocalSocket flood;
+    flood.connectToServer(SingleInstance::socketPath());
+    ASSERT_TRUE(flood.waitForConnected(5000));
+    flood.write(QByteArray(70 * 1024, 'x'));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return flood.state() == QLocalSocket::UnconnectedState; }))
+        << "the studio did not close a connection past the limit";
+    QLocalSocket leaving;
+    leaving.connectToServer(SingleInstance::socketPath());
+    ASSERT_TRUE(leaving.waitForConnected(5000));
+    leaving.write(R"(["half)");
+    ASSERT_TRUE(leaving.waitForBytesWritten(5000));
+    leaving.disconnectFromServer();
+    ASSERT_TRUE(SingleInstance::handOff({u"after"_s}));
+    ASSERT_TRUE(received.wait(5000));
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received.last().first().toStringList(), QStringList{u"after"_s});
 }
 
 TEST_F(SingleInstanceTest, StudiosWithHomesOfTheirOwnNeverMeet)

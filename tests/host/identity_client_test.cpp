@@ -4,18 +4,19 @@
 #include "identity/identity_service.h"
 #include "identity_codes.h"
 #include "message_log.h"
+#include "http/router.h"
 #include "server.h"
 #include "support/fake_facilities.h"
 #include "support/in_process_backend.h"
 #include "support/scripted_server.h"
 #include "support/task_runner.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -52,13 +53,12 @@ protected:
 
     backend::IdentityService &service() { return backend.server().identity(); }
 
-    // Counts the client's secure-token requests.
-    void countRefreshes(IdentityPlugin &counted)
+    // Counts the secure-token requests the service gets (the fixture's client is its only one).
+    // The gate replaces the service's maintenance cut-off, which no case here uses.
+    void countRefreshes()
     {
-        auto *network = counted.findChild<QNetworkAccessManager *>();
-        ASSERT_NE(network, nullptr);
-        QObject::connect(network, &QNetworkAccessManager::finished, network, [this](QNetworkReply *reply) {
-            if (reply->url().path().contains(u"securetoken"_s))
+        backend.server().router().setGate([this](const backend::RequestContext &, const QString &pattern) {
+            if (pattern.contains(u"securetoken"_s))
                 ++refreshes;
         });
     }
@@ -72,7 +72,7 @@ protected:
     testing_support::FakeSecureStorage storage;
     std::unique_ptr<IdentityPlugin> client;
     qint64 clientOffset = 0;
-    int refreshes = 0;
+    std::atomic<int> refreshes = 0;   // counted on the service's threads
 };
 
 // --- sign-up and sign-in ------------------------------------------------------------------
@@ -304,47 +304,47 @@ TEST_F(IdentityClient, RenewsTheIdTokenOnlyWhenItNearsExpiry)
 {
     service().setIdTokenLifetime(10min);
     signIn(backend.createUser());
-    countRefreshes(*client);
+    countRefreshes();
 
     const QString first = runTask(client->idToken());
     EXPECT_EQ(runTask(client->idToken()), first);
-    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(refreshes.load(), 0);
 
     advance(6min);   // four minutes left: inside the margin
     const QString renewed = runTask(client->idToken());
     EXPECT_NE(renewed, first);
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(refreshes.load(), 1);
     EXPECT_NO_THROW(service().verifyIdToken(renewed));
     EXPECT_EQ(runTask(client->idToken()), renewed);
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(refreshes.load(), 1);
 }
 
 TEST_F(IdentityClient, AShortLivedTokenIsRenewedAtOnce)
 {
     service().setIdTokenLifetime(4min);
     signIn(backend.createUser());
-    countRefreshes(*client);
+    countRefreshes();
     advance(1s);
     runTask(client->idToken());
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(refreshes.load(), 1);
 }
 
 TEST_F(IdentityClient, AForcedRefreshGivesANewToken)
 {
     signIn(backend.createUser());
-    countRefreshes(*client);
+    countRefreshes();
     const QString first = runTask(client->idToken());
     advance(2s);
     const QString forced = runTask(client->idToken(true));
     EXPECT_NE(forced, first);
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(refreshes.load(), 1);
     EXPECT_NO_THROW(service().verifyIdToken(forced));
 }
 
 TEST_F(IdentityClient, ConcurrentCallersJoinOneRefresh)
 {
     signIn(backend.createUser());
-    countRefreshes(*client);
+    countRefreshes();
     advance(2s);
     auto together = [](IdentityPlugin &c) -> QCoro::Task<QStringList> {
         // Tasks start at once: all three are in flight before the first answer.
@@ -356,7 +356,7 @@ TEST_F(IdentityClient, ConcurrentCallersJoinOneRefresh)
         co_return tokens;
     };
     const QStringList tokens = runTask(together(*client));
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(refreshes.load(), 1);
     EXPECT_EQ(tokens.at(0), tokens.at(1));
     EXPECT_EQ(tokens.at(1), tokens.at(2));
 }

@@ -177,12 +177,12 @@ TEST(IdentityUserRecord, ReadsTheLookupAndSurvivesTheStore)
 
 TEST(IdentityRestTransport, BuildsTheHostedAndLocalUrls)
 {
-    const IdentityRestTransport hosted(u"https://"_s, u"key-1"_s, nullptr);
+    const IdentityRestTransport hosted(u"https://"_s, u"key-1"_s);
     EXPECT_EQ(hosted.accountsUrl(u"signUp"_s).toString(),
               u"https://identitytoolkit.googleapis.com/v1/accounts:signUp?key=key-1"_s);
     EXPECT_EQ(hosted.tokenUrl().toString(), u"https://securetoken.googleapis.com/v1/token?key=key-1"_s);
 
-    const IdentityRestTransport local(u"http://127.0.0.1:8710"_s, u"a&b"_s, nullptr);
+    const IdentityRestTransport local(u"http://127.0.0.1:8710"_s, u"a&b"_s);
     EXPECT_EQ(local.accountsUrl(u"lookup"_s).toString(QUrl::FullyEncoded),
               u"http://127.0.0.1:8710/identitytoolkit.googleapis.com/v1/accounts:lookup?key=a%26b"_s);
 }

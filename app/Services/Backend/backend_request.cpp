@@ -2,24 +2,22 @@
 
 #include "Services/Backend/api_config.h"
 #include "Services/Backend/identity_token.h"
+#include "Platform/app_module.h"
 #include "Utils/web_link.h"
 
-#include <QCoreApplication>
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -58,33 +56,34 @@ QByteArray formParameter(const QString &value)
     return bytes;
 }
 
-QHttpMultiPart *buildMultipart(const MultipartBody &body)
+QList<engine::HttpExchange::FormPart> formOf(const MultipartBody &body)
 {
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const auto &[name, value] : body.fields) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + formParameter(name) + '"');
-        part.setBody(value.toUtf8());
-        multipart->append(part);
-    }
+    QList<engine::HttpExchange::FormPart> parts;
+    // The files opened so far close again when a later one cannot be read.
+    std::vector<std::unique_ptr<QFile>> devices;
+    for (const auto &[name, value] : body.fields)
+        parts.append({.disposition = "form-data; name=\"" + formParameter(name) + '"', .body = value.toUtf8()});
     for (const FilePart &file : body.files) {
         requireMediaType(file.contentType);
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + formParameter(file.field)
-                                                     + "\"; filename=\"" + formParameter(file.fileName) + '"');
-        part.setRawHeader("Content-Type", file.contentType.toUtf8());
+        engine::HttpExchange::FormPart part{
+            .disposition = "form-data; name=\"" + formParameter(file.field) + "\"; filename=\""
+                           + formParameter(file.fileName) + '"',
+            .contentType = file.contentType.toUtf8()};
         if (file.filePath.isEmpty()) {
-            part.setBody(file.bytes);
+            part.body = file.bytes;
         } else {
-            // Read while it is sent; the file closes with the body.
-            auto *device = new QFile(file.filePath, multipart.get());
-            if (!device->open(QIODevice::ReadOnly))
+            // Read while it is sent.
+            devices.push_back(std::make_unique<QFile>(file.filePath));
+            if (!devices.back()->open(QIODevice::ReadOnly))
                 throw AppError(u"The file \"%1\" could not be read."_s.arg(file.fileName));
-            part.setBodyDevice(device);
+            part.device = devices.back().get();
         }
-        multipart->append(part);
+        parts.append(part);
     }
-    return multipart.release();
+    // The body takes the files over.
+    for (std::unique_ptr<QFile> &device : devices)
+        device.release();
+    return parts;
 }
 
 // The user's words or files, which the privacy switches are about.
@@ -140,12 +139,10 @@ QCoro::Task<QString> tokenFor(const Request &request)
     co_return QString();
 }
 
-// Errors below 200 are the transport's; from 200 on Qt reports an HTTP status as an error.
-bool isTransportFailure(const QNetworkReply &reply)
+// A failure of the transport, or an answer without a status.
+bool isTransportFailure(const engine::HttpExchange &exchange)
 {
-    const QNetworkReply::NetworkError error = reply.error();
-    return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
-           || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied);
+    return !exchange.status() || exchange.transportFailed();
 }
 
 QString numberText(double number)
@@ -194,55 +191,18 @@ PrivacySource setPrivacySource(PrivacySource source)
     return std::exchange(g_privacySource, source);
 }
 
-namespace {
-
-QList<QPointer<QNetworkAccessManager>> &liveManagers()
+engine::HttpExchange *start(const engine::HttpExchange::Request &request, QObject *parent)
 {
-    static QList<QPointer<QNetworkAccessManager>> managers;
-    return managers;
+    using engine::network_module::Start;
+    static Start *const startRequest =
+        app_module::function<Start>(engine::network_module::name, engine::network_module::startSymbol);
+    return startRequest(request, parent);
 }
 
-// Runs first thing in the application object's destructor, while events can still be delivered
-// through it: deleting a manager stops and joins its connection thread.
-void deleteLiveManagers()
+void requireSafeHeaders(const HeaderList &headers)
 {
-    for (const QPointer<QNetworkAccessManager> &manager : std::exchange(liveManagers(), {}))
-        delete manager.data();
-}
-
-} // namespace
-
-QNetworkAccessManager *newNetworkManager(QObject *parent)
-{
-    static const bool routineAdded = [] {
-        qAddPostRoutine(deleteLiveManagers);
-        return true;
-    }();
-    Q_UNUSED(routineAdded);
-    QList<QPointer<QNetworkAccessManager>> &managers = liveManagers();
-    managers.removeIf([](const QPointer<QNetworkAccessManager> &manager) { return manager.isNull(); });
-    auto *manager = new QNetworkAccessManager(parent);
-    managers.append(manager);
-    return manager;
-}
-
-QNetworkAccessManager &network()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = newNetworkManager(QCoreApplication::instance());
-        // A bearer token must never follow a redirect to another origin.
-        manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    }
-    return *manager;
-}
-
-void applyHeaders(QNetworkRequest &request, const HeaderList &headers)
-{
-    for (const auto &[name, value] : headers) {
+    for (const auto &[name, value] : headers)
         requireSafeHeader(name, value);
-        request.setRawHeader(name, value);
-    }
 }
 
 QString segment(const QString &value)
@@ -270,34 +230,23 @@ QCoro::Task<Answer> send(const Request &requested)
     if (!request.link)
         token = co_await tokenFor(request);
 
-    QNetworkRequest networkRequest(request.link ? *request.link : url(request.path, request.query));
-    if (!request.link)
-        applyHeaders(networkRequest, headersFor(request, token) + request.extraHeaders);
-
-    QNetworkReply *reply = nullptr;
+    engine::HttpExchange::Request transfer{.url = request.link ? *request.link : url(request.path, request.query)};
     if (request.link) {
-        reply = network().get(networkRequest);
-    } else if (request.multipart) {
-        QHttpMultiPart *multipart = buildMultipart(*request.multipart);
-        reply = network().sendCustomRequest(networkRequest, request.method, multipart);
-        multipart->setParent(reply);
+        transfer.method = "GET";
     } else {
-        const QByteArray body = request.body ? jsonText(*request.body) : QByteArray();
-        if (request.method == "GET")
-            reply = network().get(networkRequest);
-        else if (request.method == "POST")
-            reply = network().post(networkRequest, body);
-        else if (request.method == "PUT")
-            reply = network().put(networkRequest, body);
-        else if (request.method == "DELETE" && body.isEmpty())
-            reply = network().deleteResource(networkRequest);
-        else
-            reply = network().sendCustomRequest(networkRequest, request.method, body);
+        transfer.method = request.method;
+        transfer.headers = headersFor(request, token) + request.extraHeaders;
+        requireSafeHeaders(transfer.headers);
+        if (request.multipart)
+            transfer.form = formOf(*request.multipart);
+        else if (request.body)
+            transfer.body = jsonText(*request.body);
     }
+    engine::HttpExchange *reply = start(transfer);
 
     // Qt ends some uploads with a (0, 0) report, which would take a finished bar back to nothing.
     if (request.onUploadProgress) {
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+        QObject::connect(reply, &engine::HttpExchange::uploadProgress, reply,
                          [progress = request.onUploadProgress](qint64 sent, qint64 total) {
                              if (total > 0)
                                  progress(sent, total);
@@ -328,9 +277,9 @@ QCoro::Task<Answer> send(const Request &requested)
             reply->abort();
         });
         const auto restart = [idle] { idle->start(); };
-        QObject::connect(reply, &QNetworkReply::uploadProgress, idle, restart);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, idle, restart);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, restart);
+        QObject::connect(reply, &engine::HttpExchange::uploadProgress, idle, restart);
+        QObject::connect(reply, &engine::HttpExchange::downloadProgress, idle, restart);
+        QObject::connect(reply, &engine::HttpExchange::metaDataChanged, idle, restart);
         idle->start();
     }
 
@@ -339,7 +288,8 @@ QCoro::Task<Answer> send(const Request &requested)
         QObject::connect(request.cancelWith.data(), &QObject::destroyed, reply, [reply] { reply->abort(); },
                          Qt::QueuedConnection);
 
-    co_await reply;
+    if (!reply->isFinished())
+        co_await qCoro(reply, &engine::HttpExchange::finished);
     // The timers go first: progress signals still queued must not restart them.
     delete timer;
     delete idle;
@@ -351,8 +301,7 @@ QCoro::Task<Answer> send(const Request &requested)
         throw RequestTimeout(u"The request timed out."_s);
     if (isTransportFailure(*reply))
         throw AppError(reply->errorString());
-    co_return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                     reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+    co_return Answer{*reply->status(), reply->readAll(), reply->contentType()};
 }
 
 bool Answer::isImage() const

@@ -14,6 +14,7 @@
 // inside a co_await expression twice, so send() refuses temporaries at compile time.
 
 #include "Utils/app_error.h"
+#include "engine/http_exchange.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -30,8 +31,6 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
-class QNetworkRequest;
 class QObject;
 
 namespace backend_request {
@@ -167,9 +166,9 @@ std::optional<QString> detailOf(const Answer &answer);
 // A JSON value as the error texts show it: "[a, b]" for lists, "{key: value}" for objects.
 QString detailText(const QJsonValue &value);
 
-// Sets the headers on a request; raises AppError for a name or value that could start a
-// header of its own (a line break or NUL in it).
-void applyHeaders(QNetworkRequest &request, const HeaderList &headers);
+// Raises AppError for a header name or value that could start a header of its own (a line
+// break or NUL in it).
+void requireSafeHeaders(const HeaderList &headers);
 
 // The privacy switches the common headers follow.
 struct PrivacySwitches {
@@ -183,14 +182,9 @@ struct PrivacySwitches {
 using PrivacySource = PrivacySwitches (*)();
 PrivacySource setPrivacySource(PrivacySource source);
 
-// The one process-wide network access manager of the backend clients.
-QNetworkAccessManager &network();
-
-// A network access manager that is deleted, if it still exists, before the application object
-// is taken apart. Each manager runs its connections on a thread of its own that delivers events
-// through the application object; one still running while that object goes can crash the
-// process as it ends. Every manager of the app is made here.
-QNetworkAccessManager *newNetworkManager(QObject *parent = nullptr);
+// Starts a request through the network module, loading it the first time (see
+// engine/http_exchange.h); raises AppError when it cannot be loaded.
+engine::HttpExchange *start(const engine::HttpExchange::Request &request, QObject *parent = nullptr);
 
 } // namespace backend_request
 

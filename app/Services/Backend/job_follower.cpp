@@ -13,7 +13,6 @@
 #include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -256,9 +255,8 @@ QCoro::Task<> socketStep(std::shared_ptr<State> state)
             socketLost(state);
     });
     // The token travels as a header, so it does not land in any address log.
-    QNetworkRequest request(QUrl(JobFollower::socketUrl(ApiConfig::baseUrl(), user->uid)));
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    state->socket->open(request);
+    state->socket->open(QUrl(JobFollower::socketUrl(ApiConfig::baseUrl(), user->uid)),
+                        {{"Authorization", "Bearer " + token.toUtf8()}});
 }
 
 } // namespace

@@ -3,20 +3,13 @@
 #include "Services/Backend/backend_request.h"
 #include "Utils/app_error.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
 #include <QPixmapCache>
 #include <QStandardPaths>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-constexpr qint64 kDiskCacheBytes = 100LL * 1024 * 1024;
-} // namespace
 
 NetworkImageLoader &NetworkImageLoader::instance()
 {
@@ -37,27 +30,11 @@ QString NetworkImageLoader::memoryKey(const QString &address)
 void NetworkImageLoader::setCacheDirectory(const QString &folder)
 {
     _cacheFolder = folder;
-    if (_network) {
-        if (auto *cache = qobject_cast<QNetworkDiskCache *>(_network->cache()))
-            cache->setCacheDirectory(folder);
-    }
 }
 
 QString NetworkImageLoader::cacheDirectory() const
 {
     return _cacheFolder;
-}
-
-QNetworkAccessManager &NetworkImageLoader::network()
-{
-    if (!_network) {
-        _network = backend_request::newNetworkManager(this);
-        auto *cache = new QNetworkDiskCache(_network);
-        cache->setCacheDirectory(_cacheFolder);
-        cache->setMaximumCacheSize(kDiskCacheBytes);
-        _network->setCache(cache);
-    }
-    return *_network;
 }
 
 std::optional<QPixmap> NetworkImageLoader::cached(const QString &address) const
@@ -78,13 +55,19 @@ QCoro::Task<QPixmap> NetworkImageLoader::load(QString address)
     const QUrl url(trimmed);
     if (!url.isValid() || url.scheme().isEmpty())
         throw AppError(u"Not a picture address: "_s + trimmed);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(co_await network().get(request));
-    if (reply->error() != QNetworkReply::NoError)
+    // The disk cache answers first when it holds the picture.
+    const engine::HttpExchange::Request request{.url = url,
+                                                .redirects = engine::HttpExchange::Redirects::NoLessSafe,
+                                                .channel = engine::HttpExchange::Channel::CachedPictures,
+                                                .cacheFolder = _cacheFolder};
+    // Later: the exchange may still be signalling when the wait ends.
+    const auto deleteLater = [](QObject *object) { object->deleteLater(); };
+    std::unique_ptr<engine::HttpExchange, decltype(deleteLater)> reply(backend_request::start(request), deleteLater);
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &engine::HttpExchange::finished);
+    if (reply->failed())
         throw AppError(u"Could not load the picture: "_s + reply->errorString());
-    const bool fromDisk = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    const bool fromDisk = reply->fromCache();
     QPixmap pixmap;
     if (!pixmap.loadFromData(reply->readAll()))
         throw AppError(u"Could not load the picture: the answer is not an image."_s);

@@ -3,10 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
-
-class QNetworkAccessManager;
 
 // The one loader of remote pictures: decoded pixmaps stay in the memory cache (QPixmapCache)
 // and the downloaded bytes in a disk cache, so a picture shown twice is fetched once.
@@ -35,11 +32,8 @@ public:
 
 private:
     NetworkImageLoader();
-    QNetworkAccessManager &network();
     static QString memoryKey(const QString &address);
 
-    // Deleted before the application object if the loader outlives it (see backend_request).
-    QPointer<QNetworkAccessManager> _network;
     QString _cacheFolder;
     Counts _counts;
 };

@@ -4,9 +4,6 @@
 #include "Utils/utf8_chunk_decoder.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -18,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace sse_stream_client::detail {
 
-// One answer on its own network access manager, shared by the stream or the error-body
+// One answer on connections of its own, shared by the stream or the error-body
 // reader and by whichever coroutine waits on it.
 struct Connection {
     ~Connection()
@@ -27,9 +24,9 @@ struct Connection {
             QObject::disconnect(connection);
         if (reply && !reply->isFinished())
             reply->abort();
-        // The manager (and the reply with it) may be the sender we are called from.
-        if (manager)
-            manager->deleteLater();
+        // The exchange may be the sender we are called from.
+        if (reply)
+            reply->deleteLater();
     }
 
     // Resumes the coroutine that waits for a change, from the event loop so that it never runs
@@ -75,8 +72,7 @@ struct Connection {
         }
     }
 
-    QPointer<QNetworkAccessManager> manager;
-    QPointer<QNetworkReply> reply;
+    QPointer<engine::HttpExchange> reply;
     QList<QMetaObject::Connection> connections;
     std::coroutine_handle<> waiter;
 
@@ -137,45 +133,40 @@ QCoro::Task<QString> readWholeBody(std::shared_ptr<Connection> connection)
     co_return QString::fromUtf8(connection->errorBody);
 }
 
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
-
 void watch(const std::shared_ptr<Connection> &connection)
 {
-    QNetworkReply *reply = connection->reply;
+    engine::HttpExchange *reply = connection->reply;
     const std::weak_ptr<Connection> weak = connection;
 
-    connection->connections << QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
+    connection->connections << QObject::connect(reply, &engine::HttpExchange::metaDataChanged, reply, [weak] {
         const auto self = weak.lock();
         if (!self || self->status != 0)
             return;
-        const QVariant status = self->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
+        const std::optional<int> status = self->reply->status();
+        if (!status)
             return;
-        self->status = status.toInt();
+        self->status = *status;
         self->streaming = self->status == 200;
         if (!self->streaming)
             self->end(); // the text stream stays empty; the body is kept for the reader
         self->wake();
     });
 
-    connection->connections << QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
+    connection->connections << QObject::connect(reply, &engine::HttpExchange::readyRead, reply, [weak] {
         const auto self = weak.lock();
         if (self && self->streaming)
             self->readText();
     });
 
-    connection->connections << QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
+    connection->connections << QObject::connect(reply, &engine::HttpExchange::finished, reply, [weak] {
         const auto self = weak.lock();
         if (!self)
             return;
-        QNetworkReply *reply = self->reply;
+        engine::HttpExchange *reply = self->reply;
         if (self->status == 0) {
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && !isTransportFailure(reply->error())) {
-                self->status = status.toInt();
+            const std::optional<int> status = reply->status();
+            if (status && !reply->transportFailed()) {
+                self->status = *status;
                 self->streaming = self->status == 200;
             } else {
                 self->transportError = reply->errorString();
@@ -185,7 +176,7 @@ void watch(const std::shared_ptr<Connection> &connection)
             self->readText();
             if (!self->ended) {
                 self->decoder.finish();
-                if (isTransportFailure(reply->error()))
+                if (reply->transportFailed())
                     self->end(reply->errorString());
                 else if (self->decoder.hasError())
                     self->end(u"The event stream ended inside a UTF-8 character."_s);
@@ -237,21 +228,18 @@ namespace sse_stream_client {
 QCoro::Task<SseOpenResult> openSseStream(QUrl address, backend_request::HeaderList headers, QString body,
                                          QByteArray method, StreamTimeouts timeouts)
 {
-    auto connection = std::make_shared<Connection>();
-    connection->manager = backend_request::newNetworkManager();
-    connection->manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-
-    QNetworkRequest request(address);
-    backend_request::applyHeaders(request, headers);
+    backend_request::requireSafeHeaders(headers);
+    engine::HttpExchange::Request request{.url = address, .method = method, .headers = headers, .body = body.toUtf8(),
+                                          .channel = engine::HttpExchange::Channel::Own};
     // Aborts the answer once no byte has moved for that long, the silence of an open stream too.
     if (timeouts.idle)
-        request.setTransferTimeout(int(timeouts.idle->count()));
-    connection->reply = body.isEmpty() ? connection->manager->sendCustomRequest(request, method)
-                                       : connection->manager->sendCustomRequest(request, method, body.toUtf8());
+        request.transferTimeout = *timeouts.idle;
+    auto connection = std::make_shared<Connection>();
+    connection->reply = backend_request::start(request);
     detail::watch(connection);
     if (timeouts.connect) {
         const std::weak_ptr<Connection> weak = connection;
-        QTimer::singleShot(*timeouts.connect, connection->manager, [weak] {
+        QTimer::singleShot(*timeouts.connect, connection->reply, [weak] {
             const auto self = weak.lock();
             if (self && self->status == 0 && self->reply && !self->reply->isFinished()) {
                 self->transportError = u"The event stream did not answer in time."_s;

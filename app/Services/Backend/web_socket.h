@@ -3,9 +3,13 @@
 // A WebSocket client for the screens, without Qt WebSockets in the app: the client lives in
 // the web_socket module (see Platform/app_module.h), loaded the first time a socket is made.
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 
-class QNetworkRequest;
+#include <utility>
+
+class QUrl;
 
 class WebSocketClient : public QObject {
     Q_OBJECT
@@ -15,7 +19,8 @@ public:
     // A client, a child of parent. Raises AppError when the module cannot be loaded.
     static WebSocketClient *create(QObject *parent);
 
-    virtual void open(const QNetworkRequest &request) = 0;
+    // Opens the connection with these headers on its handshake.
+    virtual void open(const QUrl &url, const QList<std::pair<QByteArray, QByteArray>> &headers) = 0;
     virtual void close() = 0;
     // Drops the connection at once, without the closing handshake.
     virtual void abort() = 0;

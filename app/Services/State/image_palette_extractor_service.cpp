@@ -4,13 +4,10 @@
 #include "Utils/web_link.h"
 
 #include <QBuffer>
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -193,7 +190,8 @@ QCoro::Task<BrandPaletteResult> ImagePaletteExtractorService::extractFromUrl(QSt
     QByteArray body;
     bool failed = false;
     try {
-        QNetworkReply *reply = backend_request::network().get(QNetworkRequest(address));
+        const engine::HttpExchange::Request request{.url = address};
+        engine::HttpExchange *reply = backend_request::start(request);
         const qint64 maxBytes = _maxDownloadBytes;
         bool refused = false;
         // Lives on the reply, so aborting never deletes the object that is signalling.
@@ -204,20 +202,20 @@ QCoro::Task<BrandPaletteResult> ImagePaletteExtractorService::extractFromUrl(QSt
             reply->abort();
         });
         const auto checkSize = [reply, maxBytes, &refused] {
-            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (reply->bytesAvailable() > maxBytes || (declared.isValid() && declared.toLongLong() > maxBytes)) {
+            const std::optional<qint64> declared = reply->contentLength();
+            if (reply->bytesAvailable() > maxBytes || (declared && *declared > maxBytes)) {
                 refused = true;
                 reply->abort();
             }
         };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
+        QObject::connect(reply, &engine::HttpExchange::metaDataChanged, reply, checkSize);
+        QObject::connect(reply, &engine::HttpExchange::readyRead, reply, checkSize);
         timer->start(_downloadTime);
-        co_await reply;
+        if (!reply->isFinished())
+            co_await qCoro(reply, &engine::HttpExchange::finished);
         timer->stop();
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (refused || reply->error() != QNetworkReply::NoError || status != 200)
+        if (refused || reply->failed() || reply->status() != 200)
             failed = true;
         else
             body = reply->readAll();

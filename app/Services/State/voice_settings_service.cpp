@@ -3,12 +3,12 @@
 #include "Services/Backend/backend_request.h"
 #include "Services/Storage/preferences.h"
 #include "Utils/app_error.h"
+#include "Utils/web_link.h"
 #include "engine/facilities.h"
 #include "engine/log.h"
 
 #include <QCoroSignal>
 #include <QDebug>
-#include <QHostAddress>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
@@ -228,7 +228,7 @@ bool VoiceSettingsService::mayCarryApiKey(const QUrl &backend)
     if (scheme != u"http"_s)
         return false;
     const QString host = backend.host();
-    return host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+    return host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || web_link::isLoopbackAddress(host);
 }
 
 QString VoiceSettingsService::_localPolish(const QString &text) const

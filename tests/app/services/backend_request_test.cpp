@@ -8,8 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -557,8 +555,10 @@ TEST(NetworkTeardownChild, EndsWithAnswersInFlight)
     ScriptedServer server;
     server.answer("GET", u"/hangs"_s, ScriptedAnswer::never());
     const QUrl hangs(QString(server.baseUrl() + u"/hangs"_s));
-    backend_request::network().get(QNetworkRequest(hangs));
-    backend_request::newNetworkManager()->get(QNetworkRequest(hangs));
+    const engine::HttpExchange::Request shared{.url = hangs};
+    backend_request::start(shared);
+    const engine::HttpExchange::Request own{.url = hangs, .channel = engine::HttpExchange::Channel::Own};
+    backend_request::start(own);
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 2; }));
     EXPECT_GE(connectionThreads(), 2);
 }

@@ -2,7 +2,6 @@
 #include "support/task_runner.h"
 
 #include <QHostAddress>
-#include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QUrl>
@@ -35,9 +34,7 @@ TEST(WebSocketModule, TheClientSendsItsHeadersReceivesTextAndReportsABrokenConne
     ASSERT_EQ(client->parent(), &owner);
     QSignalSpy texts(client, &WebSocketClient::textMessageReceived);
     QSignalSpy failures(client, &WebSocketClient::failed);
-    QNetworkRequest request(QUrl(u"ws://127.0.0.1:%1/ws/u1"_s.arg(server.serverPort())));
-    request.setRawHeader("Authorization", "Bearer token");
-    client->open(request);
+    client->open(QUrl(u"ws://127.0.0.1:%1/ws/u1"_s.arg(server.serverPort())), {{"Authorization", "Bearer token"}});
     ASSERT_TRUE(waitUntil([&] { return !texts.isEmpty(); }));
     EXPECT_EQ(texts.first().first().toString(), u"{\"event\":\"job_progress\"}"_s);
     EXPECT_EQ(authorization, "Bearer token");
@@ -60,7 +57,7 @@ TEST(WebSocketModule, TheClientSendsItsHeadersReceivesTextAndReportsABrokenConne
     WebSocketClient *refused = WebSocketClient::create(&owner);
     QSignalSpy refusals(refused, &WebSocketClient::failed);
     refused->sendTextMessage(u"ping"_s);   // not open: nothing is sent, nothing breaks
-    refused->open(QNetworkRequest(QUrl(u"ws://127.0.0.1:%1/ws/u1"_s.arg(port))));
+    refused->open(QUrl(u"ws://127.0.0.1:%1/ws/u1"_s.arg(port)), {});
     EXPECT_TRUE(waitUntil([&] { return !refusals.isEmpty(); }));
 }
 

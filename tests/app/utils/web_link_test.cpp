@@ -1,5 +1,6 @@
 #include "Utils/web_link.h"
 
+#include <QHostAddress>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,34 @@ TEST(WebLink, AParsedAddressIsJudgedAsTheCallerReadIt)
     built.setScheme(u"HTTPS"_s);
     built.setHost(u"example.com"_s);
     EXPECT_TRUE(web_link::isWebLink(built));
+}
+
+// The studio's own test of a loopback host, which needs no network library, against the
+// network library's, on hosts as a URL gives them.
+TEST(WebLink, LoopbackAddressesAreTheNetworkLibrarys)
+{
+    struct Case { QString authority; bool loopback; };
+    const Case cases[] = {
+        {u"127.0.0.1"_s, true},
+        {u"127.255.3.9:8710"_s, true},
+        {u"127.1"_s, true},
+        {u"[::1]"_s, true},
+        {u"[0:0:0:0:0:0:0:1]:80"_s, true},
+        {u"[::ffff:127.0.0.1]"_s, true},
+        {u"128.0.0.1"_s, false},
+        {u"10.0.0.1"_s, false},
+        {u"[::2]"_s, false},
+        {u"[::ffff:10.0.0.1]"_s, false},
+        {u"localhost"_s, false},
+        {u"127.0.0.1.example.com"_s, false},
+        {u"example.com"_s, false},
+    };
+    for (const Case &c : cases) {
+        const QString host = QUrl(u"http://"_s + c.authority + u"/"_s).host();
+        EXPECT_EQ(web_link::isLoopbackAddress(host), c.loopback) << c.authority.toStdString();
+        EXPECT_EQ(web_link::isLoopbackAddress(host), QHostAddress(host).isLoopback()) << c.authority.toStdString();
+    }
+    EXPECT_FALSE(web_link::isLoopbackAddress(QString()));
 }
 
 } // namespace
