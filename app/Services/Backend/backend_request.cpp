@@ -194,9 +194,18 @@ PrivacySource setPrivacySource(PrivacySource source)
 engine::HttpExchange *start(const engine::HttpExchange::Request &request, QObject *parent)
 {
     using engine::network_module::Start;
-    static Start *const startRequest =
-        app_module::function<Start>(engine::network_module::name, engine::network_module::startSymbol);
-    return startRequest(request, parent);
+    try {
+        static Start *const startRequest =
+            app_module::function<Start>(engine::network_module::name, engine::network_module::startSymbol);
+        return startRequest(request, parent);
+    } catch (...) {
+        // Without the module nothing takes the form's files over.
+        if (request.form) {
+            for (const engine::HttpExchange::FormPart &part : *request.form)
+                delete part.device;
+        }
+        throw;
+    }
 }
 
 void requireSafeHeaders(const HeaderList &headers)
