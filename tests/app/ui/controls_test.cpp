@@ -424,6 +424,44 @@ TEST_F(ControlsTest, GradientButtonLoadingIgnoresTapsAndShowsItsLoadingLabel)
     EXPECT_EQ(button->height(), GradientButton::kHeight);
 }
 
+// Reached with Tab, the button shows a ring round its fill; leaving it takes the ring away.
+TEST_F(ControlsTest, GradientButtonShowsTheKeyboardFocus)
+{
+    auto *host = shown(new QWidget);
+    auto *layout = new QVBoxLayout(host);
+    auto *before = new QLineEdit(host);
+    auto *button = new GradientButton(u"Start"_s, [] {}, host);
+    layout->addWidget(before);
+    layout->addWidget(button);
+    button->show();
+    auto *pressable = button->findChild<PressableScale *>();
+    ASSERT_NE(pressable, nullptr);
+    before->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return before->hasFocus(); }));
+    const QImage idle = button->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return pressable->hasFocus(); }));
+    const QImage focused = button->grab().toImage();
+    // The ring is in the text colour along the edge, where the idle fill has the gradient.
+    const QColor ring = AppThemeContext::colors().textPrimary;
+    const auto ringPixels = [&](const QImage &image) {
+        int near = 0;
+        for (int x = 12; x < image.width() - 12; ++x) {
+            for (int y : {1, 2}) {
+                const QColor c = image.pixelColor(x, y);
+                near += std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green())
+                                    + std::abs(c.blue() - ring.blue()) < 60 ? 1 : 0;
+            }
+        }
+        return near;
+    };
+    EXPECT_GT(ringPixels(focused), (focused.width() - 24) / 2);
+    EXPECT_LT(ringPixels(idle), 4);
+    before->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return before->hasFocus(); }));
+    EXPECT_LT(ringPixels(button->grab().toImage()), 4);
+}
+
 TEST_F(ControlsTest, GradientButtonPressScalesWithoutAnEffectInsideItsGlow)
 {
     auto *button = shown(new GradientButton(u"Next"_s, [] {}));
