@@ -161,6 +161,7 @@ QWidget *StoryboardStudioPage::_buildAppBar()
     _viewToggle = new QToolButton(bar);
     _viewToggle->setObjectName(u"viewToggle"_s);
     _viewToggle->setAutoRaise(true);
+    _viewToggle->setIconSize(QSize(20, 20));
     connect(_viewToggle, &QToolButton::clicked, this, [this] { toggleViewMode(); });
     // Keeps the title centred while the switch is hidden.
     auto policy = _viewToggle->sizePolicy();
@@ -181,13 +182,12 @@ void StoryboardStudioPage::_buildBody()
         _body->setCurrentWidget(_canvas);
         break;
     }
-    const AppColors colors = AppThemeContext::colors(this);
     _viewToggle->setVisible(_studioState == _StudioState::canvas);
     const bool carousel = _viewMode == _ViewMode::carousel;
     const auto tip = carousel ? u"Switch to Grid View"_s : u"Switch to Carousel View"_s;
     _viewToggle->setToolTip(tip);
     _viewToggle->setAccessibleName(tip);
-    _viewToggle->setIcon(icons::icon(carousel ? AppIcon::folder : AppIcon::moreHorizontal, colors.textPrimary, 20));
+    _viewToggle->setIcon(icons::icon(carousel ? AppIcon::grid : AppIcon::viewCarousel, ColorRole::textPrimary));
 }
 
 QWidget *StoryboardStudioPage::_buildGeneratingState()
