@@ -71,7 +71,7 @@ QWidget *VideoJobToolPage::buildLinkCard(const LinkCard &texts)
     _uploadButton->setObjectName(u"uploadVideoButton"_s);
     _uploadButton->setToolTip(u"Upload a video from this computer"_s);
     header->addWidget(_uploadButton);
-    auto *paste = studio_ui::textButton(AppIcon::copy, u"Paste"_s, [this] { _pasteFromClipboard(); });
+    auto *paste = studio_ui::textButton(AppIcon::contentPaste, u"Paste"_s, [this] { _pasteFromClipboard(); });
     paste->setObjectName(u"pasteButton"_s);
     header->addWidget(paste);
     column->addLayout(header);

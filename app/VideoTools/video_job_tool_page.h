@@ -125,7 +125,7 @@ protected:
         QString busyTitle{};   // submitting and processing
         QString badge{};
         QString note{};
-        AppIcon noteIcon = AppIcon::upload;
+        AppIcon noteIcon = AppIcon::cloud;
         QWidget *extra = nullptr;   // between the progress line and the note
     };
     QWidget *buildProgressCardFrame(const ProgressCard &card);
