@@ -34,6 +34,12 @@ QToolButton[class~="shorts-platform"]:checked { background: {primary30}; border:
 /* The keyboard's ring is dashed, so a focused tile never passes for the chosen one. */
 QToolButton[class~="shorts-platform"]:focus { border: 2px dashed {text2}; }
 QToolButton[class~="shorts-platform"]:checked:focus { border: 2px dashed {primary}; }
+QFrame[class~="voice-card"] { background: {card}; border: 1px solid {border}; border-radius: 14px; }
+QFrame[class~="voice-card"][selected="true"] { background: {primary12}; border: 2px solid {primary}; }
+QToolButton[class~="voice-preview"] { border-radius: 16px; background: transparent; border: none; }
+QToolButton[class~="voice-preview"][previewing="true"] { background: {primary12}; }
+QFrame[class~="voice-download"] { background: {success12}; border-radius: 12px; }
+
 QFrame[class~="shorts-saved"] { border: 1px solid {success}; border-radius: 12px; }
 QLabel[class~="shorts-step-number"] { background: {primary}; color: white; border-radius: 11px; font-size: 11px; font-weight: 700; }
 
