@@ -1,5 +1,9 @@
 #include "UI/Layout/elided_label.h"
 
+#include <QFontMetricsF>
+
+#include <cmath>
+
 ElidedLabel::ElidedLabel(QString text, QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
@@ -20,7 +24,10 @@ void ElidedLabel::setFullText(const QString &text)
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(_full) + m.left() + m.right(), QLabel::sizeHint().height());
+    // Rounded up: a text of fractional advances (an emoji from a fallback font) given its width
+    // rounded down would be cut by a pixel.
+    const int whole = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(_full)));
+    return QSize(whole + m.left() + m.right(), QLabel::sizeHint().height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const

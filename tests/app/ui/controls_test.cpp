@@ -1,10 +1,12 @@
 #include "ui_test_fixture.h"
 
 #include "Theme/app_typography.h"
+#include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/elided_label.h"
 #include "UI/Layout/pressable_scale.h"
 #include "UI/icons.h"
 #include "support/hand_input.h"
@@ -401,6 +403,30 @@ TEST_F(ControlsTest, PressableUnderReducedMotionTapsWithoutScaling)
     QTest::mouseRelease(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(feedback, std::vector<FeedbackSignal>{FeedbackSignal::lightImpact});
+}
+
+// ---- ElidedLabel ----
+
+// Given the width it asks for, the label shows its whole text, an emoji drawn from another font
+// and the studio's medium weight included; narrower, it cuts the end with an ellipsis.
+TEST_F(ControlsTest, ElidedLabelIsWholeAtTheWidthItAsksFor)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const QString full = u"🧠 Deep Retention (Gemini 3.7 Flash Thinking)"_s;
+    auto *host = shown(new QWidget);
+    host->resize(900, 80);
+    auto *row = new QHBoxLayout(host);
+    auto *name = new ElidedLabel(full, host);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    style::addClass(name, u"body-md-medium"_s);
+    row->addWidget(name, 0);
+    row->addStretch(1);
+    name->show();
+    ASSERT_TRUE(waitUntil([&] { return name->width() > 0; }));
+    EXPECT_EQ(name->text().toStdString(), full.toStdString());
+    name->setFixedWidth(name->sizeHint().width() / 2);
+    ASSERT_TRUE(waitUntil([&] { return name->text() != full; }));
+    EXPECT_TRUE(name->text().endsWith(u"…"_s)) << qPrintable(name->text());
 }
 
 // ---- GradientButton ----
