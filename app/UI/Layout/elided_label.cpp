@@ -21,6 +21,12 @@ void ElidedLabel::setFullText(const QString &text)
     updateGeometry();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    _mode = mode;
+    elide();
+}
+
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins m = contentsMargins();
@@ -43,7 +49,7 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 
 void ElidedLabel::elide()
 {
-    const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width());
+    const QString shown = fontMetrics().elidedText(_full, _mode, contentsRect().width());
     if (shown != text())
         setText(shown);
 }
