@@ -215,7 +215,7 @@ QWidget *ProductToVideoPage::_buildInputCard()
             auto *chip = new QPushButton(choice.label, chips);
             chip->setObjectName(u"optionChip"_s);
             if (choice.icon) {
-                chip->setIcon(icons::icon(*choice.icon, ColorRole::textSecondary));
+                chip->setProperty("icon", int(*choice.icon));
                 chip->setIconSize(QSize(16, 16));
             }
             chip->setProperty("value", choice.value);
@@ -251,7 +251,11 @@ void ProductToVideoPage::refreshChips()
         chip->setChecked(_urlController->text() == chip->property("link").toString());
     for (auto *chip : findChildren<QPushButton *>(u"optionChip"_s)) {
         const auto value = chip->property("value").toString();
-        chip->setChecked(value == _targetPlatform || value == _adStyle || value == QString::number(_durationSeconds));
+        const bool chosen = value == _targetPlatform || value == _adStyle || value == QString::number(_durationSeconds);
+        chip->setChecked(chosen);
+        // The chosen chip's icon takes the accent, as its label does.
+        if (const QVariant icon = chip->property("icon"); icon.isValid())
+            chip->setIcon(icons::icon(AppIcon(icon.toInt()), chosen ? ColorRole::primary : ColorRole::textSecondary));
     }
 }
 
