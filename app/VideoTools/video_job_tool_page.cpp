@@ -164,8 +164,6 @@ void VideoJobToolPage::refresh()
 {
     if (_resetButton)
         _resetButton->setVisible(_status == JobStatus::completed || _status == JobStatus::failed);
-    if (_clearButton && _urlController)
-        _clearButton->setVisible(!_urlController->text().isEmpty());
     const bool formShown = _tool.formAlwaysShown || _status == JobStatus::idle;
     for (const auto &widget : _formWidgets)
         if (widget)

@@ -17,6 +17,7 @@
 
 #include "Utils/detached_task.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QToolButton>
@@ -549,6 +550,13 @@ TEST_F(VideoJobToolTest, UploadsTheUsersOwnVideoAndPutsItsStoredLinkInTheField)
         ASSERT_EQ(uploads.size(), before + 1) << name;
         EXPECT_TRUE(uploads.last().body.contains(video)) << name;
         EXPECT_TRUE(findByObjectName<QPushButton>(page, u"uploadVideoButton"_s)->isEnabled()) << name;
+
+        // One clear button, the field's own, stands at the end of a filled link field.
+        EXPECT_TRUE(page->urlField()->clearButtonVisible()) << name;
+        int otherClears = 0;
+        for (auto *button : findAll<QAbstractButton>(page))
+            otherClears += button->isVisibleTo(page) && button->accessibleName() == u"Clear"_s ? 1 : 0;
+        EXPECT_EQ(otherClears, 0) << name;
 
         // A file named like a video that holds text is refused before anything is sent.
         facilities.fileSelector->openAnswer = notVideo;
