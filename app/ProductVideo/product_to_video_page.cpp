@@ -215,7 +215,7 @@ QWidget *ProductToVideoPage::_buildInputCard()
             auto *chip = new QPushButton(choice.label, chips);
             chip->setObjectName(u"optionChip"_s);
             if (choice.icon) {
-                chip->setProperty("icon", int(*choice.icon));
+                chip->setProperty("choiceIcon", int(*choice.icon));
                 chip->setIconSize(QSize(16, 16));
             }
             chip->setProperty("value", choice.value);
@@ -254,7 +254,7 @@ void ProductToVideoPage::refreshChips()
         const bool chosen = value == _targetPlatform || value == _adStyle || value == QString::number(_durationSeconds);
         chip->setChecked(chosen);
         // The chosen chip's icon takes the accent, as its label does.
-        if (const QVariant icon = chip->property("icon"); icon.isValid())
+        if (const QVariant icon = chip->property("choiceIcon"); icon.isValid())
             chip->setIcon(icons::icon(AppIcon(icon.toInt()), chosen ? ColorRole::primary : ColorRole::textSecondary));
     }
 }

@@ -239,12 +239,27 @@ TEST_F(ProductToVideoScreen, FieldChipsAndSceneCardsShowTheirParts)
     EXPECT_TRUE(field->clearButtonVisible());
     VField::setPromptToolFactory({});
 
+    // Platforms and styles carry their own icons, the chosen one in the accent; durations none.
     int chips = 0;
+    const QColor accent = AppThemeContext::colors().primary;
     for (auto *chip : findAll<QPushButton>(&page)) {
-        if (chip->objectName() != u"optionChip"_s || chip->property("value").toInt() != 0)
-            continue;   // the durations carry no icon
+        if (chip->objectName() != u"optionChip"_s)
+            continue;
+        const bool duration = chip->property("value").toInt() != 0;
+        EXPECT_EQ(chip->icon().isNull(), duration) << qPrintable(chip->text());
+        if (duration)
+            continue;
         ++chips;
-        EXPECT_FALSE(chip->icon().isNull()) << qPrintable(chip->text());
+        const QImage image = chip->icon().pixmap(QSize(16, 16)).toImage();
+        int accented = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                accented += c.alpha() > 200 && std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                                                       + std::abs(c.blue() - accent.blue()) < 40 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(accented > 0, chip->isChecked()) << qPrintable(chip->text());
     }
     EXPECT_EQ(chips, 8);
 

@@ -471,21 +471,13 @@ TEST_F(ControlsTest, GradientButtonShowsTheKeyboardFocus)
     // The ring is in the text colour along the edge, where the idle fill has the gradient.
     const QColor ring = AppThemeContext::colors().textPrimary;
     const auto ringPixels = [&](const QImage &image) {
-        int near = 0;
-        for (int x = 12; x < image.width() - 12; ++x) {
-            for (int y : {1, 2}) {
-                const QColor c = image.pixelColor(x, y);
-                near += std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green())
-                                    + std::abs(c.blue() - ring.blue()) < 60 ? 1 : 0;
-            }
-        }
-        return near;
+        return controlsPixelsOf(image.copy(QRect(12, 1, image.width() - 24, 1)), ring);
     };
     EXPECT_GT(ringPixels(focused), (focused.width() - 24) / 2);
-    EXPECT_LT(ringPixels(idle), 4);
+    EXPECT_LT(ringPixels(idle), 2);
     before->setFocus(Qt::BacktabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return before->hasFocus(); }));
-    EXPECT_LT(ringPixels(button->grab().toImage()), 4);
+    EXPECT_LT(ringPixels(button->grab().toImage()), 2);
 }
 
 TEST_F(ControlsTest, GradientButtonPressScalesWithoutAnEffectInsideItsGlow)
