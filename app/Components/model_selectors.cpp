@@ -402,7 +402,10 @@ VideoModelTierSelector::VideoModelTierSelector(std::optional<QString> selectedTi
     titleLabel->setObjectName(u"tierTitle"_s);
     style::addClass(titleLabel, u"title-sm"_s);
     header->addWidget(titleLabel, 1);
-    auto *pill = new QLabel(u"⚙ Dropdown Engine"_s, this);
+    // A tag saying what the box below is, drawn without a button's frame: it takes no clicks.
+    header->addWidget(new IconView(AppIcon::tune, ColorRole::textTertiary, 14, this));
+    auto *pill = new QLabel(u"Dropdown Engine"_s, this);
+    pill->setObjectName(u"engineTag"_s);
     style::addClass(pill, u"caption-medium"_s);
     style::addClass(pill, u"text-secondary"_s);
     header->addWidget(pill);
@@ -477,6 +480,10 @@ QMenu *VideoModelTierSelector::buildMenu()
         action->setData(tier.id);
         action->setCheckable(true);
         action->setChecked(tier.id == shown);
+        // The tier's own icon takes the check's place, so the shown entry is marked by weight too.
+        QFont font = menu->font();
+        font.setBold(tier.id == shown);
+        action->setFont(font);
         connect(action, &QAction::triggered, this, [this, id = tier.id] { pick(id); });
     }
     return menu;

@@ -80,6 +80,8 @@ public:
     {
         setObjectName(u"voiceoverPreview"_s);
         setFixedHeight(220 + 48);
+        // Painted from the theme's colours, so a switch needs a new picture.
+        connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
     }
     void set(std::optional<QString> name, std::optional<_VoiceModel> voice, bool generated)
     {
@@ -168,12 +170,8 @@ public:
         setAccessibleName(voice.name);
         setFixedSize(200, 116);
         setCursor(Qt::PointingHandCursor);
-        const QColor accent = colorFor(ColorRole::primary);
-        QColor tint = accent;
-        tint.setAlphaF(0.10f);
-        setStyleSheet(u"QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 14px; }"_s.arg(
-            objectName(), selected ? tint.name(QColor::HexArgb) : colorFor(ColorRole::card).name(),
-            selected ? u"1.5"_s : u"1"_s, selected ? accent.name() : colorFor(ColorRole::cardBorder).name()));
+        setProperty("selected", selected);
+        style::setClass(this, u"voice-card"_s);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 10, 10);
         column->setSpacing(4);
@@ -187,11 +185,11 @@ public:
         auto *preview = new QToolButton(this);
         preview->setObjectName(u"previewButton"_s);
         preview->setFixedSize(32, 32);
-        preview->setIcon(icons::icon(previewing ? AppIcon::close : AppIcon::playScreen, accent, 16));
+        preview->setIcon(icons::icon(previewing ? AppIcon::close : AppIcon::playScreen, ColorRole::primary));
+        preview->setIconSize(QSize(16, 16));
         preview->setToolTip(previewing ? u"Stop preview"_s : u"Play preview"_s);
         preview->setProperty("previewing", previewing);
-        preview->setStyleSheet(u"QToolButton { border-radius: 16px; background: %1; }"_s.arg(
-            previewing ? tint.name(QColor::HexArgb) : u"transparent"_s));
+        style::setClass(preview, u"voice-preview"_s);
         connect(preview, &QToolButton::clicked, this, [onPreview] { onPreview(); });
         top->addWidget(preview);
         column->addLayout(top);
@@ -331,7 +329,8 @@ VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent
     voiceRow->addWidget(new media_widgets::SectionLabel(u"Voice & Accent"_s), 1);
     auto *clone = new QPushButton(u"+ Clone My Voice"_s, voiceHeading);
     clone->setObjectName(u"cloneVoiceButton"_s);
-    clone->setIcon(icons::icon(AppIcon::user, colorFor(ColorRole::primary), 16));
+    clone->setIcon(icons::icon(AppIcon::user, ColorRole::primary));
+    clone->setIconSize(QSize(16, 16));
     style::addClass(clone, u"text small"_s);
     connect(clone, &QPushButton::clicked, this, [self] {
         if (self)
@@ -377,10 +376,7 @@ VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent
     _errorBanner = new media_widgets::ErrorBanner;
     _downloadRow = new QFrame;
     _downloadRow->setObjectName(u"downloadRow"_s);
-    _downloadRow->setStyleSheet(u"QFrame#downloadRow { background: %1; border-radius: 12px; }"_s.arg(
-        QColor(colorFor(ColorRole::success).red(), colorFor(ColorRole::success).green(),
-               colorFor(ColorRole::success).blue(), 30)
-            .name(QColor::HexArgb)));
+    style::setClass(_downloadRow, u"voice-download"_s);
     auto *downloadLine = new QHBoxLayout(_downloadRow);
     downloadLine->setContentsMargins(14, 10, 10, 10);
     downloadLine->addWidget(new IconView(AppIcon::checkCircle, ColorRole::success, 18, _downloadRow));

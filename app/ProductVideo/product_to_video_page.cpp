@@ -10,6 +10,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
@@ -62,16 +63,17 @@ QString textAt(const QJsonObject &object, const QString &key)
 struct Choice {
     QString value;
     QString label;
+    std::optional<AppIcon> icon;
 };
 
-const QList<Choice> kPlatforms = {{u"tiktok"_s, u"TikTok"_s},
-                                  {u"reels"_s, u"Instagram Reels"_s},
-                                  {u"shorts"_s, u"YouTube Shorts"_s},
-                                  {u"meta_ads"_s, u"Meta Ads"_s}};
-const QList<Choice> kStyles = {{u"problem_solution"_s, u"Problem ➔ Solution"_s},
-                               {u"ugc_testimonial"_s, u"UGC Testimonial"_s},
-                               {u"feature_showcase"_s, u"Feature Showcase"_s},
-                               {u"unboxing"_s, u"Viral Unboxing"_s}};
+const QList<Choice> kPlatforms = {{u"tiktok"_s, u"TikTok"_s, AppIcon::musicNote},
+                                  {u"reels"_s, u"Instagram Reels"_s, AppIcon::camera},
+                                  {u"shorts"_s, u"YouTube Shorts"_s, AppIcon::playScreen},
+                                  {u"meta_ads"_s, u"Meta Ads"_s, AppIcon::adClick}};
+const QList<Choice> kStyles = {{u"problem_solution"_s, u"Problem ➔ Solution"_s, AppIcon::target},
+                               {u"ugc_testimonial"_s, u"UGC Testimonial"_s, AppIcon::personPin},
+                               {u"feature_showcase"_s, u"Feature Showcase"_s, AppIcon::sparkles},
+                               {u"unboxing"_s, u"Viral Unboxing"_s, AppIcon::package}};
 
 } // namespace
 
@@ -135,7 +137,7 @@ QWidget *ProductToVideoPage::_buildHeroBanner()
     auto *row = new QHBoxLayout(hero);
     row->setContentsMargins(20, 18, 20, 18);
     row->setSpacing(16);
-    row->addWidget(new IconView(AppIcon::business, ColorRole::primary, 36, hero), 0, Qt::AlignTop);
+    row->addWidget(new IconView(AppIcon::storefront, ColorRole::primary, 36, hero), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->addWidget(productLabel(u"Turn Any Product Link Into a Viral Video Ad"_s, u"title-md"_s, hero));
     texts->addWidget(productLabel(u"Paste an Amazon, Shopify, or landing page link. The AI agent extracts product photos, "
@@ -156,25 +158,30 @@ QWidget *ProductToVideoPage::_buildInputCard()
     head->addWidget(productLabel(u"Product or Landing Page URL"_s, u"label-md"_s, input), 1);
     auto *paste = new QPushButton(u"Paste from clipboard"_s, input);
     paste->setObjectName(u"pasteButton"_s);
-    paste->setIcon(icons::icon(AppIcon::copy, AppThemeContext::colors(this).primary, 14));
+    paste->setIcon(icons::icon(AppIcon::contentPaste, ColorRole::primary));
+    paste->setIconSize(QSize(14, 14));
     style::setClass(paste, u"text small"_s);
     connect(paste, &QPushButton::clicked, this, [this] { _pasteFromClipboard(); });
     head->addWidget(paste);
     column->addLayout(head);
 
-    _urlController = new QLineEdit(input);
+    // The kit's field: its clear button stands in for the dictation button while it holds text.
+    auto *field = new VField(VFieldOptions{}
+                                 .withHint(u"https://www.amazon.com/dp/B0EXAMPLE or Shopify URL"_s)
+                                 .withIcon(AppIcon::link)
+                                 .withEnableDictation(true)
+                                 .withEnablePromptHistory(false)
+                                 .withEnablePromptImprover(false),
+                             input);
+    field->setObjectName(u"productUrlBox"_s);
+    _urlController = field->lineEdit();
     _urlController->setObjectName(u"productUrlField"_s);
-    _urlController->setPlaceholderText(u"https://www.amazon.com/dp/B0EXAMPLE or Shopify URL"_s);
-    _urlController->setClearButtonEnabled(true);
-    _urlController->addAction(icons::icon(AppIcon::link, AppThemeContext::colors(this).textTertiary, 16),
-                              QLineEdit::LeadingPosition);
-    _urlController->setMinimumHeight(40);
     connect(_urlController, &QLineEdit::returnPressed, this, [this] {
         if (!_isGenerating)
             detached_task::runDetached(_generateAdStoryboard(), u"ProductToVideo.generate"_s);
     });
     connect(_urlController, &QLineEdit::textChanged, this, [this] { refreshChips(); });
-    column->addWidget(_urlController);
+    column->addWidget(field);
 
     _chipsHost = new QWidget(input);
     auto *flow = new FlowLayout(_chipsHost, 8, 8);
@@ -207,6 +214,10 @@ QWidget *ProductToVideoPage::_buildInputCard()
         for (const auto &choice : choices) {
             auto *chip = new QPushButton(choice.label, chips);
             chip->setObjectName(u"optionChip"_s);
+            if (choice.icon) {
+                chip->setProperty("choiceIcon", int(*choice.icon));
+                chip->setIconSize(QSize(16, 16));
+            }
             chip->setProperty("value", choice.value);
             chip->setCheckable(true);
             style::setClass(chip, u"chip"_s);
@@ -240,7 +251,11 @@ void ProductToVideoPage::refreshChips()
         chip->setChecked(_urlController->text() == chip->property("link").toString());
     for (auto *chip : findChildren<QPushButton *>(u"optionChip"_s)) {
         const auto value = chip->property("value").toString();
-        chip->setChecked(value == _targetPlatform || value == _adStyle || value == QString::number(_durationSeconds));
+        const bool chosen = value == _targetPlatform || value == _adStyle || value == QString::number(_durationSeconds);
+        chip->setChecked(chosen);
+        // The chosen chip's icon takes the accent, as its label does.
+        if (const QVariant icon = chip->property("choiceIcon"); icon.isValid())
+            chip->setIcon(icons::icon(AppIcon(icon.toInt()), chosen ? ColorRole::primary : ColorRole::textSecondary));
     }
 }
 
@@ -359,9 +374,15 @@ QWidget *ProductToVideoPage::_buildResultsSection()
     titles->addWidget(adTitleLabel);
     strip->addLayout(titles, 1);
     const auto music = textAt(result, u"music_recommendation"_s);
-    auto *musicPill = productLabel(u"♪ "_s + (music.isEmpty() ? u"Energetic Commercial Pop"_s : music), u"body-sm"_s, section,
-                            false);
-    musicPill->setObjectName(u"musicPill"_s);
+    auto *musicPill = new QFrame(section);
+    style::setClass(musicPill, u"product-pill"_s);
+    auto *musicRow = new QHBoxLayout(musicPill);
+    musicRow->setContentsMargins(10, 4, 12, 4);
+    musicRow->setSpacing(6);
+    musicRow->addWidget(new IconView(AppIcon::musicNote, ColorRole::primary, 14, musicPill));
+    auto *musicText = productLabel(music.isEmpty() ? u"Energetic Commercial Pop"_s : music, u"body-sm"_s, musicPill, false);
+    musicText->setObjectName(u"musicPill"_s);
+    musicRow->addWidget(musicText);
     strip->addWidget(musicPill, 0, Qt::AlignVCenter);
     column->addLayout(strip);
 
@@ -374,12 +395,12 @@ QWidget *ProductToVideoPage::_buildResultsSection()
     actions->addWidget(teleprompter, 1);
     auto *copy = new QPushButton(u"Copy Script"_s, section);
     copy->setObjectName(u"copyScriptButton"_s);
-    copy->setIcon(icons::icon(AppIcon::copy, colors.primary, 16));
+    copy->setIcon(icons::icon(AppIcon::copy, ColorRole::primary));
     connect(copy, &QPushButton::clicked, this, [this] { _copyFullScript(); });
     actions->addWidget(copy);
     auto *save = new QPushButton(_isSaving ? u"Saving…"_s : u"Save"_s, section);
     save->setObjectName(u"saveButton"_s);
-    save->setIcon(icons::icon(AppIcon::star, colors.primary, 16));
+    save->setIcon(icons::icon(AppIcon::bookmark, ColorRole::primary));
     save->setEnabled(!_isSaving);
     connect(save, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_saveToWorkspace(), u"ProductToVideo.save"_s); });
@@ -411,9 +432,14 @@ QWidget *ProductToVideoPage::buildSceneCard(const QJsonObject &scene, int index)
                                               product_video::sceneName(scene, index).toUpper()),
                        u"label-sm text-accent"_s, sceneCard, false);
     pill->setObjectName(u"scenePill"_s);
+    style::addClass(pill, u"product-scene-pill"_s);
     head->addWidget(pill);
-    if (const auto range = textAt(scene, u"time_range"_s); !range.isEmpty())
-        head->addWidget(productLabel(range, u"label-sm"_s, sceneCard, false));
+    if (const auto range = textAt(scene, u"time_range"_s); !range.isEmpty()) {
+        auto *time = productLabel(range, u"label-sm"_s, sceneCard, false);
+        time->setObjectName(u"timeRangePill"_s);
+        style::addClass(time, u"product-pill"_s);
+        head->addWidget(time);
+    }
     head->addStretch(1);
     auto *copy = new QToolButton(sceneCard);
     copy->setObjectName(u"copySceneButton"_s);
@@ -426,16 +452,37 @@ QWidget *ProductToVideoPage::buildSceneCard(const QJsonObject &scene, int index)
     connect(copy, &QToolButton::clicked, this, [this, scene, index] { _copySceneText(scene, index); });
     head->addWidget(copy);
     column->addLayout(head);
-    auto *visual = productLabel(u"🎥 "_s + textAt(scene, u"visual_direction"_s), u"body-sm"_s, sceneCard);
-    visual->setStyleSheet(u"font-style: italic;"_s);
-    column->addWidget(visual);
+    auto *visualBox = new QFrame(sceneCard);
+    visualBox->setObjectName(u"visualDirectionBox"_s);
+    style::setClass(visualBox, u"product-visual-box"_s);
+    auto *visualRow = new QHBoxLayout(visualBox);
+    visualRow->setContentsMargins(12, 10, 12, 10);
+    visualRow->setSpacing(10);
+    visualRow->addWidget(new IconView(AppIcon::video, ColorRole::textSecondary, 16, visualBox), 0, Qt::AlignTop);
+    auto *visual = productLabel(textAt(scene, u"visual_direction"_s), u"body-sm"_s, visualBox);
+    visual->setObjectName(u"visualDirection"_s);
+    style::addClass(visual, u"product-visual"_s);
+    visualRow->addWidget(visual, 1);
+    column->addWidget(visualBox);
     column->addWidget(productLabel(u"VOICEOVER"_s, u"label-sm"_s, sceneCard));
     column->addWidget(productLabel(u"\"%1\""_s.arg(textAt(scene, u"voiceover"_s)), u"body-md-medium"_s, sceneCard));
     if (const auto caption = textAt(scene, u"caption_overlay"_s); !caption.isEmpty()) {
-        auto *burned = new QLabel(u"CC  "_s + caption, sceneCard);
+        auto *burned = new QFrame(sceneCard);
         burned->setObjectName(u"captionBox"_s);
-        burned->setWordWrap(true);
         style::setClass(burned, u"product-caption-box"_s);
+        auto *burnedRow = new QHBoxLayout(burned);
+        burnedRow->setContentsMargins(12, 8, 12, 8);
+        burnedRow->setSpacing(10);
+        // Drawn as it would be burned into the picture, the same in either theme.
+        auto *cc = new IconView(AppIcon::closedCaption, ColorRole::warning, 18, burned);
+        cc->setObjectName(u"captionMark"_s);
+        cc->setFixedColor(Qt::yellow);
+        burnedRow->addWidget(cc, 0, Qt::AlignTop);
+        auto *captionText = new QLabel(caption, burned);
+        captionText->setObjectName(u"captionText"_s);
+        captionText->setWordWrap(true);
+        style::setClass(captionText, u"product-caption-text"_s);
+        burnedRow->addWidget(captionText, 1);
         column->addWidget(burned);
     }
     return sceneCard;

@@ -119,7 +119,6 @@ QWidget *StoryboardStudioPage::_buildBriefForm()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget;
-    style::setClass(inner, u"page"_s);
     auto *outer = new QHBoxLayout(inner);
     outer->setContentsMargins(20, 16, 20, 28);
     auto *content = new QWidget(inner);
@@ -275,7 +274,8 @@ QWidget *StoryboardStudioPage::_buildVoiceRow()
     head->addWidget(passiveLabel(u"Voiceover Persona"_s, u"title-sm"_s, box), 1);
     auto *clone = new QPushButton(u"+ Clone Voice"_s, box);
     clone->setObjectName(u"cloneVoiceButton"_s);
-    clone->setIcon(icons::icon(AppIcon::mic, AppThemeContext::colors(this).accent, 16));
+    clone->setIcon(icons::icon(AppIcon::mic, ColorRole::accent));
+    clone->setIconSize(QSize(16, 16));
     style::setClass(clone, u"text"_s);
     connect(clone, &QPushButton::clicked, this, [this] {
         detached_task::runDetached(_openVoiceCloner(), u"StoryboardStudio.cloneVoice"_s);

@@ -81,7 +81,6 @@ SceneCard::SceneCard(const QJsonObject &scene, int index, QWidget *parent)
 {
     setObjectName(u"sceneCard"_s);
     setAttribute(Qt::WA_StyledBackground);
-    const AppColors colors = AppThemeContext::colors(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
@@ -151,7 +150,8 @@ SceneCard::SceneCard(const QJsonObject &scene, int index, QWidget *parent)
     auto *actions = new QHBoxLayout;
     _regen = new QPushButton(u"Regen"_s, detail);
     _regen->setObjectName(u"regenButton"_s);
-    _regen->setIcon(icons::icon(AppIcon::refresh, colors.primary, 16));
+    _regen->setIcon(icons::icon(AppIcon::refresh, ColorRole::primary));
+    _regen->setIconSize(QSize(16, 16));
     style::setClass(_regen, u"small"_s);
     connect(_regen, &QPushButton::clicked, this, [this] { Q_EMIT regenerateRequested(_index); });
     actions->addWidget(_regen, 1);
@@ -159,7 +159,8 @@ SceneCard::SceneCard(const QJsonObject &scene, int index, QWidget *parent)
     _edit->setObjectName(u"editSceneButton"_s);
     _edit->setToolTip(u"Edit Scene Beat"_s);
     _edit->setAccessibleName(u"Edit Scene Beat"_s);
-    _edit->setIcon(icons::icon(AppIcon::edit, colors.textSecondary, 18));
+    _edit->setIcon(icons::icon(AppIcon::edit, ColorRole::textSecondary));
+    _edit->setIconSize(QSize(18, 18));
     _edit->setAutoRaise(true);
     connect(_edit, &QToolButton::clicked, this, [this] { Q_EMIT editRequested(_index); });
     actions->addWidget(_edit);

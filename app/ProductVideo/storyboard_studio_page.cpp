@@ -15,6 +15,7 @@
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/page_navigator.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
@@ -85,17 +86,14 @@ StoryboardStudioPage::StoryboardStudioPage(QString workspaceId, std::optional<Wo
 {
     // The id the router passes does not choose the workspace; only a given workspace does.
     Q_UNUSED(workspaceId);
-    setObjectName(u"StoryboardStudioPage"_s);
-    style::setClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
+    // Its own bar: the title carries the studio's mark and the view switch stands at the end.
+    auto *frame = new PageFrame(this, u"StoryboardStudioPage"_s,
+                                {.title = u"Storyboard Studio"_s, .body = PageFrame::Body::fixed, .bar = _buildAppBar()});
     _playbackTimer = new QTimer(this);
     _playbackTimer->setObjectName(u"playbackTimer"_s);
     _playbackTimer->setInterval(kTickMs);
     connect(_playbackTimer, &QTimer::timeout, this, &StoryboardStudioPage::_playbackTick);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(_buildAppBar());
+    QVBoxLayout *layout = frame->body();
     _body = new QStackedWidget(this);
     _briefForm = _buildBriefForm();
     _generatingView = _buildGeneratingState();
@@ -144,12 +142,12 @@ QWidget *StoryboardStudioPage::_buildAppBar()
     bar->setObjectName(u"storyboardAppBar"_s);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 8);
-    const AppColors colors = AppThemeContext::colors(this);
     auto *backButton = new QToolButton(bar);
     backButton->setObjectName(u"backButton"_s);
     backButton->setAccessibleName(u"Back"_s);
     backButton->setAutoRaise(true);
-    backButton->setIcon(icons::icon(AppIcon::chevronLeft, colors.textPrimary, 20));
+    backButton->setIcon(icons::icon(AppIcon::chevronLeft, ColorRole::textPrimary));
+    backButton->setIconSize(QSize(20, 20));
     connect(backButton, &QToolButton::clicked, this, [this] { back(); });
     row->addWidget(backButton);
     row->addStretch(1);
@@ -161,6 +159,7 @@ QWidget *StoryboardStudioPage::_buildAppBar()
     _viewToggle = new QToolButton(bar);
     _viewToggle->setObjectName(u"viewToggle"_s);
     _viewToggle->setAutoRaise(true);
+    _viewToggle->setIconSize(QSize(20, 20));
     connect(_viewToggle, &QToolButton::clicked, this, [this] { toggleViewMode(); });
     // Keeps the title centred while the switch is hidden.
     auto policy = _viewToggle->sizePolicy();
@@ -181,13 +180,12 @@ void StoryboardStudioPage::_buildBody()
         _body->setCurrentWidget(_canvas);
         break;
     }
-    const AppColors colors = AppThemeContext::colors(this);
     _viewToggle->setVisible(_studioState == _StudioState::canvas);
     const bool carousel = _viewMode == _ViewMode::carousel;
     const auto tip = carousel ? u"Switch to Grid View"_s : u"Switch to Carousel View"_s;
     _viewToggle->setToolTip(tip);
     _viewToggle->setAccessibleName(tip);
-    _viewToggle->setIcon(icons::icon(carousel ? AppIcon::folder : AppIcon::moreHorizontal, colors.textPrimary, 20));
+    _viewToggle->setIcon(icons::icon(carousel ? AppIcon::grid : AppIcon::viewCarousel, ColorRole::textPrimary));
 }
 
 QWidget *StoryboardStudioPage::_buildGeneratingState()
@@ -287,7 +285,6 @@ QWidget *StoryboardStudioPage::_buildSceneView()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *inner = new QWidget;
-    style::setClass(inner, u"page"_s);
     const auto addCard = [this](int i) {
         auto *card = new SceneCard(_scenes[i], i);
         card->setRegenerating(_regeneratingSceneIds.contains(storyboard::sceneIdOf(_scenes[i], i)));
@@ -339,7 +336,8 @@ QWidget *StoryboardStudioPage::_buildBottomActionBar()
     row->setSpacing(12);
     auto *fresh = new QPushButton(u"New Concept"_s, bar);
     fresh->setObjectName(u"newConceptButton"_s);
-    fresh->setIcon(icons::icon(AppIcon::plus, AppThemeContext::colors(this).primary, 16));
+    fresh->setIcon(icons::icon(AppIcon::plus, ColorRole::primary));
+    fresh->setIconSize(QSize(16, 16));
     fresh->setMinimumHeight(52);
     connect(fresh, &QPushButton::clicked, this, [this] { newConcept(); });
     row->addWidget(fresh);
@@ -551,7 +549,8 @@ void StoryboardStudioPage::_openSceneEditor(int index)
     close->setObjectName(u"sceneEditorClose"_s);
     close->setAccessibleName(u"Close"_s);
     close->setAutoRaise(true);
-    close->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors(this).textSecondary, 18));
+    close->setIcon(icons::icon(AppIcon::close, ColorRole::textSecondary));
+    close->setIconSize(QSize(18, 18));
     connect(close, &QToolButton::clicked, content, [content] { VSheet::close(content); });
     head->addWidget(close);
     column->addLayout(head);

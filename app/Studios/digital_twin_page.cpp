@@ -7,6 +7,7 @@
 #include "Services/Backend/backend_request.h"
 #include "Services/State/workspace_context_service.h"
 #include "Components/studio_widgets.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -28,6 +29,7 @@
 #include <QFrame>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -69,6 +71,7 @@ QString shortJobId(const QString &jobId)
 namespace {
 
 constexpr int kTwinMaxWidth = 720;
+constexpr int kTwinFieldIconPad = 14;   // as the kit's field pads its own icon
 constexpr auto kTrainTimeout = 30s;
 
 bool isLink(const QString &value)
@@ -109,7 +112,7 @@ DigitalTwinPage::~DigitalTwinPage()
 
 QWidget *DigitalTwinPage::_buildHeaderBanner()
 {
-    return studio_ui::banner(AppIcon::user, u"Creator Voice Cloning & AI Twin"_s,
+    return studio_ui::banner(AppIcon::fingerprint, u"Creator Voice Cloning & AI Twin"_s,
                              u"Train a customized persona fine-tuned on your past posts, tone of voice, cadence, and key "
                              "vocabulary."_s);
 }
@@ -122,21 +125,37 @@ QWidget *DigitalTwinPage::_buildHandlesInputCard()
     header->addWidget(studio_ui::heading(u"Social Channels to Ingest"_s), 1);
     header->addWidget(studio_ui::textButton(AppIcon::sparkles, u"Sample Handles"_s, [this] { _loadSampleHandles(); }));
     column->addLayout(header);
-    _twitterController = new VField(
-        VFieldOptions{}.withLabel(u"Twitter / X Handle"_s).withHint(u"@handle or username"_s).withIcon(AppIcon::hashTag));
-    _twitterController->setObjectName(u"twitterField"_s);
-    _youtubeController = new VField(VFieldOptions{}
-                                        .withLabel(u"YouTube Channel / Handle"_s)
-                                        .withHint(u"@channel or channel URL"_s)
-                                        .withIcon(AppIcon::video));
-    _youtubeController->setObjectName(u"youtubeField"_s);
-    _linkedinController = new VField(VFieldOptions{}
-                                         .withLabel(u"LinkedIn Profile URL"_s)
-                                         .withHint(u"https://www.linkedin.com/in/yourname"_s)
-                                         .withIcon(AppIcon::briefcase));
-    _linkedinController->setObjectName(u"linkedinField"_s);
-    for (auto *field : {_twitterController, _youtubeController, _linkedinController})
+    // The label stands above its field, so a filled field still says what it holds; the hint
+    // alone is the placeholder.
+    const auto addField = [this, column](const QString &title, const QString &hint, AppIcon icon,
+                                         std::optional<QColor> tint, const QString &name) {
+        auto *caption = label(title, u"label-md"_s);
+        caption->setObjectName(name + u"Label"_s);
+        column->addWidget(caption);
+        VFieldOptions options = VFieldOptions{}.withHint(hint).withIcon(icon);
+        if (tint) {
+            // A platform's own colour in place of the field's muted icon.
+            auto *mark = new QWidget;
+            auto *markRow = new QHBoxLayout(mark);
+            markRow->setContentsMargins(kTwinFieldIconPad, 0, kTwinFieldIconPad, 0);
+            auto *view = new IconView(icon, ColorRole::textTertiary, 20, mark);
+            view->setObjectName(name + u"Icon"_s);
+            view->setFixedColor(*tint);
+            markRow->addWidget(view);
+            options = options.withPrefix(mark);
+        }
+        auto *field = new VField(options);
+        field->setObjectName(name);
+        caption->setBuddy(field->lineEdit());
         column->addWidget(field);
+        return field;
+    };
+    _twitterController = addField(u"Twitter / X Handle"_s, u"@handle or username"_s, AppIcon::hashTag, std::nullopt,
+                                  u"twitterField"_s);
+    _youtubeController = addField(u"YouTube Channel / Handle"_s, u"@channel or channel URL"_s, AppIcon::videoLibrary,
+                                  accentColor(AccentToken::youtube), u"youtubeField"_s);
+    _linkedinController = addField(u"LinkedIn Profile URL"_s, u"https://www.linkedin.com/in/yourname"_s,
+                                   AppIcon::briefcase, accentColor(AccentToken::linkedIn), u"linkedinField"_s);
     return card;
 }
 
@@ -269,13 +288,13 @@ QWidget *DigitalTwinPage::_buildArchitectureOverview()
     column->addWidget(studio_ui::heading(u"How the Digital Twin Engine Works"_s));
     column->addWidget(_buildInfoItem(u"Fetches historical short-form posts, tweets, and video transcripts from your provided "
                                      "handles."_s,
-                                     AppIcon::explore, u"Apify Content Ingestion"_s));
+                                     AppIcon::travelExplore, u"Apify Content Ingestion"_s));
     column->addWidget(_buildInfoItem(u"Analyzes recurring sentence length, vocabulary density, opening hooks, and "
                                      "sign-offs."_s,
-                                     AppIcon::diagnostics, u"Style & Vocabulary Extraction"_s));
+                                     AppIcon::psychology, u"Style & Vocabulary Extraction"_s));
     column->addWidget(_buildInfoItem(u"Indexes your voice signature into workspace memory for high-fidelity content "
                                      "generation."_s,
-                                     AppIcon::build, u"Vector RAG Persona Embeddings"_s));
+                                     AppIcon::hub, u"Vector RAG Persona Embeddings"_s));
     return card;
 }
 

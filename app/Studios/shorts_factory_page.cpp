@@ -144,9 +144,9 @@ ShortsFactoryPage::ShortsFactoryPage(QString workspaceId, QWidget *parent)
     _tabBar->setObjectName(u"shortsTabs"_s);
     _tabBar->setExpanding(true);
     _tabBar->setDocumentMode(true);
-    const QColor primary = AppThemeContext::colors(this).primary;
-    _tabBar->addTab(icons::icon(AppIcon::sparkles, primary, 18), u"1-Click Factory"_s);
-    _tabBar->addTab(icons::icon(AppIcon::folder, primary, 18), u"Agency Recipes"_s);
+    _tabBar->setIconSize(QSize(18, 18));
+    _tabBar->addTab(icons::icon(AppIcon::flash, ColorRole::primary), u"1-Click Factory"_s);
+    _tabBar->addTab(icons::icon(AppIcon::layers, ColorRole::primary), u"Agency Recipes"_s);
     layout->addWidget(_tabBar);
 
     _tabs = new QStackedWidget(this);
@@ -300,11 +300,11 @@ QWidget *ShortsFactoryPage::_buildPlatformChip(const QString &id, const QString 
     tile->setCheckable(true);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tile->setIcon(icons::icon(icon, AppThemeContext::colors(this).primary, 22));
+    tile->setIcon(icons::icon(icon, ColorRole::primary));
     tile->setIconSize(QSize(22, 22));
     tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     tile->setMinimumHeight(68);
-    style::addClass(tile, u"chip"_s);
+    style::addClass(tile, u"shorts-platform"_s);
     connect(tile, &QToolButton::clicked, this, [this, id] { selectPlatform(id); });
     tile->installEventFilter(this);
     _platformTiles.append(tile);
@@ -349,7 +349,6 @@ void ShortsFactoryPage::_buildResultSection()
     if (!_result)
         return;
     const QJsonObject &result = *_result;
-    const AppColors colors = AppThemeContext::colors(this);
     if (result.value(u"deliverable_saved"_s).toBool(false)) {
         auto *saved = new QFrame;
         saved->setObjectName(u"savedBanner"_s);
@@ -410,7 +409,7 @@ void ShortsFactoryPage::_buildResultSection()
     }
     auto *copyAll = new QPushButton(u"Copy Complete Package"_s);
     copyAll->setObjectName(u"copyPackageButton"_s);
-    copyAll->setIcon(icons::icon(AppIcon::copy, colors.primary, 16));
+    copyAll->setIcon(icons::icon(AppIcon::copy, ColorRole::primary));
     copyAll->setCursor(Qt::PointingHandCursor);
     const QString all = shorts_factory::completePackage(result);
     connect(copyAll, &QPushButton::clicked, this, [this, all] { _copyToClipboard(all, u"Publishing Package"_s); });

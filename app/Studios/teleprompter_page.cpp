@@ -7,6 +7,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/frame_ticker.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -389,11 +390,9 @@ void PrompterSurface::wheelEvent(QWheelEvent *event)
 
 TeleprompterPage::TeleprompterPage(QString initialScript, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(u"TeleprompterPage"_s);
-    style::setClass(this, u"page"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    _frame = new PageFrame(this, u"TeleprompterPage"_s, {.title = u"Smart Teleprompter"_s, .body = PageFrame::Body::fixed});
+    _frame->setBackHandler([this] { studio_ui::closePage(this); });
+    QVBoxLayout *layout = _frame->body();
     _editor = _buildEditorView();
     _prompterView = _buildFullscreenPrompter();
     layout->addWidget(_editor);
@@ -453,18 +452,13 @@ QWidget *TeleprompterPage::_buildEditorView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *actions = new QWidget;
-    auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(2);
-    actionRow->addWidget(studio_ui::iconButton(AppIcon::edit, u"Load Sample Script"_s, [this] { _loadSampleScript(); }));
-    actionRow->addWidget(studio_ui::iconButton(AppIcon::copy, u"Paste Script"_s, [this] {
-        detached_task::runDetached(_pasteFromClipboard(), u"TeleprompterPage::paste"_s);
-    }));
-    _clearButton = studio_ui::iconButton(AppIcon::trash, u"Clear"_s, [this] { _clearScript(); });
-    actionRow->addWidget(_clearButton);
-    layout->addWidget(long_form_ui::appBar(view, u"Smart Teleprompter"_s, [this] { studio_ui::closePage(this); },
-                                           actions));
+    connect(_frame->addIconAction(AppIcon::edit, u"Load Sample Script"_s, u"loadSampleAction"_s), &QToolButton::clicked,
+            this, [this] { _loadSampleScript(); });
+    connect(_frame->addIconAction(AppIcon::contentPaste, u"Paste Script"_s, u"pasteScriptAction"_s),
+            &QToolButton::clicked, this,
+            [this] { detached_task::runDetached(_pasteFromClipboard(), u"TeleprompterPage::paste"_s); });
+    _clearButton = _frame->addIconAction(AppIcon::trash, u"Clear"_s, u"clearScriptAction"_s);
+    connect(_clearButton, &QToolButton::clicked, this, [this] { _clearScript(); });
 
     auto *body = studio_ui::scrollingBody(view, layout, kPrompterMaxWidth);
     body->addWidget(studio_ui::banner(AppIcon::mic, u"AI-Ready Teleprompter"_s,
@@ -635,6 +629,9 @@ void TeleprompterPage::placeBars()
 void TeleprompterPage::build()
 {
     _editor->setVisible(!_isPrompterOpen);
+    // The prompter takes the whole window, the title bar included.
+    if (auto *bar = _frame->findChild<QWidget *>(u"appBar"_s, Qt::FindDirectChildrenOnly))
+        bar->setVisible(!_isPrompterOpen);
     _prompterView->setVisible(_isPrompterOpen);
     refreshEditor();
     refreshPrompter();

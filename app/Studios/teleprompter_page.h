@@ -10,6 +10,7 @@
 #include <vector>
 
 class GradientButton;
+class PageFrame;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -105,6 +106,7 @@ private:
     QWidget *_prompterView = nullptr;
     PrompterSurface *_surface = nullptr;
     VField *_scriptField = nullptr;
+    PageFrame *_frame = nullptr;
     QToolButton *_clearButton = nullptr;
     QPushButton *_sampleButton = nullptr;
     QLabel *_wordsValue = nullptr;

@@ -30,6 +30,7 @@
 #include <QClipboard>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -39,6 +40,29 @@ using namespace Qt::StringLiterals;
 using viral_remake::textOf;
 
 namespace {
+
+// The rounded square behind a blueprint line's icon, tinted with the line's colour of the theme
+// shown.
+class RemakeDnaTile final : public QWidget {
+public:
+    explicit RemakeDnaTile(ColorRole role, QWidget *parent) : QWidget(parent), _role(role)
+    {
+        connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_math::withOpacity(colorFor(_role), 40 / 255.0));
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+
+private:
+    ColorRole _role;
+};
 
 constexpr int kSnackMs = 4000;
 const QString kVoiceName = QStringLiteral("Charon");
@@ -182,21 +206,19 @@ QWidget *ViralVideoClonerPage::_buildResultsSection()
     return section;
 }
 
-QWidget *ViralVideoClonerPage::_buildDnaRow(const QString &title, const QString &value, int icon, const QColor &color)
+QWidget *ViralVideoClonerPage::_buildDnaRow(const QString &title, const QString &value, int icon, ColorRole role)
 {
     auto *row = new QWidget;
     row->setObjectName(u"dnaRow"_s);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto *tile = new QLabel(row);
+    auto *tile = new RemakeDnaTile(role, row);
     tile->setObjectName(u"dnaTile"_s);
     tile->setFixedSize(34, 34);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(icons::pixmap(AppIcon(icon), color, 18));
-    tile->setStyleSheet(u"QLabel#dnaTile { border-radius: 10px; background: rgba(%1, %2, %3, 40); }"_s.arg(color.red())
-                            .arg(color.green())
-                            .arg(color.blue()));
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(8, 8, 8, 8);
+    tileLayout->addWidget(new IconView(AppIcon(icon), role, 18, tile));
     layout->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -214,19 +236,18 @@ QWidget *ViralVideoClonerPage::_buildBlueprintCard(const QJsonObject &blueprint)
     QVBoxLayout *column = nullptr;
     auto *frame = card(u"dnaCard"_s, &column);
     column->addWidget(resultLabel(u"Deconstructed Viral DNA"_s, u"title-sm"_s, frame));
-    const auto colors = AppThemeContext::colors(this);
     column->addWidget(_buildDnaRow(u"Hook Archetype"_s, textOf(blueprint, u"hook_archetype"_s, u"Contrarian Mythbuster"_s),
-                                   int(AppIcon::lightbulb), colors.primary));
+                                   int(AppIcon::lightbulb), ColorRole::primary));
     column->addWidget(_buildDnaRow(u"Cut Velocity"_s, textOf(blueprint, u"cut_velocity"_s, u"High Velocity (1.5s cuts)"_s),
-                                   int(AppIcon::video), colors.secondary));
+                                   int(AppIcon::video), ColorRole::secondary));
     column->addWidget(_buildDnaRow(u"Psychological Trigger"_s,
                                    textOf(blueprint, u"psychological_trigger"_s, u"Curiosity Loop"_s),
-                                   int(AppIcon::build), colors.warning));
+                                   int(AppIcon::build), ColorRole::warning));
     column->addWidget(_buildDnaRow(u"Retention Hack"_s,
                                    textOf(blueprint, u"retention_hack"_s, u"Visual pattern interrupts"_s),
-                                   int(AppIcon::refresh), colors.success));
+                                   int(AppIcon::refresh), ColorRole::success));
     if (const auto audio = textOf(blueprint, u"audio_recommendation"_s); !audio.isEmpty())
-        column->addWidget(_buildDnaRow(u"Audio Directive"_s, audio, int(AppIcon::musicNote), colors.info));
+        column->addWidget(_buildDnaRow(u"Audio Directive"_s, audio, int(AppIcon::musicNote), ColorRole::info));
     return frame;
 }
 

@@ -14,6 +14,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -79,7 +80,10 @@ QPushButton *choicePill(const viral_remake::Option &option, const QString &group
     pill->setCursor(Qt::PointingHandCursor);
     style::setClass(pill, u"chip"_s);
     if (withIcon)
-        pill->setIcon(icons::icon(option.icon, AppThemeContext::colors(parent).textSecondary, 16));
+    {
+        pill->setIcon(icons::icon(option.icon, ColorRole::textSecondary));
+        pill->setIconSize(QSize(16, 16));
+    }
     return pill;
 }
 
@@ -173,9 +177,9 @@ ViralVideoClonerPage::ViralVideoClonerPage(QString workspaceId, QWidget *parent)
     : QWidget(parent)
     , _workspaceId(std::move(workspaceId))
 {
-    setObjectName(u"ViralVideoClonerPage"_s);
-    style::setClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
+    auto *frame = new PageFrame(this, u"ViralVideoClonerPage"_s,
+                                {.title = u"Remake Viral Video Studio"_s, .body = PageFrame::Body::fixed});
+    frame->setBackHandler([this] { animations::safePop(this); });
     _loadingTimer = new QTimer(this);
     _loadingTimer->setInterval(loadingStepMs);
     connect(_loadingTimer, &QTimer::timeout, this, [this] {
@@ -186,17 +190,12 @@ ViralVideoClonerPage::ViralVideoClonerPage(QString workspaceId, QWidget *parent)
         }
     });
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(_buildAppBar());
-
+    QVBoxLayout *outer = frame->body();
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"remakeScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
-    style::setClass(content, u"page"_s);
     auto *centre = new QHBoxLayout(content);
     centre->setContentsMargins(16, 8, 16, 40);
     _column = new QWidget(content);
@@ -224,30 +223,6 @@ ViralVideoClonerPage::~ViralVideoClonerPage()
     _stopLoadingCycle();
     if (_player)
         _player->stop();
-}
-
-QWidget *ViralVideoClonerPage::_buildAppBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(u"remakeAppBar"_s);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setToolTip(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(this).textPrimary, 20));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *title = clonerLabel(u"Remake Viral Video Studio"_s, u"title-md"_s, bar, false);
-    title->setAlignment(Qt::AlignCenter);
-    row->addWidget(title, 1);
-    // Balances the back button so the title sits in the middle.
-    auto *balance = new QWidget(bar);
-    balance->setFixedSize(back->sizeHint());
-    row->addWidget(balance);
-    return bar;
 }
 
 QWidget *ViralVideoClonerPage::_buildHeaderCard()
@@ -303,14 +278,14 @@ QWidget *ViralVideoClonerPage::_buildInputSection()
     head->addWidget(_scriptPill);
     column->addLayout(head);
 
-    const auto colors = AppThemeContext::colors(this);
-    const auto pasteButton = [this, colors](const QString &tooltip, QWidget *parent) {
+    const auto pasteButton = [this](const QString &tooltip, QWidget *parent) {
         auto *paste = new QToolButton(parent);
         paste->setObjectName(u"pasteButton"_s);
         paste->setToolTip(tooltip);
         paste->setAccessibleName(tooltip);
         paste->setAutoRaise(true);
-        paste->setIcon(icons::icon(AppIcon::copy, colors.primary, 18));
+        paste->setIcon(icons::icon(AppIcon::contentPaste, ColorRole::primary));
+        paste->setIconSize(QSize(18, 18));
         connect(paste, &QToolButton::clicked, this,
                 [this] { detached_task::runDetached(_pasteFromClipboard(), u"ViralVideoCloner.paste"_s); });
         return paste;
@@ -324,7 +299,8 @@ QWidget *ViralVideoClonerPage::_buildInputSection()
     clear->setToolTip(u"Clear link"_s);
     clear->setAccessibleName(u"Clear link"_s);
     clear->setAutoRaise(true);
-    clear->setIcon(icons::icon(AppIcon::close, colors.textTertiary, 16));
+    clear->setIcon(icons::icon(AppIcon::close, ColorRole::textTertiary));
+    clear->setIconSize(QSize(16, 16));
     connect(clear, &QToolButton::clicked, this, [this] { _linkController->clear(); });
     _linkClear = clear;
     linkRow->addWidget(clear);
@@ -365,7 +341,8 @@ QWidget *ViralVideoClonerPage::_buildInputSection()
         chip->setObjectName(u"presetChip"_s);
         chip->setAccessibleName(presets[i].name);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setIcon(icons::icon(AppIcon::sparkles, colors.primary, 14));
+        chip->setIcon(icons::icon(AppIcon::sparkles, ColorRole::primary));
+        chip->setIconSize(QSize(14, 14));
         style::setClass(chip, u"chip"_s);
         connect(chip, &QPushButton::clicked, this, [this, i] { _applyPreset(i); });
         flow->addWidget(chip);
@@ -579,7 +556,6 @@ void ViralVideoClonerPage::refresh()
     _scriptController->setVisible(_sourceTab == 1);
     _linkClear->setVisible(!_linkController->text().isEmpty());
 
-    const auto colors = AppThemeContext::colors(this);
     for (auto *button : _column->findChildren<QPushButton *>()) {
         const auto group = button->property("group").toString();
         if (group.isEmpty())
@@ -597,7 +573,7 @@ void ViralVideoClonerPage::refresh()
                                         viral_remake::ctaGoals(), viral_remake::audioVibes()})
                 for (const auto &option : options)
                     if (option.value == button->property("value").toString() && button->property("selected") != selected)
-                        button->setIcon(icons::icon(option.icon, selected ? colors.primary : colors.textSecondary, 16));
+                        button->setIcon(icons::icon(option.icon, selected ? ColorRole::primary : ColorRole::textSecondary));
             button->setProperty("selected", selected);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Theme/color_role.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
@@ -85,7 +87,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *_buildAppBar();
     QWidget *_buildHeaderCard();
     QWidget *_buildInputSection();
     QWidget *_buildQuestionsSection();
@@ -94,7 +95,7 @@ private:
     QPushButton *_buildTabPill(bool selected, const QString &label, int tab);
     QWidget *_buildResultsSection();
     QWidget *_buildBlueprintCard(const QJsonObject &blueprint);
-    QWidget *_buildDnaRow(const QString &label, const QString &value, int icon, const QColor &color);
+    QWidget *_buildDnaRow(const QString &label, const QString &value, int icon, ColorRole role);
     QWidget *_buildHooksCard(const QJsonArray &hooks);
     QWidget *_buildSceneCard(int index, const QJsonObject &scene);
     QWidget *_buildSocialCaptionCard(const QJsonObject &caption);

@@ -21,6 +21,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "Widgets/post_this_sheet.h"
 #include "animations.h"
@@ -99,16 +100,18 @@ PageDialog pageDialog(QWidget *parent, const QString &name, const QString &windo
 MultiTrackTimelineEditorPage::MultiTrackTimelineEditorPage(std::optional<Workspace> workspace, QWidget *parent)
     : QWidget(parent), _workspace(std::move(workspace)), _state(new MultiTrackTimelineNotifier(this))
 {
-    setObjectName(u"MultiTrackTimelineEditorPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
     // A click anywhere in the page that lands on nothing focusable (the preview, the empty
     // lanes' surround) gives the page the keyboard, so Delete, Space and Ctrl+Z reach it.
     setFocusPolicy(Qt::ClickFocus);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    buildTopBar(layout);
+    // The editor's own bar: the project's title is a button and the side columns' switches follow it.
+    auto *top = new QWidget(this);
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    buildTopBar(topLayout);
+    auto *frame = new PageFrame(this, u"MultiTrackTimelineEditorPage"_s,
+                                {.title = u"PRO NLE"_s, .body = PageFrame::Body::fixed, .bar = top});
+    QVBoxLayout *layout = frame->body();
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);

@@ -158,6 +158,46 @@ const char *svgBody(AppIcon icon)
     case AppIcon::viewDay: return R"(<rect x="3.5" y="4" width="17" height="6.5" rx="2"/><rect x="3.5" y="13.5" width="17" height="6.5" rx="2"/>)";
     case AppIcon::viewAgenda:
         return R"(<path d="M9 6h11.5M9 12h11.5M9 18h11.5"/><circle cx="4.5" cy="6" r="1.2" fill="currentColor"/><circle cx="4.5" cy="12" r="1.2" fill="currentColor"/><circle cx="4.5" cy="18" r="1.2" fill="currentColor"/>)";
+    case AppIcon::flash: return R"(<path d="M13.5 2.5L5 13.5h6.5l-1 8 8.5-11h-6.5z"/>)";
+    case AppIcon::layers:
+        return R"(<path d="M12 3l9 4.8-9 4.8-9-4.8z"/><path d="M3 12l9 4.8 9-4.8M3 16.2l9 4.8 9-4.8"/>)";
+    case AppIcon::viewCarousel: return R"(<rect x="7" y="4.5" width="10" height="15" rx="2"/><path d="M3 7.5v9M21 7.5v9"/>)";
+    case AppIcon::storefront:
+        return R"(<path d="M4.5 11v8.5A1.5 1.5 0 0 0 6 21h12a1.5 1.5 0 0 0 1.5-1.5V11"/><path d="M3 9l1.8-5h14.4L21 9a3 3 0 0 1-6 0 3 3 0 0 1-6 0 3 3 0 0 1-6 0z"/><path d="M9.5 21v-5h5v5"/>)";
+    case AppIcon::bookmark:
+        return R"(<path d="M7 3.5h10A1.5 1.5 0 0 1 18.5 5v15.5L12 16.5l-6.5 4V5A1.5 1.5 0 0 1 7 3.5z"/>)";
+    case AppIcon::contentPaste:
+        return R"(<path d="M9 4.5H6.5A1.5 1.5 0 0 0 5 6v13.5A1.5 1.5 0 0 0 6.5 21h11a1.5 1.5 0 0 0 1.5-1.5V6a1.5 1.5 0 0 0-1.5-1.5H15"/><rect x="9" y="2.5" width="6" height="4" rx="1"/>)";
+    case AppIcon::closedCaption:
+        return R"(<rect x="2.5" y="5" width="19" height="14" rx="3"/><path d="M10.8 10.2a2.4 2.4 0 1 0 0 3.6M17.3 10.2a2.4 2.4 0 1 0 0 3.6"/>)";
+    case AppIcon::subtitles:
+        return R"(<rect x="2.5" y="5" width="19" height="14" rx="3"/><path d="M6.5 12.5h3M12.5 12.5h5M6.5 15.5h7M16.5 15.5h1"/>)";
+    case AppIcon::fingerprint:
+        return R"(<path d="M4.5 15.5c.4-1.1.6-2.3.6-3.5a6.9 6.9 0 0 1 12.4-4.2"/><path d="M18.8 10.3c.1.6.2 1.1.2 1.7 0 2-.2 3.8-.7 5.5"/><path d="M7.5 19c1.1-2 1.6-4.3 1.6-7a2.9 2.9 0 0 1 5.8 0c0 2.6-.3 4.9-1 7"/><path d="M12 12c0 3.4-.7 6.3-2.1 8.5"/>)";
+    case AppIcon::travelExplore:
+        return R"(<path d="M20.5 11a9 9 0 1 0-9.5 9"/><path d="M2.5 11h17M11 2c-2.3 2.4-3.5 5.4-3.5 9s1.2 6.6 3.5 9M11 2c1.9 2 3 4.3 3.4 7"/><circle cx="17" cy="17" r="2.8"/><path d="M19 19l2.5 2.5"/>)";
+    case AppIcon::psychology:
+        return R"(<path d="M14.5 21v-3H17a1.5 1.5 0 0 0 1.5-1.5V14l1.8-.7-1.9-3.3A7.2 7.2 0 1 0 7 16.2V21"/><circle cx="11.5" cy="9.8" r="2.4"/><path d="M11.5 5.6v1.8M11.5 12.2V14M7.3 9.8h1.8M13.9 9.8h1.8"/>)";
+    case AppIcon::hub:
+        return R"(<circle cx="12" cy="12" r="2.6"/><circle cx="12" cy="4" r="1.8"/><circle cx="4.8" cy="17.8" r="1.8"/><circle cx="19.2" cy="17.8" r="1.8"/><path d="M12 5.8v3.6M6.4 16.6l3.4-2.6M17.6 16.6l-3.4-2.6"/>)";
+    case AppIcon::adClick:
+        return R"(<path d="M11 11l9.5 3.6-4.2 1.6-1.6 4.3z"/><path d="M7.5 3v2.5M3 7.5h2.5M4.3 4.3l1.8 1.8M10.7 4.3L8.9 6.1M4.3 10.7l1.8-1.8"/>)";
+    case AppIcon::target:
+        return R"(<circle cx="12" cy="12" r="9"/><circle cx="12" cy="12" r="5"/><circle cx="12" cy="12" r="1.2" fill="currentColor"/>)";
+    case AppIcon::personPin:
+        return R"(<path d="M12 21.5s-7-5.6-7-11.3a7 7 0 0 1 14 0c0 5.7-7 11.3-7 11.3z"/><circle cx="12" cy="9" r="2.2"/><path d="M8.5 14.3a4 4 0 0 1 7 0"/>)";
+    case AppIcon::package:
+        return R"(<path d="M12 2.8l8.5 4.5v9.4L12 21.2l-8.5-4.5V7.3z"/><path d="M3.5 7.3l8.5 4.5 8.5-4.5M12 11.8v9.4M7.8 5l8.4 4.6"/>)";
+    case AppIcon::tune:
+        return R"(<path d="M4 6.5h9M17 6.5h3M4 12h3M11 12h9M4 17.5h11M19 17.5h1"/><circle cx="15" cy="6.5" r="2"/><circle cx="9" cy="12" r="2"/><circle cx="17" cy="17.5" r="2"/>)";
+    case AppIcon::videoLibrary:
+        return R"(<rect x="7" y="3" width="14" height="14" rx="2"/><path d="M3 7v12a2 2 0 0 0 2 2h12"/><path d="M12.5 7.5v5l4-2.5z" fill="currentColor"/>)";
+    case AppIcon::videoFile:
+        return R"(<path d="M14 3H6.5A1.5 1.5 0 0 0 5 4.5v15A1.5 1.5 0 0 0 6.5 21h11a1.5 1.5 0 0 0 1.5-1.5V8z"/><path d="M14 3v5h5"/><path d="M10 12v5l4-2.5z" fill="currentColor"/>)";
+    case AppIcon::cloud:
+        return R"(<path d="M7 19a4.5 4.5 0 0 1-.6-9A6 6 0 0 1 18 8.6 5.2 5.2 0 0 1 17.5 19z"/>)";
+    case AppIcon::translate:
+        return R"(<path d="M3.5 5.5h10M8.5 3.5v2M11.5 5.5c-.8 3.8-3.6 7-7.5 8.5M6.2 8.5c1.1 2.2 2.8 4 5 5.2"/><path d="M13 21l4-10 4 10M14.4 17.5h5.2"/>)";
     }
     return "";
 }

@@ -19,6 +19,9 @@ enum class AppIcon {
     heart, moreHorizontal, logout, user, lock, trendingUp, radar, pdfFile, swapVertical, list, addCircle,
     uploadFile, editNote, notes, calculator, restore, openInNew, atSign, playCircle, tableChart, grid, palette,
     inventory, helpCircle, article, moreVertical, clock, viewMonth, viewWeek, viewDay, viewAgenda, linkOff,
+    flash, layers, viewCarousel, storefront, bookmark, contentPaste, closedCaption, subtitles, fingerprint,
+    travelExplore, psychology, hub, adClick, target, personPin, package, tune, videoLibrary, videoFile, cloud,
+    translate,
 };
 
 namespace icons {

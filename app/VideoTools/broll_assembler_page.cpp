@@ -478,6 +478,9 @@ void BRollAssemblerPage::rebuildSaved()
         texts->setContentsMargins(12, 8, 12, 8);
         const QString title = shown(saved, u"title"_s);
         auto *name = new ElidedLabel(title.isEmpty() ? u"Timeline"_s : title, card);
+        name->setObjectName(u"savedTitle"_s);
+        // Cut in the middle: timelines of one opening differ at the end of their titles.
+        name->setElideMode(Qt::ElideMiddle);
         style::setClass(name, u"body-md-medium"_s);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(name);

@@ -24,12 +24,12 @@ DubbingPage::DubbingPage(QString workspaceId, QWidget *parent)
     : VideoJobToolPage(video_job_tool::dubbing(), std::move(workspaceId), parent), _selectedLanguage(languages().first())
 {
     auto *body = buildFrame(u"AI Video Dubbing"_s);
-    body->addWidget(studio_ui::banner(AppIcon::globe, u"AI Video Dubbing & Lip-Sync"_s,
+    body->addWidget(studio_ui::banner(AppIcon::translate, u"AI Video Dubbing & Lip-Sync"_s,
                                       u"Translate, clone voice, and lip-sync video content"_s));
     addFormWidget(buildLinkCard({.title = u"Source Video URL"_s,
                                  .hint = u"https://example.com/video.mp4"_s,
                                  .line = u"Direct MP4, MOV, or web video link containing speech to translate."_s,
-                                 .sampleIcon = AppIcon::video,
+                                 .sampleIcon = AppIcon::videoLibrary,
                                  .loadSample = [this] { _loadSampleVideo(); }}));
     addFormWidget(_buildLanguageSelectorCard());
     addFormWidget(_buildAdvancedOptionsCard());

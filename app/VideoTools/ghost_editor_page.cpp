@@ -79,7 +79,7 @@ GhostEditorPage::GhostEditorPage(QString workspaceId, QWidget *parent)
                                  .hint = u"https://example.com/raw_footage.mp4"_s,
                                  .line = u"Direct URL to your raw camera recording or video clip."_s,
                                  .icon = AppIcon::video,
-                                 .sampleIcon = AppIcon::video,
+                                 .sampleIcon = AppIcon::videoLibrary,
                                  .loadSample = [this] { _loadSampleVideo(); }}));
     addFormWidget(_buildOptionsCard());
     auto *process = new GradientButton(u"Process Video"_s, [this] { runProcess(); });
@@ -147,7 +147,7 @@ QWidget *GhostEditorPage::_buildWorkflowExplanation()
     QVBoxLayout *column = nullptr;
     auto *card = studio_ui::card(&column, u"workflowExplanation"_s, 12);
     auto *title = new QHBoxLayout;
-    title->addWidget(new IconView(AppIcon::lightbulb, ColorRole::primary, 18));
+    title->addWidget(new IconView(AppIcon::psychology, ColorRole::primary, 18));
     title->addWidget(studio_ui::heading(u"How AI Ghost Editor Automates Assembly"_s), 1);
     column->addLayout(title);
     column->addWidget(video_job_ui::step(1, u"Audio Ingestion"_s,

@@ -83,7 +83,7 @@ QString KineticCaptionsPage::presetBadge(const QString &presetId)
 
 QWidget *KineticCaptionsPage::_buildHeaderBanner()
 {
-    return studio_ui::banner(AppIcon::forum, u"Viral Kinetic Captions & Dynamic Emojis"_s,
+    return studio_ui::banner(AppIcon::subtitles, u"Viral Kinetic Captions & Dynamic Emojis"_s,
                              u"Select a signature creator style and burn synchronized animated typography directly into "
                              "your video."_s);
 }
@@ -113,7 +113,7 @@ QWidget *KineticCaptionsPage::_buildVideoInputCard()
     column->addWidget(studio_ui::heading(u"Source Video Deliverable"_s));
     auto *tabs = new QHBoxLayout;
     tabs->setSpacing(10);
-    tabs->addWidget(_buildSourceTab(u"Upload Video"_s, _VideoSourceMode::upload, AppIcon::video), 1);
+    tabs->addWidget(_buildSourceTab(u"Upload Video"_s, _VideoSourceMode::upload, AppIcon::videoFile), 1);
     tabs->addWidget(_buildSourceTab(u"Video URL"_s, _VideoSourceMode::url, AppIcon::link), 1);
     column->addLayout(tabs);
 
@@ -499,7 +499,7 @@ QWidget *KineticCaptionsPage::buildCompletedCard()
         panel->setObjectName(u"previewNotice"_s);
         style::setClass(panel, u"surface radius-sm"_s);
         auto *row = new QHBoxLayout(panel);
-        row->addWidget(new IconView(AppIcon::video, ColorRole::textSecondary, 22));
+        row->addWidget(new IconView(AppIcon::videoFile, ColorRole::textSecondary, 22));
         row->addWidget(label(u"Video generated and stored in cloud repository."_s, u"body-sm"_s), 1);
         column->addWidget(panel);
     }

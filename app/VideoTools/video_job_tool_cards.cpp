@@ -71,25 +71,18 @@ QWidget *VideoJobToolPage::buildLinkCard(const LinkCard &texts)
     _uploadButton->setObjectName(u"uploadVideoButton"_s);
     _uploadButton->setToolTip(u"Upload a video from this computer"_s);
     header->addWidget(_uploadButton);
-    auto *paste = studio_ui::textButton(AppIcon::copy, u"Paste"_s, [this] { _pasteFromClipboard(); });
+    auto *paste = studio_ui::textButton(AppIcon::contentPaste, u"Paste"_s, [this] { _pasteFromClipboard(); });
     paste->setObjectName(u"pasteButton"_s);
     header->addWidget(paste);
     column->addLayout(header);
 
     auto *fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(6);
+    // The field's own clear button stands at its end while it holds text.
     _urlController = new VField(VFieldOptions{}.withHint(texts.hint).withIcon(texts.icon).withOnChanged(
-        [this](const QString &text) {
-            if (_clearButton)
-                _clearButton->setVisible(!text.isEmpty());
-            refreshForm();
-        }));
+        [this](const QString &) { refreshForm(); }));
     _urlController->setObjectName(u"videoUrlField"_s);
     fieldRow->addWidget(_urlController, 1);
-    _clearButton = studio_ui::iconButton(AppIcon::close, u"Clear"_s, [this] { _urlController->clear(); });
-    _clearButton->setObjectName(u"clearUrlButton"_s);
-    _clearButton->hide();
-    fieldRow->addWidget(_clearButton, 0, Qt::AlignVCenter);
     column->addLayout(fieldRow);
     column->addWidget(label(texts.line, u"body-sm"_s));
     return card;

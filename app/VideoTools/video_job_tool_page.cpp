@@ -13,6 +13,7 @@
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/icons.h"
+#include "Utils/file_content.h"
 #include "Utils/json_read.h"
 #include "Utils/web_link.h"
 #include "engine/engine.h"
@@ -163,8 +164,6 @@ void VideoJobToolPage::refresh()
 {
     if (_resetButton)
         _resetButton->setVisible(_status == JobStatus::completed || _status == JobStatus::failed);
-    if (_clearButton && _urlController)
-        _clearButton->setVisible(!_urlController->text().isEmpty());
     const bool formShown = _tool.formAlwaysShown || _status == JobStatus::idle;
     for (const auto &widget : _formWidgets)
         if (widget)
@@ -500,6 +499,11 @@ QCoro::Task<> VideoJobToolPage::_uploadVideoFile()
         const auto path = co_await pickVideoFile();
         if (!self || !path)
             co_return;
+        // A file named like a video that holds something else is not sent to be processed.
+        if (const auto refused = file_content::refusal(*path, file_content::Kind::video)) {
+            showMessage(*refused);
+            co_return;
+        }
         if (_uploadButton) {
             _uploadButton->setEnabled(false);
             _uploadButton->setText(u"Uploading..."_s);

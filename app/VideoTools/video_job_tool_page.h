@@ -125,7 +125,7 @@ protected:
         QString busyTitle{};   // submitting and processing
         QString badge{};
         QString note{};
-        AppIcon noteIcon = AppIcon::upload;
+        AppIcon noteIcon = AppIcon::cloud;
         QWidget *extra = nullptr;   // between the progress line and the note
     };
     QWidget *buildProgressCardFrame(const ProgressCard &card);
@@ -173,7 +173,6 @@ private:
 
     QList<QPointer<QWidget>> _formWidgets;
     QToolButton *_resetButton = nullptr;
-    QToolButton *_clearButton = nullptr;   // of the link card, shown while the field holds text
     QPointer<QPushButton> _uploadButton;   // of the link card; disabled while a file goes up
     QVBoxLayout *_body = nullptr;
     QWidget *_cardSlot = nullptr;

@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
@@ -651,6 +652,19 @@ constexpr double spokenWordsPerSecond = 2.6;
 const QString personalTimelines = u"default"_s;
 
 // The stored workspace of a timeline: none for the personal ones.
+// The history lists timelines by title: one made again from the same opening words is numbered,
+// so that each entry names its own timeline.
+QString distinctTitle(const QString &title, const QJsonArray &saved)
+{
+    QSet<QString> taken;
+    for (const auto &entry : saved)
+        taken.insert(entry.toObject().value(u"title"_s).toString());
+    QString shown = title;
+    for (int n = 2; taken.contains(shown); ++n)
+        shown = u"%1 (%2)"_s.arg(title).arg(n);
+    return shown;
+}
+
 QString storedWorkspace(const QString &workspaceId)
 {
     return workspaceId == personalTimelines ? QString() : workspaceId;
@@ -783,7 +797,11 @@ Draft assemble(ServerContext &context, RequestContext &request)
     // Stored once its pictures are painted, so a listed timeline always has them.
     return {pictures, [database = &context.database, timeline, uid = request.user().uid](const QStringList &links) mutable {
                 timeline.insert(u"scenes"_s, withLinks(timeline.value(u"scenes"_s).toArray(), u"thumbnail_url"_s, links));
-                TimelineStore(*database).add(storedWorkspace(timeline.value(u"workspace_id"_s).toString()), uid, timeline);
+                TimelineStore store(*database);
+                const auto workspace = storedWorkspace(timeline.value(u"workspace_id"_s).toString());
+                const auto saved = workspace.isEmpty() ? store.personal(uid) : store.ofWorkspace(workspace);
+                timeline.insert(u"title"_s, distinctTitle(timeline.value(u"title"_s).toString(), saved));
+                store.add(workspace, uid, timeline);
                 return QJsonObject{{u"status"_s, u"success"_s}, {u"timeline"_s, timeline}};
             }};
 }

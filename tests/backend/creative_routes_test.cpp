@@ -203,6 +203,27 @@ TEST_F(CreativeRoutes, EveryWorkspaceRouteChecksTheCallersRight)
     EXPECT_EQ(call("POST", exportPath, reader).status, 200);
 }
 
+// The history names each timeline: the same opening words assembled again (another pacing or
+// ratio) get a number, in the answer and in the list alike.
+TEST_F(CreativeRoutes, TimelinesOfOneOpeningKeepTitlesOfTheirOwn)
+{
+    const QString script = u"Meet the next generation creator system. Export it anywhere."_s;
+    QStringList answered;
+    for (const auto &pacing : {u"fast"_s, u"dynamic"_s, u"cinematic"_s}) {
+        const QJsonObject body{{u"workspace_id"_s, workspace}, {u"pacing"_s, pacing}, {u"script"_s, script}};
+        const auto assembled = call("POST", u"/b-roll/assemble"_s, owner, body);
+        ASSERT_EQ(assembled.status, 200) << assembled.body.toStdString();
+        answered.append(assembled.object().value(u"timeline"_s).toObject().value(u"title"_s).toString());
+    }
+    EXPECT_EQ(answered, (QStringList{u"Meet the next generation creator system."_s,
+                                     u"Meet the next generation creator system. (2)"_s,
+                                     u"Meet the next generation creator system. (3)"_s}));
+    QStringList listed;
+    for (const auto &entry : call("GET", u"/b-roll/timelines/"_s + workspace, owner).object().value(u"timelines"_s).toArray())
+        listed.prepend(entry.toObject().value(u"title"_s).toString());
+    EXPECT_EQ(listed, answered);
+}
+
 TEST_F(CreativeRoutes, StoryboardScenesCoverTheWholeDuration)
 {
     const QJsonObject body{{u"topic"_s, u"cold proofing"_s}, {u"pacing"_s, u"dynamic"_s}, {u"aspect_ratio"_s, u"9:16"_s},

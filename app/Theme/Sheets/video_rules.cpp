@@ -28,6 +28,18 @@ QProgressBar[class~="queue-bar"][class~="tone-success"]::chunk { background: {su
 QProgressBar[class~="queue-bar"][class~="tone-warning"]::chunk { background: {warning}; }
 QProgressBar[class~="queue-bar"][class~="tone-error"]::chunk { background: {error}; }
 
+QToolButton[class~="shorts-platform"] { background: {surface}; border: 1px solid {border}; border-radius: 12px; color: {text2}; font-weight: 500; padding: 6px; }
+QToolButton[class~="shorts-platform"]:hover { border-color: {borderHover}; }
+QToolButton[class~="shorts-platform"]:checked { background: {primary30}; border: 2px solid {primary}; color: {text}; font-weight: 700; }
+/* The keyboard's ring is dashed, so a focused tile never passes for the chosen one. */
+QToolButton[class~="shorts-platform"]:focus { border: 2px dashed {text2}; }
+QToolButton[class~="shorts-platform"]:checked:focus { border: 2px dashed {primary}; }
+QFrame[class~="voice-card"] { background: {card}; border: 1px solid {border}; border-radius: 14px; }
+QFrame[class~="voice-card"][selected="true"] { background: {primary12}; border: 2px solid {primary}; }
+QToolButton[class~="voice-preview"] { border-radius: 16px; background: transparent; border: none; }
+QToolButton[class~="voice-preview"][previewing="true"] { background: {primary12}; }
+QFrame[class~="voice-download"] { background: {success12}; border-radius: 12px; }
+
 QFrame[class~="shorts-saved"] { border: 1px solid {success}; border-radius: 12px; }
 QLabel[class~="shorts-step-number"] { background: {primary}; color: white; border-radius: 11px; font-size: 11px; font-weight: 700; }
 
@@ -69,7 +81,13 @@ QPlainTextEdit[class~="nle-code"] { background: #0B0F19; color: #E2E8F0; border-
 
 QLabel[class~="product-photo"] { background: {surface}; border-radius: 12px; }
 QLabel[class~="product-brand-pill"] { background: {primary15}; border-radius: 8px; padding: 2px 8px; }
-QLabel[class~="product-caption-box"] { background: #000000; color: #ffffff; font-weight: 900; border: 1px solid rgba(255, 255, 255, 40); border-radius: 8px; padding: 8px 12px; }
+QFrame[class~="product-caption-box"] { background: #000000; border: 1px solid rgba(255, 255, 255, 40); border-radius: 8px; }
+QLabel[class~="product-caption-text"] { color: #ffffff; font-weight: 900; background: transparent; border: none; }
+QFrame[class~="product-pill"], QLabel[class~="product-pill"] { background: {surface}; border: 1px solid {border}; border-radius: 10px; }
+QLabel[class~="product-pill"] { padding: 2px 8px; }
+QLabel[class~="product-scene-pill"] { background: {primary15}; border-radius: 8px; padding: 2px 8px; }
+QFrame[class~="product-visual-box"] { background: {surface}; border: 1px solid {border}; border-radius: 10px; }
+QLabel[class~="product-visual"] { font-style: italic; }
 
 QLabel[class~="scene-pill"] { border-radius: 8px; padding: 2px 8px; font-weight: 700; color: {primary}; background: {primary15}; }
 QLabel[class~="scene-pill"][class~="tone-muted"] { color: {text2}; background: {pressed}; }

@@ -94,6 +94,13 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -126,6 +133,12 @@ protected:
         sheen.setColorAt(0.55, QColor(255, 255, 255, 0));
         p.setBrush(sheen);
         p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+        // The keyboard's ring: the gradient fill has no border of its own to show it.
+        if (parentWidget() && parentWidget()->hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(c.textPrimary, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+        }
 
         const QFont font = AppTypography::button().font();
         p.setFont(font);
@@ -169,6 +182,7 @@ GradientButton::GradientButton(QString label, std::function<void()> onPressed, Q
     layout->setContentsMargins(0, 0, 0, 0);
     _surface = new GradientSurface(this);
     _pressable = new PressableScale(_surface, {}, 0.98);
+    _pressable->installEventFilter(_surface);
     layout->addWidget(_pressable);
     setFixedHeight(kHeight);
 

@@ -1,5 +1,9 @@
 #include "UI/Layout/elided_label.h"
 
+#include <QFontMetricsF>
+
+#include <cmath>
+
 ElidedLabel::ElidedLabel(QString text, QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
@@ -17,10 +21,19 @@ void ElidedLabel::setFullText(const QString &text)
     updateGeometry();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    _mode = mode;
+    elide();
+}
+
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(_full) + m.left() + m.right(), QLabel::sizeHint().height());
+    // Rounded up: a text of fractional advances (an emoji from a fallback font) given its width
+    // rounded down would be cut by a pixel.
+    const int whole = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(_full)));
+    return QSize(whole + m.left() + m.right(), QLabel::sizeHint().height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -36,7 +49,7 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 
 void ElidedLabel::elide()
 {
-    const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width());
+    const QString shown = fontMetrics().elidedText(_full, _mode, contentsRect().width());
     if (shown != text())
         setText(shown);
 }

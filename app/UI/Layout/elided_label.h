@@ -11,6 +11,8 @@ public:
 
     const QString &fullText() const { return _full; }
     void setFullText(const QString &text);
+    // Where the ellipsis goes; the end by default.
+    void setElideMode(Qt::TextElideMode mode);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -22,4 +24,5 @@ private:
     void elide();
 
     QString _full;
+    Qt::TextElideMode _mode = Qt::ElideRight;
 };

@@ -1,7 +1,11 @@
 #include "ProductVideo/product_to_video_page.h"
 #include "ProductVideo/storyboard_studio_page.h"
 #include "Services/State/studio_insights_service.h"
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Inputs/v_field.h"
+#include "UI/icon_view.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -199,3 +203,88 @@ TEST(StoryboardCanvas, WideFromNineHundredAndThePreviewBarComesAndGoes)
 }
 
 } // namespace
+
+namespace {
+
+// The answer of one storyboard with a caption, for the screens' looks below.
+const char *const kProductToVideoCaptioned = R"({
+    "ad_title": "Mug Magic", "music_recommendation": "Lo-fi",
+    "scenes": [{"scene_name": "Hook", "time_range": "0-3s", "visual_direction": "Steam rises",
+                "caption_overlay": "STAYS HOT"}]})";
+
+} // namespace
+
+// The empty link field offers dictation, which gives way to the clear button once it holds text;
+// the chips carry their icons; a scene's time and the music stand in pills; the burned-in caption
+// keeps its bright yellow mark whatever the theme.
+TEST_F(ProductToVideoScreen, FieldChipsAndSceneCardsShowTheirParts)
+{
+    VField::setPromptToolFactory([](VField *, PromptTool tool, const QString &, int) -> QWidget * {
+        if (tool != PromptTool::dictation)
+            return nullptr;
+        auto *mic = new QLabel(u"mic"_s);
+        mic->setObjectName(u"dictationTool"_s);
+        return mic;
+    });
+    server.answer("POST", u"/product-video/generate"_s, ScriptedAnswer::json(200, kProductToVideoCaptioned));
+    ProductToVideoPage page(u"w1"_s);
+    page.resize(900, 1200);
+    page.show();
+    auto *field = findByObjectName<VField>(&page, u"productUrlBox"_s);
+    ASSERT_NE(field, nullptr);
+    auto *mic = findByObjectName<QLabel>(field, u"dictationTool"_s);
+    ASSERT_NE(mic, nullptr);
+    EXPECT_FALSE(field->clearButtonVisible());
+    page.urlField()->setText(u"https://ember.com/products/mug"_s);
+    EXPECT_TRUE(field->clearButtonVisible());
+    VField::setPromptToolFactory({});
+
+    // Platforms and styles carry their own icons, the chosen one in the accent; durations none.
+    int chips = 0;
+    const QColor accent = AppThemeContext::colors().primary;
+    for (auto *chip : findAll<QPushButton>(&page)) {
+        if (chip->objectName() != u"optionChip"_s)
+            continue;
+        const bool duration = chip->property("value").toInt() != 0;
+        EXPECT_EQ(chip->icon().isNull(), duration) << qPrintable(chip->text());
+        if (duration)
+            continue;
+        ++chips;
+        const QImage image = chip->icon().pixmap(QSize(16, 16)).toImage();
+        int accented = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                accented += c.alpha() > 200 && std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                                                       + std::abs(c.blue() - accent.blue()) < 40 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(accented > 0, chip->isChecked()) << qPrintable(chip->text());
+    }
+    EXPECT_EQ(chips, 8);
+
+    runTask(page._generateAdStoryboard());
+    ASSERT_TRUE(page.result());
+    for (const QString &name : {u"timeRangePill"_s, u"musicPill"_s}) {
+        auto *text = findByObjectName<QLabel>(&page, name);
+        ASSERT_NE(text, nullptr) << qPrintable(name);
+        const bool pill = style::hasClass(text, u"product-pill"_s) || style::hasClass(text->parentWidget(), u"product-pill"_s);
+        EXPECT_TRUE(pill) << qPrintable(name);
+    }
+    EXPECT_EQ(findByObjectName<QLabel>(&page, u"visualDirection"_s)->parentWidget()->objectName(), u"visualDirectionBox"_s);
+    for (const bool dark : {true, false}) {
+        AppTheme::instance().apply(dark ? AppTheme::dark() : AppTheme::light());
+        auto *mark = findByObjectName<IconView>(&page, u"captionMark"_s);
+        ASSERT_NE(mark, nullptr);
+        const QImage image = mark->grab().toImage();
+        int yellow = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                yellow += c.red() > 220 && c.green() > 220 && c.blue() < 60 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(yellow, 10);
+    }
+    AppTheme::instance().apply(AppTheme::dark());
+}

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -276,3 +277,28 @@ TEST_F(DigitalTwinTest, TestInTeleprompterOpensTheSampleScript)
 }
 
 } // namespace
+
+// A filled field still says what it holds: its label stands above it and stays, the hint alone
+// is the placeholder.
+TEST_F(DigitalTwinTest, FilledFieldsKeepTheirLabels)
+{
+    open();
+    struct Case {
+        VField *field;
+        QString label;
+        QString hint;
+    };
+    const Case cases[] = {
+        {page()->twitterField(), u"Twitter / X Handle"_s, u"@handle or username"_s},
+        {page()->youtubeField(), u"YouTube Channel / Handle"_s, u"@channel or channel URL"_s},
+        {page()->linkedinField(), u"LinkedIn Profile URL"_s, u"https://www.linkedin.com/in/yourname"_s},
+    };
+    for (const Case &c : cases) {
+        c.field->setText(u"@creator"_s);
+        EXPECT_EQ(c.field->lineEdit()->placeholderText(), c.hint);
+        auto *label = findLabel(page(), c.label);
+        ASSERT_NE(label, nullptr) << qPrintable(c.label);
+        EXPECT_TRUE(isShown(label)) << qPrintable(c.label);
+        EXPECT_EQ(label->buddy(), c.field->lineEdit()) << qPrintable(c.label);
+    }
+}

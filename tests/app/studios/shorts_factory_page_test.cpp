@@ -1,6 +1,8 @@
 #include "../media/media_fixture.h"
+#include "Components/model_selectors.h"
 #include "Services/Api/api_service.h"
 #include "Studios/shorts_factory_page.h"
+#include "Theme/app_theme.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Feedback/video_generation_skeleton.h"
@@ -13,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -192,3 +195,48 @@ TEST_F(ShortsFactoryTest, RecipesTabShowsItsStates)
 }
 
 } // namespace
+
+// The chosen tile is filled and ringed in the primary colour; a tile that only has the keyboard
+// focus shows a ring of another colour, so two tiles never look chosen at once. The engine list
+// marks the entry shown.
+TEST_F(ShortsFactoryTest, FocusAndChoiceLookApart)
+{
+    useScriptedBackend();
+    AppTheme::instance().apply(AppTheme::dark());   // with the studio's sheet
+    open(u"ws-1"_s);
+    auto *chosen = findByObjectName<QToolButton>(page(), u"platform_tiktok"_s);
+    auto *other = findByObjectName<QToolButton>(page(), u"platform_instagram"_s);
+    ASSERT_TRUE(chosen->isChecked());
+    ASSERT_FALSE(other->isChecked());
+    other->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
+    const QColor primary = AppThemeContext::colors().primary;
+    // Pixels of the primary colour along the tile's top edge.
+    const auto primaryEdge = [&](QToolButton *tile) {
+        const QImage image = tile->grab().toImage();
+        int near = 0;
+        for (int x = 14; x < image.width() - 14; ++x) {
+            for (int y : {0, 1}) {
+                const QColor c = image.pixelColor(x, y);
+                near += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                                    + std::abs(c.blue() - primary.blue()) < 50 ? 1 : 0;
+            }
+        }
+        return near;
+    };
+    EXPECT_GT(primaryEdge(chosen), chosen->width() / 2);
+    EXPECT_LT(primaryEdge(other), 3) << "the focused tile is ringed like the chosen one";
+
+    page()->setModelTier(u"reasoning"_s);
+    auto *selector = findWidget<VideoModelTierSelector>(page());
+    ASSERT_NE(selector, nullptr);
+    std::unique_ptr<QMenu> menu(selector->buildMenu());
+    int marked = 0;
+    for (QAction *action : menu->actions()) {
+        const bool shown = action->data().toString() == u"reasoning"_s;
+        EXPECT_EQ(action->isChecked(), shown) << qPrintable(action->data().toString());
+        EXPECT_EQ(action->font().bold(), shown) << qPrintable(action->data().toString());
+        marked += shown ? 1 : 0;
+    }
+    EXPECT_EQ(marked, 1);
+}

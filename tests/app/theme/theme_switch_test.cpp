@@ -27,9 +27,6 @@ namespace {
 // icon). The list only shrinks: a page whose colours all come from the theme leaves it, and one
 // listed that passes fails.
 const std::set<QString> kThemeSwitchExceptions = {
-    u"StoryboardStudioPage"_s,
-    u"ViralVideoClonerPage"_s,
-    u"VoiceoverGeneratorPage"_s,
 };
 
 // Pages that move by themselves while shown (a progress animation, slides that turn on a

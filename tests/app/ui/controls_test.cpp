@@ -1,10 +1,12 @@
 #include "ui_test_fixture.h"
 
 #include "Theme/app_typography.h"
+#include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/elided_label.h"
 #include "UI/Layout/pressable_scale.h"
 #include "UI/icons.h"
 #include "support/hand_input.h"
@@ -403,6 +405,30 @@ TEST_F(ControlsTest, PressableUnderReducedMotionTapsWithoutScaling)
     EXPECT_EQ(feedback, std::vector<FeedbackSignal>{FeedbackSignal::lightImpact});
 }
 
+// ---- ElidedLabel ----
+
+// Given the width it asks for, the label shows its whole text, an emoji drawn from another font
+// and the studio's medium weight included; narrower, it cuts the end with an ellipsis.
+TEST_F(ControlsTest, ElidedLabelIsWholeAtTheWidthItAsksFor)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const QString full = u"🧠 Deep Retention (Gemini 3.7 Flash Thinking)"_s;
+    auto *host = shown(new QWidget);
+    host->resize(900, 80);
+    auto *row = new QHBoxLayout(host);
+    auto *name = new ElidedLabel(full, host);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    style::addClass(name, u"body-md-medium"_s);
+    row->addWidget(name, 0);
+    row->addStretch(1);
+    name->show();
+    ASSERT_TRUE(waitUntil([&] { return name->width() > 0; }));
+    EXPECT_EQ(name->text().toStdString(), full.toStdString());
+    name->setFixedWidth(name->sizeHint().width() / 2);
+    ASSERT_TRUE(waitUntil([&] { return name->text() != full; }));
+    EXPECT_TRUE(name->text().endsWith(u"…"_s)) << qPrintable(name->text());
+}
+
 // ---- GradientButton ----
 
 TEST_F(ControlsTest, GradientButtonLoadingIgnoresTapsAndShowsItsLoadingLabel)
@@ -422,6 +448,36 @@ TEST_F(ControlsTest, GradientButtonLoadingIgnoresTapsAndShowsItsLoadingLabel)
     click(button);
     EXPECT_EQ(presses, 2);
     EXPECT_EQ(button->height(), GradientButton::kHeight);
+}
+
+// Reached with Tab, the button shows a ring round its fill; leaving it takes the ring away.
+TEST_F(ControlsTest, GradientButtonShowsTheKeyboardFocus)
+{
+    auto *host = shown(new QWidget);
+    auto *layout = new QVBoxLayout(host);
+    auto *before = new QLineEdit(host);
+    auto *button = new GradientButton(u"Start"_s, [] {}, host);
+    layout->addWidget(before);
+    layout->addWidget(button);
+    button->show();
+    auto *pressable = button->findChild<PressableScale *>();
+    ASSERT_NE(pressable, nullptr);
+    before->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return before->hasFocus(); }));
+    const QImage idle = button->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return pressable->hasFocus(); }));
+    const QImage focused = button->grab().toImage();
+    // The ring is in the text colour along the edge, where the idle fill has the gradient.
+    const QColor ring = AppThemeContext::colors().textPrimary;
+    const auto ringPixels = [&](const QImage &image) {
+        return controlsPixelsOf(image.copy(QRect(12, 1, image.width() - 24, 1)), ring);
+    };
+    EXPECT_GT(ringPixels(focused), (focused.width() - 24) / 2);
+    EXPECT_LT(ringPixels(idle), 2);
+    before->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return before->hasFocus(); }));
+    EXPECT_LT(ringPixels(button->grab().toImage()), 2);
 }
 
 TEST_F(ControlsTest, GradientButtonPressScalesWithoutAnEffectInsideItsGlow)

@@ -1,6 +1,7 @@
 #include "Services/State/desktop_nle_bridge.h"
 #include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/elided_label.h"
 #include "UI/Layout/page_navigator.h"
 #include "VideoTools/broll_assembler_page.h"
 #include "app/services/services_fixture.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTextCursor>
 
@@ -197,6 +199,35 @@ TEST_F(BRollAssembler, ScenesAndSavedCardsKeepTheirShapeUnderTheTheme)
         auto *saved = findByObjectName<QPushButton>(&page, u"savedTimeline"_s);
         ASSERT_NE(saved, nullptr);
         EXPECT_EQ(saved->width(), 220);
+    }
+    AppTheme::instance().clearForTesting();
+}
+
+// Saved timelines of one opening, numbered at the end of their titles, read apart on their
+// cards: the cut falls in the middle of a long title, and the number stays.
+TEST_F(BRollAssembler, SavedCardsOfOneOpeningShowTheirOwnTitles)
+{
+    const QString base = u"Stop scrolling if you want to"_s;
+    listSaved(QJsonDocument(QJsonArray{
+        QJsonObject{{u"id"_s, u"t-3"_s}, {u"title"_s, QString(base + u" (3)"_s)}, {u"scene_count"_s, 7}, {u"total_duration_sec"_s, 14.1}},
+        QJsonObject{{u"id"_s, u"t-2"_s}, {u"title"_s, QString(base + u" (2)"_s)}, {u"scene_count"_s, 5}, {u"total_duration_sec"_s, 14.3}},
+        QJsonObject{{u"id"_s, u"t-1"_s}, {u"title"_s, base}, {u"scene_count"_s, 3}, {u"total_duration_sec"_s, 14.3}},
+    }).toJson(QJsonDocument::Compact));
+    AppTheme::instance().apply(AppTheme::dark());
+    {
+        BRollAssemblerPage page(u"w-1"_s);
+        showAndWait(&page, QSize(1100, 900));
+        ASSERT_TRUE(waitUntil([&page] { return !page.isLoadingSaved(); }));
+        pump(20);
+        QStringList shown;
+        for (auto *title : findAll<ElidedLabel>(&page)) {
+            if (title->objectName() == u"savedTitle"_s)
+                shown.append(title->text());
+        }
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 3) << qPrintable(shown.join(u" | "_s));
+        EXPECT_TRUE(shown[0].endsWith(u"(3)"_s)) << qPrintable(shown[0]);
+        EXPECT_TRUE(shown[1].endsWith(u"(2)"_s)) << qPrintable(shown[1]);
     }
     AppTheme::instance().clearForTesting();
 }

@@ -5,6 +5,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "Utils/file_content.h"
 #include "Utils/web_link.h"
 #include "VideoTools/dubbing_page.h"
 #include "VideoTools/ghost_editor_page.h"
@@ -16,6 +17,7 @@
 
 #include "Utils/detached_task.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QToolButton>
@@ -518,8 +520,15 @@ TEST_F(VideoJobToolTest, UploadsTheUsersOwnVideoAndPutsItsStoredLinkInTheField)
     const auto path = dir.filePath(u"my talk.mp4"_s);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(2048, 'v'));
+    // An MP4's opening box, then the picture's bytes.
+    const QByteArray video = QByteArray::fromHex("00000018667479706d703432000000006d70343269736f6d") + QByteArray(2048, 'v');
+    file.write(video);
     file.close();
+    const auto notVideo = dir.filePath(u"notes.mp4"_s);
+    QFile text(notVideo);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some notes, no picture\n");
+    text.close();
     const QString stored = u"http://127.0.0.1:1/editor/renders/abc.mp4"_s;
     const std::pair<const char *, std::function<QWidget *()>> tools[] = {
         {"dubbing", [] { return new DubbingPage(u"ws-1"_s); }},
@@ -539,8 +548,25 @@ TEST_F(VideoJobToolTest, UploadsTheUsersOwnVideoAndPutsItsStoredLinkInTheField)
         EXPECT_EQ(currentVSnackBar(page)->message(), u"my talk.mp4 uploaded."_s) << name;
         const auto uploads = sent(u"/editor/media"_s);
         ASSERT_EQ(uploads.size(), before + 1) << name;
-        EXPECT_TRUE(uploads.last().body.contains(QByteArray(2048, 'v'))) << name;
+        EXPECT_TRUE(uploads.last().body.contains(video)) << name;
         EXPECT_TRUE(findByObjectName<QPushButton>(page, u"uploadVideoButton"_s)->isEnabled()) << name;
+
+        // One clear button, the field's own, stands at the end of a filled link field.
+        EXPECT_TRUE(page->urlField()->clearButtonVisible()) << name;
+        int otherClears = 0;
+        for (auto *button : findAll<QAbstractButton>(page))
+            otherClears += button->isVisibleTo(page) && button->accessibleName() == u"Clear"_s ? 1 : 0;
+        EXPECT_EQ(otherClears, 0) << name;
+
+        // A file named like a video that holds text is refused before anything is sent.
+        facilities.fileSelector->openAnswer = notVideo;
+        findByObjectName<QPushButton>(page, u"uploadVideoButton"_s)->click();
+        ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(page)->message() != u"my talk.mp4 uploaded."_s; })) << name;
+        EXPECT_EQ(currentVSnackBar(page)->message(), file_content::refusalText(u"notes.mp4"_s, file_content::Kind::video))
+            << name;
+        EXPECT_EQ(sent(u"/editor/media"_s).size(), before + 1) << name;
+        EXPECT_EQ(page->urlField()->text(), stored) << name;
+        facilities.fileSelector->openAnswer = path;
 
         // A refused file leaves the field as it was and says why.
         scripted->answer("POST", u"/editor/media"_s, ScriptedAnswer::json(413, R"({"detail": "The video is too large."})"));
