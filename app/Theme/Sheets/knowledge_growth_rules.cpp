@@ -14,4 +14,6 @@ QToolButton[class~="profile-tab"] { color: {text2}; }
 QToolButton[class~="profile-tab"]:checked { color: {primary}; font-weight: 700; border-bottom: 2px solid {primary}; }
 QPushButton[class~="skill-filled"] { border: 2px solid transparent; }
 QPushButton[class~="skill-filled"]:focus { border-color: {text}; }
+QWidget[class~="skill-toggle"] { background: transparent; border: 1px solid transparent; border-radius: 8px; }
+QWidget[class~="skill-toggle"]:focus { border-color: {primary}; }
 )QSS";

@@ -211,6 +211,7 @@ void SkillsHubPage::buildWorkspaceSwitcher()
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(false);
         scroll->setFixedHeight(42);
+        scroll->setFocusPolicy(Qt::NoFocus);   // the chips are the stops
         style::addClass(scroll, u"transparent"_s);
         auto *chips = new QWidget;
         _chipRow = new QHBoxLayout(chips);
