@@ -66,7 +66,7 @@ QWidget *labelled(const QString &title, QLayout *content)
 CarouselPage::CarouselPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
     auto *frame = new PageFrame(this, u"CarouselPage"_s, {.title = u"AI Carousel Maker"_s, .maxWidth = kCarouselMaxWidth});
-    auto *body = frame->body();
+    QVBoxLayout *body = growth_ui::readableColumn(frame->body(), int(kCarouselMaxWidth));
     body->addWidget(studio_ui::banner(AppIcon::image, u"Multi-Slide Carousel Creator"_s,
                                       u"Generate high-retention slide decks for LinkedIn and Instagram with editable text, "
                                       "hooks, and clean themes."_s));
@@ -81,7 +81,7 @@ CarouselPage::CarouselPage(QString workspaceId, QWidget *parent) : QWidget(paren
     body->addWidget(growth_ui::slot(&_stateLayout));
     _editor = buildSlideEditor();
     body->addWidget(_editor);
-    body->addStretch(1);
+    frame->body()->addStretch(1);
     render();
 }
 
