@@ -2,6 +2,7 @@
 
 #include "Components/long_form_common.h"
 #include "Components/studio_widgets.h"
+#include "Components/tint_label.h"
 #include "Components/tint_panel.h"
 #include "Growth/BrandDeals/brand_deal_format.h"
 #include "Theme/app_colors.h"
@@ -13,7 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -42,42 +42,11 @@ QWidget *centredSpinner(QWidget *parent)
     return box;
 }
 
-namespace {
-
-class DealStatusPill final : public QLabel {
-public:
-    DealStatusPill(QString status, const QString &text, QWidget *parent) : QLabel(text, parent), _status(std::move(status))
-    {
-        setTextFormat(Qt::PlainText);
-        setContentsMargins(10, 3, 10, 3);
-        setStyleSheet(u"QLabel { font-size: 12px; font-weight: 600; }"_s);
-        connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const QColor color = brand_deal_format::statusColor(_status, AppThemeContext::colors(this));
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_math::withOpacity(color, 0.15));
-        const qreal radius = std::min(10.0, height() / 2.0);
-        p.drawRoundedRect(QRectF(rect()), radius, radius);
-        p.setPen(color);
-        p.setFont(font());
-        p.drawText(contentsRect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QString _status;
-};
-
-} // namespace
-
 QLabel *statusPill(const QString &status, const QString &text, QWidget *parent)
 {
-    return new DealStatusPill(status, text, parent);
+    return new TintLabel(
+        text, [status](const AppColors &colors) { return brand_deal_format::statusColor(status, colors); },
+        {.radius = 10, .padding = QMargins(10, 3, 10, 3), .fontSize = 12}, parent);
 }
 
 QWidget *dotLabel(const QColor &dot, const QString &text, QWidget *parent)

@@ -45,4 +45,23 @@ QLabel[class~="thumb-contrast-medium"] { color: #F59E0B; }
 QLabel[class~="thumb-contrast-low"] { color: #EF4444; }
 QLabel[class~="thumb-emotion"] { color: {secondary}; }
 QPushButton[class~="thumb-mode"]:checked { background: {primary15}; border: 2px solid {primary}; font-weight: 700; }
+QLabel[class~="kb-icon-tile"] { background: {primary15}; border-radius: 10px; }
+QFrame[class~="kb-info"] { background: {primary12}; border-radius: 10px; }
+QLabel[class~="kb-status-indexed"] { color: #4CAF7D; }
+QLabel[class~="kb-status-working"] { color: #E8A93B; }
+QLabel[class~="kb-status-failed"] { color: #FF5252; }
+QPushButton[class~="insp-chip"] { background: {card}; color: {text2}; border: 1px solid {border}; border-radius: 16px; padding: 6px 12px; font-weight: 400; }
+QPushButton[class~="insp-linkedin"]:checked { background: #0A9ED6; color: #ffffff; border: 1px solid #0A9ED6; font-weight: 600; }
+QPushButton[class~="insp-instagram"]:checked { background: #E040FB; color: #ffffff; border: 1px solid #E040FB; font-weight: 600; }
+QPushButton[class~="insp-x"]:checked { background: #6C63FF; color: #ffffff; border: 1px solid #6C63FF; font-weight: 600; }
+QPushButton[class~="insp-tiktok"]:checked { background: #06D6A0; color: #ffffff; border: 1px solid #06D6A0; font-weight: 600; }
+QPushButton[class~="insp-youtube"]:checked { background: #FF4B4B; color: #ffffff; border: 1px solid #FF4B4B; font-weight: 600; }
+QPushButton[class~="insp-facebook"]:checked { background: #1877F2; color: #ffffff; border: 1px solid #1877F2; font-weight: 600; }
+QPushButton[class~="insp-threads"]:checked { background: #6C63FF; color: #ffffff; border: 1px solid #6C63FF; font-weight: 600; }
+QPushButton[class~="insp-pinterest"]:checked { background: #6C63FF; color: #ffffff; border: 1px solid #6C63FF; font-weight: 600; }
+QPushButton[class~="insp-chip"]:focus { border: 2px solid {text}; }
+QPushButton[class~="skill-icon-tile"] { background: {bg}; border: 1px solid {border}; border-radius: 12px; font-family: 'Noto Color Emoji'; font-size: 20px; padding: 0px; }
+QPushButton[class~="skill-icon-tile"][selected="true"] { background: {primary15}; border: 2px solid {primary}; }
+QLabel[class~="skill-category"] { background: {bg}; color: {text2}; font-weight: 500; font-size: 12px; border: 1px solid {border}; border-radius: 14px; padding: 6px 12px; }
+QLabel[class~="skill-category"][selected="true"] { background: {primary15}; color: {primary}; font-weight: 700; border-color: transparent; }
 )QSS";

@@ -10,6 +10,7 @@
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
+#include "Workspace/Skills/skills_logic.h"
 #include "Workspace/Skills/skills_tab.h"
 
 #include <QButtonGroup>
@@ -51,7 +52,7 @@ QString chipLabel(const Workspace &workspace)
 
 QColor chipColor(const Workspace &workspace)
 {
-    return workspace_model::parseHexColor(workspace.brandColor).value_or(QColor(u"#7C5CFC"_s));
+    return skills_logic::accentFor(workspace.brandColor);
 }
 
 } // namespace skills_hub
