@@ -60,8 +60,8 @@ QPushButton[class~="insp-facebook"]:checked { background: #1877F2; color: #fffff
 QPushButton[class~="insp-threads"]:checked { background: #6C63FF; color: #ffffff; border: 1px solid #6C63FF; font-weight: 600; }
 QPushButton[class~="insp-pinterest"]:checked { background: #6C63FF; color: #ffffff; border: 1px solid #6C63FF; font-weight: 600; }
 QPushButton[class~="insp-chip"]:focus { border: 2px solid {text}; }
-QPushButton[class~="skill-icon-tile"] { background: {bg}; border: 1px solid {border}; border-radius: 12px; font-family: 'Noto Color Emoji'; font-size: 20px; padding: 0px; }
-QPushButton[class~="skill-icon-tile"][selected="true"] { background: {primary15}; border: 2px solid {primary}; }
+QPushButton[class~="skill-icon-tile"] { background: {bg}; border: 1px solid {border}; border-radius: 12px; font-family: 'Noto Color Emoji'; font-size: 20px; padding: 0px; min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; }
+QPushButton[class~="skill-icon-tile"][selected="true"] { background: {primary15}; border: 2px solid {primary}; min-width: 40px; max-width: 40px; min-height: 40px; max-height: 40px; }
 QLabel[class~="skill-category"] { background: {bg}; color: {text2}; font-weight: 500; font-size: 12px; border: 1px solid {border}; border-radius: 14px; padding: 6px 12px; }
 QLabel[class~="skill-category"][selected="true"] { background: {primary15}; color: {primary}; font-weight: 700; border-color: transparent; }
 )QSS";

@@ -28,6 +28,16 @@ namespace {
 
 // The skills tab of a workspace of the signed-in owner, pushed in a page as the detail screen
 // does, against the in-process backend.
+// The theme's style sheet, which the fixture does not otherwise apply, for as long as it lives.
+struct SkillsThemeApplied {
+    SkillsThemeApplied() { AppTheme::instance().apply(AppTheme::dark()); }
+    ~SkillsThemeApplied()
+    {
+        AppTheme::instance().clearForTesting();
+        qApp->setStyleSheet({});
+    }
+};
+
 class SkillsTabTest : public brand_testing::BrandScreenTest {
 protected:
     void SetUp() override
@@ -144,14 +154,7 @@ TEST_F(SkillsTabTest, ListsSearchesAndKeepsTheExportsOnTheLoadedSkills)
 TEST_F(SkillsTabTest, TheAccentButtonsShowWhenTheyHaveTheKeyboard)
 {
     // The ring comes from the theme's sheet, which this fixture does not otherwise apply.
-    struct ThemeApplied {
-        ThemeApplied() { AppTheme::instance().apply(AppTheme::dark()); }
-        ~ThemeApplied()
-        {
-            AppTheme::instance().clearForTesting();
-            qApp->setStyleSheet({});
-        }
-    } theme;
+    const SkillsThemeApplied theme;
     seed(u"Hooks"_s);
     SkillsTab *tab = open();
     QApplication::setActiveWindow(navigator);
@@ -235,6 +238,19 @@ TEST_F(SkillsTabTest, DuplicatesAndDeletesOnlyOnConfirmation)
     ASSERT_TRUE(snackReads(u"Skill deleted."_s));
     EXPECT_EQ(stored(), (QStringList{u"Hooks (Copy)"_s, u"Hooks (Copy) (Copy)"_s}));
     EXPECT_TRUE(waitUntil([&] { return cards(tab).size() == 2; })) << cards(tab).size();
+}
+
+TEST_F(SkillsTabTest, TheEditorsIconTilesKeepTheirSizeUnderTheThemesRules)
+{
+    const SkillsThemeApplied theme;
+    SkillsTab *tab = open();
+    findByObjectName<QPushButton>(tab, u"newSkillButton"_s)->click();
+    auto *sheet = waitShown<SkillEditSheet>(navigator, u"SkillEditSheet"_s);
+    ASSERT_TRUE(sheet);
+    const QList<QPushButton *> tiles = sheet->findChildren<QPushButton *>(u"skillIconTile"_s);
+    ASSERT_FALSE(tiles.isEmpty());
+    for (QPushButton *tile : tiles)
+        EXPECT_EQ(tile->size(), QSize(44, 44)) << tile->text().toStdString();
 }
 
 TEST_F(SkillsTabTest, TheEditorValidatesInsertsTagsAndSaves)
