@@ -66,7 +66,7 @@ QPushButton *cardButton(const QString &text, AppIcon icon, const QString &object
 AbHookPage::AbHookPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
     auto *frame = new PageFrame(this, u"AbHookPage"_s, {.title = u"A/B Hook Generator"_s, .maxWidth = kHookMaxWidth});
-    auto *body = frame->body();
+    QVBoxLayout *body = growth_ui::readableColumn(frame->body(), int(kHookMaxWidth));
     body->addWidget(studio_ui::banner(AppIcon::magicWand, u"Multi-Style A/B Hooks"_s,
                                       u"Engineer 5 high-converting psychological hooks (Curiosity Gap, Contrarian, Shock, "
                                       "Story, Challenge) to maximize first-3-second retention."_s));
@@ -87,7 +87,7 @@ AbHookPage::AbHookPage(QString workspaceId, QWidget *parent) : QWidget(parent), 
     body->addWidget(growth_ui::slot(&_stateLayout));
     body->addWidget(growth_ui::slot(&_cardsLayout));
     body->addWidget(growth_ui::slot(&_statusLayout));
-    body->addStretch(1);
+    frame->body()->addStretch(1);
 
     _copiedReset = new QTimer(this);
     _copiedReset->setSingleShot(true);

@@ -23,6 +23,7 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -61,12 +62,51 @@ QWidget *labelled(const QString &title, QLayout *content)
     return box;
 }
 
+
+// A round swatch of a slide palette. The chosen one wears a ring that stands out from the page:
+// white on a dark page, the text colour on a light one, read when it is painted.
+class CarouselPaletteDot final : public QToolButton {
+public:
+    CarouselPaletteDot(QColor accent, QWidget *parent) : QToolButton(parent), _accent(accent)
+    {
+        setCheckable(true);
+        setFixedSize(28, 28);
+        setCursor(Qt::PointingHandCursor);
+        connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppThemeContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect());
+        p.setPen(Qt::NoPen);
+        p.setBrush(_accent);
+        p.drawEllipse(box);
+        p.setBrush(Qt::NoBrush);
+        if (isChecked()) {
+            const QColor ring = colors.background.lightness() < 128 ? QColor(Qt::white) : colors.textPrimary;
+            p.setPen(QPen(ring, 3));
+            p.drawEllipse(box.adjusted(1.5, 1.5, -1.5, -1.5));
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(colors.primary, 1.5));
+            p.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
+        }
+    }
+
+private:
+    QColor _accent;
+};
+
 } // namespace
 
 CarouselPage::CarouselPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
     auto *frame = new PageFrame(this, u"CarouselPage"_s, {.title = u"AI Carousel Maker"_s, .maxWidth = kCarouselMaxWidth});
-    auto *body = frame->body();
+    QVBoxLayout *body = growth_ui::readableColumn(frame->body(), int(kCarouselMaxWidth));
     body->addWidget(studio_ui::banner(AppIcon::image, u"Multi-Slide Carousel Creator"_s,
                                       u"Generate high-retention slide decks for LinkedIn and Instagram with editable text, "
                                       "hooks, and clean themes."_s));
@@ -81,7 +121,7 @@ CarouselPage::CarouselPage(QString workspaceId, QWidget *parent) : QWidget(paren
     body->addWidget(growth_ui::slot(&_stateLayout));
     _editor = buildSlideEditor();
     body->addWidget(_editor);
-    body->addStretch(1);
+    frame->body()->addStretch(1);
     render();
 }
 
@@ -163,19 +203,11 @@ QWidget *CarouselPage::buildSlideEditor()
 
     auto *dots = new QHBoxLayout;
     dots->addStretch(1);
-    // The selected dot's ring is white; on a light page it takes the text colour to stay visible.
-    const AppColors colors = AppThemeContext::colors(this);
-    const QColor ring = colors.background.lightness() < 128 ? QColor(Qt::white) : colors.textPrimary;
     for (const SlidePalette &palette : carousel::palettes()) {
-        auto *dot = new QToolButton(editor);
+        auto *dot = new CarouselPaletteDot(palette.accentColor, editor);
         dot->setObjectName(u"palette:"_s + palette.name);
         dot->setToolTip(palette.name);
         dot->setAccessibleName(palette.name);
-        dot->setCheckable(true);
-        dot->setFixedSize(28, 28);
-        dot->setCursor(Qt::PointingHandCursor);
-        dot->setStyleSheet(u"QToolButton { background: %1; border: 2px solid transparent; border-radius: 14px; }"
-                           "QToolButton:checked { border: 3px solid %2; }"_s.arg(palette.accentColor.name(), ring.name()));
         connect(dot, &QToolButton::clicked, this, [this, name = palette.name] { setPalette(name); });
         _paletteDots << dot;
         dots->addWidget(dot);

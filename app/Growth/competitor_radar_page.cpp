@@ -134,9 +134,10 @@ const QStringList &CompetitorRadarPage::sampleHandles()
 CompetitorRadarPage::CompetitorRadarPage(QString workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId)), _handles(sampleHandles().mid(0, kTrackedAtStart))
 {
-    auto *frame = new PageFrame(this, u"CompetitorRadarPage"_s, {.title = u"Competitor Radar"_s, .maxWidth = kRadarMaxWidth});
+    auto *frame = new PageFrame(this, u"CompetitorRadarPage"_s,
+                                {.title = u"Competitor Radar"_s, .subtitle = u"Viral Velocity & Counter-Scripting"_s,
+                                 .maxWidth = kRadarMaxWidth});
     auto *body = frame->body();
-    body->addWidget(growth_ui::text(u"Viral Velocity & Counter-Scripting"_s, u"body-sm"_s));
     body->addWidget(studio_ui::banner(AppIcon::radar, u"Viral Velocity Radar"_s,
                                       u"Monitor competitor channels for 4x velocity breakout videos. When a video spikes, "
                                       "generate a high-retention counter-perspective script in 1 click."_s));

@@ -125,12 +125,12 @@ ContractScannerPage::ContractScannerPage(QString workspaceId, QWidget *parent)
     auto *frame = new PageFrame(this, u"ContractScannerPage"_s, {.title = u"Contract Risk Scanner"_s, .maxWidth = kScannerMaxWidth});
     _clearButton = frame->addIconAction(AppIcon::close, u"Clear File"_s, u"clearFileButton"_s);
     connect(_clearButton, &QToolButton::clicked, this, [this] { _clearSelectedFile(); });
-    auto *body = frame->body();
+    QVBoxLayout *body = growth_ui::readableColumn(frame->body(), int(kScannerMaxWidth));
     body->addWidget(studio_ui::banner(AppIcon::verified, u"Brand Deal Contract Guard"_s,
                                       u"Upload PDF agreements to audit for uncompensated perpetuity, broad exclusivity "
                                       "lockouts, unilateral indemnification, and payment traps."_s));
     body->addWidget(growth_ui::slot(&_bodyLayout));
-    body->addStretch(1);
+    frame->body()->addStretch(1);
     render();
 }
 

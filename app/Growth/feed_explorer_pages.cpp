@@ -53,11 +53,6 @@ const PlatformOption kPlatformOptions[] = {
     {u"reddit", u"Reddit", 0xFFFF6E40, AppIcon::forum},
 };
 
-QString tint(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
 
 QLineEdit *searchField(const QString &objectName, const QString &hint, QWidget *parent)
 {
@@ -127,6 +122,7 @@ ApifyContentExplorerPage::ApifyContentExplorerPage(std::optional<QString> worksp
         chip->setProperty("value", key);
         chip->setProperty("accent", QColor::fromRgba(option.color));
         chip->setProperty("platformIcon", int(option.icon));
+        style::addClass(chip, u"feed-"_s + key);   // its platform's colour while chosen
         _chips << chip;
         flow->addWidget(chip);
     }
@@ -203,9 +199,6 @@ void ApifyContentExplorerPage::render()
         const auto icon = static_cast<AppIcon>(chip->property("platformIcon").toInt());
         chip->setChecked(selected);
         chip->setIcon(icons::icon(icon, selected ? accent : colors.textSecondary, 16));
-        chip->setStyleSheet(selected ? u"QToolButton { background: %1; border: 1.5px solid %2; color: %2; font-weight: 700; }"_s
-                                           .arg(tint(accent, 0.15), accent.name())
-                                     : QString());
     }
     _searchButton->setEnabled(!_isLoading);
     _searchButton->setText(_isLoading ? QString() : u"Search"_s);
@@ -244,9 +237,7 @@ QWidget *ApifyContentExplorerPage::buildFeedCard(const ApifyFeedItem &item)
     avatar->setObjectName(u"avatarLetter"_s);
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);
-    const QColor primary = AppThemeContext::colors(this).primary;
-    avatar->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 18px; font-weight: 700; }"_s.arg(
-        tint(primary, 0.15), primary.name()));
+    style::addClass(avatar, u"feed-avatar"_s);
     top->addWidget(avatar);
     auto *who = new QVBoxLayout;
     who->setSpacing(0);
@@ -265,7 +256,7 @@ QWidget *ApifyContentExplorerPage::buildFeedCard(const ApifyFeedItem &item)
     auto *actions = new QHBoxLayout;
     auto *repurpose = new QPushButton(u"Repurpose with AI"_s, card);
     repurpose->setObjectName(u"repurposeButton"_s);
-    repurpose->setIcon(icons::icon(AppIcon::sparkles, primary, 16));
+    repurpose->setIcon(icons::icon(AppIcon::sparkles, AppThemeContext::colors(this).primary, 16));
     connect(repurpose, &QPushButton::clicked, this, [this, item] { _repurposePost(item); });
     actions->addWidget(repurpose);
     actions->addStretch(1);
@@ -385,8 +376,7 @@ QWidget *SemrushKeywordToolPage::buildKeywordCard(const SemrushKeyword &keyword)
     top->addWidget(growth_ui::text(keyword.keyword, u"title-md text-primary"_s, card), 1);
     auto *intent = new QLabel(keyword.intent, card);
     intent->setObjectName(u"intentBadge"_s);
-    intent->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 8px; padding: 3px 8px; font-size: 11px; "
-                          "font-weight: 700; }"_s.arg(tint(kSeoAccent, 0.15), kSeoAccent.name()));
+    style::addClass(intent, u"seo-intent"_s);
     top->addWidget(intent, 0, Qt::AlignTop);
     if (keyword.sample)
         top->addWidget(growth_ui::sampleBadge(card), 0, Qt::AlignTop);
@@ -441,8 +431,7 @@ QWidget *SemrushKeywordToolPage::buildKeywordCard(const SemrushKeyword &keyword)
     auto *generate = new QPushButton(u"Generate SEO Grounded Post"_s, card);
     generate->setObjectName(u"generatePostButton"_s);
     generate->setIcon(icons::icon(AppIcon::sparkles, Qt::white, 16));
-    generate->setStyleSheet(u"QPushButton { background: %1; border-color: %1; color: white; }"_s.arg(kSeoAccent.name()));
-    style::setClass(generate, u"primary"_s);
+    style::setClass(generate, u"primary seo-fill"_s);
     connect(generate, &QPushButton::clicked, this, [this, keyword] { _generatePost(keyword); });
     column->addWidget(generate);
     return card;

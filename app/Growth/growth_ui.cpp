@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QJsonValue>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -152,6 +153,28 @@ QWidget *slot(QVBoxLayout **layout)
     (*layout)->setContentsMargins(0, 0, 0, 0);
     (*layout)->setSpacing(12);
     return box;
+}
+
+QVBoxLayout *readableColumn(QVBoxLayout *body, int maxWidth)
+{
+    // A row of stretch, column and stretch: the row's layout then asks the column's height at
+    // the width the column really gets, so wrapped texts keep their lines.
+    auto *row = new QWidget;
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    auto *column = new QWidget(row);
+    column->setObjectName(u"readableColumn"_s);
+    column->setMaximumWidth(maxWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(body->spacing());
+    rowLayout->addStretch(0);
+    rowLayout->addWidget(column, 1);
+    rowLayout->addStretch(0);
+    body->addWidget(row);
+    return layout;
 }
 
 namespace {

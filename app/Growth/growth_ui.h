@@ -35,6 +35,9 @@ VField *topicField(QWidget *page, const QString &hint);
 QWidget *quickIdeas(const QStringList &ideas, VField *field);
 // An empty column whose layout the screen fills again on each change.
 QWidget *slot(QVBoxLayout **layout);
+// A column of the body held to a form's readable width and centred, however wide the window
+// (the frame's body widens with the window); its layout keeps the body's spacing.
+QVBoxLayout *readableColumn(QVBoxLayout *body, int maxWidth);
 // Pushes the teleprompter with a script, and the content-creation wizard with a starting text.
 void openTeleprompter(QWidget *context, const QString &script);
 void openWizard(QWidget *context, const QString &prompt);

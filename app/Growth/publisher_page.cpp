@@ -337,12 +337,7 @@ QWidget *PublisherPage::buildPlatformCard()
         chip->setObjectName(u"platform:"_s + platform.id);
         chip->setChecked(on);
         chip->setIcon(icons::icon(publisherIconOf(platform.id), on ? platform.colour : colors.textTertiary, 16));
-        if (on) {
-            QColor tint = platform.colour;
-            tint.setAlpha(40);
-            chip->setStyleSheet(u"QToolButton { background: %1; border: 2px solid %2; font-weight: 700; }"_s.arg(
-                tint.name(QColor::HexArgb), platform.colour.name()));
-        }
+        style::addClass(chip, u"pub-"_s + platform.id);   // its platform's colour while chosen
         flow->addWidget(chip);
     }
     column->addWidget(chips);
@@ -413,7 +408,7 @@ QWidget *PublisherPage::buildConfirmationCard()
         const Platform *platform = platformOf(id);
         auto *label = new QLabel(chips);
         label->setText(platform->label);
-        label->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(platform->colour.name()));
+        style::setClass(label, u"pub-label pub-"_s + platform->id);
         flow->addWidget(label);
     }
     boxColumn->addWidget(chips);

@@ -71,20 +71,29 @@ tool_request::FailureTexts predictionTexts()
     };
 }
 
-QWidget *metricTile(const QString &name, AppIcon icon, const QColor &color, const QString &label, const QString &value)
+// The class that colours a contrast rating as contrastColor does.
+QString thumbnailContrastClass(const QString &contrastScore)
+{
+    const QString rating = contrastScore.toLower();
+    if (rating == u"ultra"_s || rating == u"high"_s || rating == u"medium"_s)
+        return u"thumb-contrast-"_s + rating;
+    return u"thumb-contrast-low"_s;
+}
+
+// A tile of one measure: its icon, its name and its value in the value's class (its colour).
+QWidget *metricTile(const QString &name, IconView *icon, const QString &valueClass, const QString &label,
+                    const QString &value)
 {
     QVBoxLayout *column = nullptr;
     auto *tile = studio_ui::card(&column, name, 6);
-    auto *iconView = new QLabel(tile);
-    iconView->setPixmap(icons::pixmap(icon, color, 22));
-    column->addWidget(iconView);
+    icon->setParent(tile);
+    column->addWidget(icon);
     auto *caption = growth_ui::text(label, u"caption"_s, tile);
     caption->setWordWrap(false);
     column->addWidget(caption);
-    auto *shown = growth_ui::text(value, u"title-md"_s, tile);
+    auto *shown = growth_ui::text(value, u"title-md "_s + valueClass, tile);
     shown->setObjectName(name + u"Value"_s);
     shown->setWordWrap(false);
-    shown->setStyleSheet(u"color: %1;"_s.arg(color.name()));
     column->addWidget(shown);
     return tile;
 }
@@ -463,14 +472,7 @@ void ThumbnailPredictorPage::renderInput()
         button->setCheckable(true);
         button->setChecked(_inputMode == mode);
         button->setIcon(icons::icon(icon, AppThemeContext::colors(this).primary, 16));
-        style::setClass(button, u"outlined"_s);
-        if (_inputMode == mode) {
-            QColor tint = AppThemeContext::colors(this).primary;
-            const QString border = tint.name();
-            tint.setAlpha(36);
-            button->setStyleSheet(u"QPushButton { background: %1; border: 2px solid %2; font-weight: 700; }"_s.arg(
-                tint.name(QColor::HexArgb), border));
-        }
+        style::setClass(button, u"outlined thumb-mode"_s);
         connect(button, &QPushButton::clicked, this, [this, mode] { _setInputMode(mode); });
         row->addWidget(button, 1);
     };
@@ -596,10 +598,12 @@ QWidget *ThumbnailPredictorPage::buildResultsView(const ThumbnailPredictionResul
     column->addWidget(ctrCard);
 
     auto *tiles = new QHBoxLayout;
-    tiles->addWidget(metricTile(u"contrastTile"_s, AppIcon::visibility, contrastColor(result.contrastScore),
+    auto *contrastIcon = new IconView(AppIcon::visibility, ColorRole::textPrimary, 22);
+    contrastIcon->setFixedColor(contrastColor(result.contrastScore));
+    tiles->addWidget(metricTile(u"contrastTile"_s, contrastIcon, thumbnailContrastClass(result.contrastScore),
                                 u"Visual Contrast"_s, result.contrastScore), 1);
-    tiles->addWidget(metricTile(u"emotionTile"_s, AppIcon::user, AppThemeContext::colors(this).secondary,
-                                u"Detected Emotion"_s, result.emotionDetected), 1);
+    tiles->addWidget(metricTile(u"emotionTile"_s, new IconView(AppIcon::user, ColorRole::secondary, 22),
+                                u"thumb-emotion"_s, u"Detected Emotion"_s, result.emotionDetected), 1);
     column->addLayout(tiles);
     column->addWidget(detailSection(u"hierarchySection"_s, u"Visual Hierarchy Flow"_s, result.visualHierarchy));
     column->addWidget(detailSection(u"readabilitySection"_s, u"Text Readability & Mobile Glance"_s, result.textReadability));

@@ -446,12 +446,15 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
     router.post(u"/calendly/book-call"_s, bookCallBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(request, integration::workspaceIdOf(body));
-        const auto connection = requireConnection(context, scope.workspaceId, calendly);
+        // A call booked from the service's home page, with no connection of the workspace's
+        // own, is recorded for the deal all the same.
+        const auto connection = IntegrationStore(context.database).connection(scope.workspaceId, calendly);
         const auto bookingUrl = integration::textOf(body, u"booking_url"_s, false, 500);
+        const QJsonValue storedUrl = connection ? connection->value(u"calendly_url"_s) : QJsonValue();
         const QJsonObject booking{
             {u"deal_id"_s, integration::textOf(body, u"deal_id"_s, false, 200)},
             {u"brand_name"_s, integration::textOf(body, u"brand_name"_s, false, 300)},
-            {u"booking_url"_s, bookingUrl.isEmpty() ? connection.value(u"calendly_url"_s) : QJsonValue(bookingUrl)}};
+            {u"booking_url"_s, bookingUrl.isEmpty() ? storedUrl : QJsonValue(bookingUrl)}};
         const auto id = IntegrationStore(context.database).addItem(scope.workspaceId, calendly, u"booking"_s, booking,
                                                                      context.clock.now());
         return Response::json(QJsonObject{

@@ -43,12 +43,63 @@ QString closedWith(QString sentence, QChar mark)
     return sentence + mark;
 }
 
-QString firstWords(const QString &sentence, int count)
+qsizetype wordCount(const QString &text)
 {
-    const QStringList words = sentence.split(u' ', Qt::SkipEmptyParts);
-    if (words.size() <= count)
-        return sentence;
-    return words.mid(0, count).join(u' ') + u"…"_s;
+    return text.split(u' ', Qt::SkipEmptyParts).size();
+}
+
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+// The sentence's end mark, a full stop when it has none.
+QChar endMark(const QString &sentence)
+{
+    const QChar last = sentence.isEmpty() ? QChar() : sentence.back();
+    return last == u'!' || last == u'?' ? last : QChar(u'.');
+}
+
+// A shorter sentence that still reads whole: what follows its lead-in ("…: the point") when that
+// says enough, else the sentence up to a clause boundary; never a word cut off mid-thought.
+QString shortened(const QString &sentence, qsizetype maxWords)
+{
+    constexpr qsizetype kEnough = 4;
+    QString main = sentence;
+    if (const qsizetype colon = main.lastIndexOf(u": "_s); colon > 0) {
+        const QString point = main.mid(colon + 2).trimmed();
+        if (wordCount(point) >= kEnough)
+            main = capitalised(point);
+    }
+    if (wordCount(main) > maxWords) {
+        static const QRegularExpression boundary(u"[,;]\\s|\\s[—–-]\\s"_s);
+        qsizetype cut = -1;
+        for (auto it = boundary.globalMatch(main); it.hasNext();) {
+            const qsizetype at = it.next().capturedStart();
+            const qsizetype words = wordCount(main.left(at));
+            if (words > maxWords)
+                break;
+            if (words >= kEnough)
+                cut = at;
+        }
+        if (cut > 0)
+            main = main.left(cut);
+    }
+    return closedWith(main.trimmed(), endMark(sentence));
+}
+
+// A sentence's clauses as sentences of their own ("…, and …", "…: …", "…; …").
+QStringList burstsOf(const QString &sentence)
+{
+    static const QRegularExpression joins(u",\\s+(?:and|but|so)\\s+|:\\s+|;\\s+"_s, QRegularExpression::CaseInsensitiveOption);
+    QStringList bursts;
+    for (const QString &part : sentence.split(joins, Qt::SkipEmptyParts)) {
+        if (!part.trimmed().isEmpty())
+            bursts << capitalised(part.trimmed());
+    }
+    return bursts;
 }
 
 QString lines(const QStringList &sentences, const std::function<QString(qsizetype, const QString &)> &line)
@@ -64,10 +115,14 @@ QString remix(const QString &content, const QString &action)
 {
     const QStringList sentences = sentencesOf(content);
     const QString body = sentences.join(u' ');
-    if (action == u"punchier")
-        return lines(sentences, [](qsizetype, const QString &s) -> QString { return closedWith(withoutFillers(s), u'!'); });
+    if (action == u"punchier") {
+        QStringList bursts;
+        for (const QString &sentence : sentences)
+            bursts << burstsOf(withoutFillers(sentence));
+        return lines(bursts, [](qsizetype, const QString &s) -> QString { return closedWith(s, u'!'); });
+    }
     if (action == u"shorter")
-        return u"TL;DR: "_s + firstWords(withoutFillers(sentences.value(0)), 16);
+        return shortened(withoutFillers(sentences.value(0)), 16);
     if (action == u"contrarian")
         return u"Unpopular opinion: most people get this backwards.\n\n"_s + body
             + u"\n\nChange my mind."_s;

@@ -148,6 +148,27 @@ TEST_F(IntegrationRoutes, ConsentConnectsEachOAuthServiceAndDisconnectForgetsIt)
     }
 }
 
+// A call booked from the booking service's home page, by a workspace that has no booking link
+// of its own, is recorded for the deal; with a connection its link is kept when none is sent.
+TEST_F(IntegrationRoutes, ACallIsRecordedWithOrWithoutAConnection)
+{
+    auto &database = backend.server().database();
+    const auto bookings = [&] {
+        return database.scalar(u"SELECT COUNT(*) FROM integration_items WHERE workspace_id = ?"_s, {workspace}).toInt();
+    };
+    const QJsonObject call1{{u"deal_id"_s, u"d1"_s}, {u"brand_name"_s, u"Harbour Beans"_s},
+                            {u"booking_url"_s, u"https://calendly.com"_s}};
+    const auto unconnected = call("POST", u"/calendly/book-call"_s, owner, withWorkspace(call1));
+    EXPECT_EQ(unconnected.status, 200) << unconnected.body.toStdString();
+    EXPECT_TRUE(unconnected.object().value(u"success"_s).toBool());
+    EXPECT_EQ(bookings(), 1);
+
+    ASSERT_EQ(consent(u"calendly"_s).status, 200);
+    const QJsonObject call2{{u"deal_id"_s, u"d2"_s}, {u"brand_name"_s, u"Harbour Beans"_s}, {u"booking_url"_s, QJsonValue()}};
+    EXPECT_EQ(call("POST", u"/calendly/book-call"_s, owner, withWorkspace(call2)).status, 200);
+    EXPECT_EQ(call("POST", u"/calendly/book-call"_s, reader, withWorkspace(call2)).status, 403);
+}
+
 TEST_F(IntegrationRoutes, DeletingTheWorkspaceForgetsItsConnectionsAndWhatTheySynced)
 {
     ASSERT_EQ(consent(u"notion"_s).status, 200);

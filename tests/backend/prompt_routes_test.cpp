@@ -43,8 +43,39 @@ TEST_F(PromptRoutesTest, RemixIsDeterministicAndDiffersByAction)
     QStringList distinct = rewrites;
     distinct.removeDuplicates();
     EXPECT_EQ(distinct.size(), actions.size());
-    EXPECT_TRUE(rewrites.at(1).startsWith(u"TL;DR: "_s));
+    EXPECT_EQ(rewrites.at(1), u"We shipped a big update."_s);
     EXPECT_FALSE(rewrites.at(0).contains(u"really"_s));
+}
+
+// "Shorter" and "Punchier" read as a person rewrote the text: whole words and whole thoughts, the
+// topic kept, short bursts for punch.
+TEST_F(PromptRoutesTest, ShorterAndPunchierKeepWholeThoughts)
+{
+    const auto user = backend.createUser();
+    const QString hook = u"Nobody in Specialty coffee talks about this, and it changes everything: why resting espresso "
+                         "beans 9 days beats fresh roast."_s;
+    const QString longOne = u"Most home baristas grind far too fine for a light roast, which chokes the shot and "
+                            "makes it taste sour and thin no matter how long they pull it."_s;
+    struct Case {
+        const char *name;
+        QString content;
+        QString action;
+        QString expected;
+    } cases[] = {
+        {"shorter keeps the point after the lead-in", hook, u"shorter"_s,
+         u"Why resting espresso beans 9 days beats fresh roast."_s},
+        {"shorter ends at a clause, not mid-word", longOne, u"shorter"_s,
+         u"Most home baristas grind far too fine for a light roast."_s},
+        {"a short sentence stays whole", u"Rest your beans."_s, u"shorter"_s, u"Rest your beans."_s},
+        {"punchier splits the clauses into bursts", hook, u"punchier"_s,
+         u"Nobody in Specialty coffee talks about this!\nIt changes everything!\nWhy resting espresso beans 9 days beats "
+         "fresh roast!"_s},
+    };
+    for (const Case &c : cases) {
+        const Answer answer = remix({{u"content"_s, c.content}, {u"remix_action"_s, c.action}}, user.idToken);
+        ASSERT_EQ(answer.status, 200) << c.name;
+        EXPECT_EQ(answer.object().value(u"remixed_content"_s).toString().toStdString(), c.expected.toStdString()) << c.name;
+    }
 }
 
 TEST_F(PromptRoutesTest, RemixRefusesBadInput)

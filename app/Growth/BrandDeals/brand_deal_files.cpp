@@ -98,8 +98,7 @@ QWidget *BrandDealDetailPage::_calendlySection()
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icons::pixmap(AppIcon::calendar, fmt::bookingBlue, 20));
-    tile->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; }"_s.arg(
-        color_math::css(color_math::withOpacity(fmt::bookingBlue, 0.12))));
+    style::addClass(tile, u"booking-tile"_s);
     head->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -117,8 +116,7 @@ QWidget *BrandDealDetailPage::_calendlySection()
     book->setObjectName(u"bookCall"_s);
     book->setCursor(Qt::PointingHandCursor);
     book->setIcon(icons::icon(AppIcon::link, Qt::white, 16));
-    book->setStyleSheet(u"QPushButton { background: %1; color: white; font-weight: 700; border: none; "
-                        "border-radius: 12px; padding: 8px 14px; }"_s.arg(color_math::css(fmt::bookingBlue)));
+    style::addClass(book, u"booking-fill"_s);
     connect(book, &QPushButton::clicked, this, [this] { detached_task::runDetached(_bookCall(), u"BrandDealDetailPage.book"_s); });
     auto *mark = new QPushButton(u"Mark Call Booked"_s);
     mark->setObjectName(u"markCallBooked"_s);

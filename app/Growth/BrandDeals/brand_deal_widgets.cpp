@@ -2,6 +2,9 @@
 
 #include "Components/long_form_common.h"
 #include "Components/studio_widgets.h"
+#include "Components/tint_label.h"
+#include "Components/tint_panel.h"
+#include "Growth/BrandDeals/brand_deal_format.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -39,14 +42,11 @@ QWidget *centredSpinner(QWidget *parent)
     return box;
 }
 
-QLabel *pill(const QString &text, const QColor &color, QWidget *parent)
+QLabel *statusPill(const QString &status, const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
-                         "font-size: 12px; font-weight: 600; }"_s
-                             .arg(color_math::css(color), color_math::css(color_math::withOpacity(color, 0.15))));
-    return label;
+    return new TintLabel(
+        text, [status](const AppColors &colors) { return brand_deal_format::statusColor(status, colors); },
+        {.radius = 10, .padding = QMargins(10, 3, 10, 3), .fontSize = 12}, parent);
 }
 
 QWidget *dotLabel(const QColor &dot, const QString &text, QWidget *parent)
@@ -55,11 +55,9 @@ QWidget *dotLabel(const QColor &dot, const QString &text, QWidget *parent)
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto *mark = new QLabel(box);
+    auto *mark = new TintPanel(dot, 1.0, 0.0, 4, box);
     mark->setObjectName(u"paymentDot"_s);
     mark->setFixedSize(8, 8);
-    mark->setProperty("dotColor", dot);
-    mark->setStyleSheet(u"QLabel { background: %1; border-radius: 4px; }"_s.arg(color_math::css(dot)));
     row->addWidget(mark);
     auto *name = long_form_ui::label(text, u"body-sm text-secondary"_s, box);
     name->setObjectName(u"paymentLabel"_s);

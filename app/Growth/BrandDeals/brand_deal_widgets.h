@@ -21,8 +21,9 @@ inline constexpr qreal kPageWidth = 1400;
 QLabel *centredNote(const QString &text, QWidget *parent = nullptr);
 // A centred spinner in the primary colour.
 QWidget *centredSpinner(QWidget *parent = nullptr);
-// A pill-shaped text in a colour on that colour at 15%.
-QLabel *pill(const QString &text, const QColor &color, QWidget *parent = nullptr);
+// A deal status's name, pill-shaped, in the status's colour on that colour at 15%; the colour is
+// the active theme's when it is painted.
+QLabel *statusPill(const QString &status, const QString &text, QWidget *parent = nullptr);
 // A dot of the colour before a text.
 QWidget *dotLabel(const QColor &dot, const QString &text, QWidget *parent = nullptr);
 

@@ -325,7 +325,6 @@ void BrandDealsListPage::showList()
 
 QWidget *BrandDealsListPage::_dealCard(const QJsonObject &deal)
 {
-    const AppColors colors = AppThemeContext::colors();
     auto *card = new ClickableCard;
     style::setClass(card, u"card"_s);
     card->setObjectName(u"dealCard"_s);
@@ -338,9 +337,8 @@ QWidget *BrandDealsListPage::_dealCard(const QJsonObject &deal)
     brand->setObjectName(u"dealBrand"_s);
     top->addWidget(brand, 1);
     const QString status = deal.value(u"status"_s).toString();
-    auto *pill = brand_deal_ui::pill(DealStatus::label(status), fmt::statusColor(status, colors), card);
+    auto *pill = brand_deal_ui::statusPill(status, DealStatus::label(status), card);
     pill->setObjectName(u"statusPill"_s);
-    pill->setProperty("pillColor", fmt::statusColor(status, colors));
     top->addWidget(pill, 0, Qt::AlignTop);
     column->addLayout(top);
     auto *campaign = long_form_ui::label(deal.value(u"campaign_name"_s).toString(), u"body-sm text-secondary"_s, card);

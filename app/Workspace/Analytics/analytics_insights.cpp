@@ -3,6 +3,7 @@
 #include "Workspace/Analytics/analytics_page.h"
 
 #include "Components/page_chrome.h"
+#include "Components/tint_label.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
@@ -39,12 +40,7 @@ QLabel *text(const QString &value, const QString &classes, QWidget *parent)
 
 QLabel *chipIn(const QString &value, const QColor &color, QWidget *parent)
 {
-    auto *chip = new QLabel(value, parent);
-    chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(u"QLabel { color: %1; background: rgba(%2, %3, %4, 0.14); border-radius: 6px; padding: 2px 8px; "
-                        "font-size: 10px; font-weight: 600; }"_s.arg(color.name())
-                            .arg(color.red()).arg(color.green()).arg(color.blue()));
-    return chip;
+    return new TintLabel(value, color, {.fill = 0.14}, parent);
 }
 
 QWidget *patternsCard(const QString &title, AppIcon icon, const QColor &color, const QList<PatternInsight> &patterns,

@@ -58,9 +58,7 @@ DocumentViewerSheet::DocumentViewerSheet(QString workspaceId, QJsonObject listed
     _headerIcon = new QLabel(header);
     _headerIcon->setFixedSize(40, 40);
     _headerIcon->setAlignment(Qt::AlignCenter);
-    QColor tint = c.primary;
-    tint.setAlphaF(0.15);
-    _headerIcon->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(tint.name(QColor::HexArgb)));
+    style::addClass(_headerIcon, u"kb-icon-tile"_s);
     row->addWidget(_headerIcon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -345,7 +343,7 @@ QWidget *DocumentViewerSheet::buildContentView()
             auto *chunkLayout = new QVBoxLayout(chunkCard);
             chunkLayout->setContentsMargins(12, 10, 12, 10);
             auto *top = new QHBoxLayout;
-            top->addWidget(kb_ui::coloured(u"Chunk #%1"_s.arg(index + 1), u"caption-medium"_s, c.primary, chunkCard), 1);
+            top->addWidget(kb_ui::label(u"Chunk #%1"_s.arg(index + 1), u"caption-medium text-accent"_s, chunkCard), 1);
             top->addWidget(kb_ui::label(u"%1 chars"_s.arg(content.size()), u"caption"_s, chunkCard));
             chunkLayout->addLayout(top);
             // Three lines at most.
@@ -377,9 +375,7 @@ QWidget *DocumentViewerSheet::buildEditor()
     _text->show();
     layout->addWidget(_text);
     auto *info = new QFrame(box);
-    QColor tint = c.primary;
-    tint.setAlphaF(0.10);
-    info->setStyleSheet(u"QFrame { background: %1; border-radius: 10px; }"_s.arg(tint.name(QColor::HexArgb)));
+    style::addClass(info, u"kb-info"_s);
     auto *infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(12, 10, 12, 10);
     auto *infoIcon = new QLabel(info);

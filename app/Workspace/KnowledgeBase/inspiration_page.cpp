@@ -178,14 +178,7 @@ void InspirationPage::rebuildChips()
         chip->setChecked(selected);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setIcon(icons::icon(Widgets::platformIcon(id), selected ? QColor(Qt::white) : color, 16));
-        chip->setStyleSheet(
-            selected ? u"QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 16px; padding: 6px 12px; font-weight: 600; }"_s
-                           .arg(color.name())
-                     : u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 6px 12px; }"_s
-                           .arg(c.card.name(QColor::HexArgb), c.textSecondary.name(QColor::HexArgb),
-                                c.cardBorder.name(QColor::HexArgb))
-                           // This sheet outranks the app's focus ring, so it draws its own.
-                           + u" QPushButton:focus { border: 2px solid %1; }"_s.arg(c.textPrimary.name(QColor::HexArgb)));
+        style::setClass(chip, u"insp-chip insp-"_s + id);   // filled in its platform's colour while chosen
         connect(chip, &QPushButton::clicked, this, [this, id] {
             QMetaObject::invokeMethod(this, [this, id] { setPlatform(id); }, Qt::QueuedConnection);
         });

@@ -142,6 +142,17 @@ QColor statusColor(const QString &status, const QColor &otherwise)
     return otherwise;
 }
 
+QString statusClass(const QString &status)
+{
+    if (status == u"indexed")
+        return u"kb-status-indexed"_s;
+    if (status == u"processing" || status == u"pending")
+        return u"kb-status-working"_s;
+    if (status == u"failed")
+        return u"kb-status-failed"_s;
+    return u"text-tertiary"_s;
+}
+
 QList<Section> grouped(const QList<QJsonObject> &documents)
 {
     QList<Section> sections{{u"Brand Knowledge"_s, {}}, {u"Files"_s, {}}, {u"Website"_s, {}}, {u"Other"_s, {}}};

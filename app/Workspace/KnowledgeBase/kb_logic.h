@@ -46,6 +46,8 @@ struct DocumentView {
 };
 
 QColor statusColor(const QString &status, const QColor &otherwise);
+// The theme class that writes a status in its colour (the tertiary text for any other).
+QString statusClass(const QString &status);
 
 // The section order and the documents of each, in the backend's order; empty sections left out.
 struct Section {

@@ -1,5 +1,6 @@
 #include "Workspace/KnowledgeBase/kb_ui.h"
 
+#include "Components/tint_label.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -21,13 +22,6 @@ QLabel *label(const QString &text, const QString &classes, QWidget *parent)
     return l;
 }
 
-QLabel *coloured(const QString &text, const QString &classes, const QColor &color, QWidget *parent)
-{
-    auto *l = label(text, classes, parent);
-    l->setStyleSheet(u"color: %1;"_s.arg(color.name(QColor::HexArgb)));
-    return l;
-}
-
 QToolButton *iconButton(AppIcon icon, const QColor &color, const QString &tooltip, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -43,16 +37,10 @@ QToolButton *iconButton(AppIcon icon, const QColor &color, const QString &toolti
 
 QLabel *badge(const QString &text, const QColor &color, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    QColor fill = color;
-    fill.setAlphaF(0.12);
-    QColor border = color;
-    border.setAlphaF(0.30);
-    l->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; padding: 3px 8px; "
-                     "font-size: 11px; font-weight: 700; }"_s
-                         .arg(color.name(QColor::HexArgb), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
-    return l;
+    // The outline sits inside the padding, as a style sheet's border would.
+    return new TintLabel(text, color,
+                         {.fill = 0.12, .border = 0.30, .padding = QMargins(9, 4, 9, 4), .fontSize = 11, .fontWeight = 700},
+                         parent);
 }
 
 QWidget *card(QWidget *parent)

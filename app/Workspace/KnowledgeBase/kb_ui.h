@@ -17,8 +17,6 @@ inline constexpr int kSnackMs = 4000;
 inline constexpr QColor kRedAccent(0xFF, 0x52, 0x52);
 
 QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr);
-// A label in a fixed colour, such as a status colour.
-QLabel *coloured(const QString &text, const QString &classes, const QColor &color, QWidget *parent = nullptr);
 QToolButton *iconButton(AppIcon icon, const QColor &color, const QString &tooltip, const QString &name,
                         QWidget *parent = nullptr);
 // A small bold badge: the colour's text on a 12 % tint, outlined at 30 %.

@@ -1,6 +1,7 @@
 #include "Workspace/KnowledgeBase/knowledge_base_page.h"
 
 #include "Components/clickable_card.h"
+#include "Components/tint_panel.h"
 #include "Services/Api/rag_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
@@ -442,11 +443,10 @@ QWidget *KnowledgeBasePage::buildDocCard(const QJsonObject &document)
     meta->setSpacing(6);
     meta->addWidget(kb_ui::label(KbSourceType::label(view.sourceType), u"caption"_s, card));
     const QColor statusColor = kb_logic::statusColor(view.status, c.textTertiary);
-    auto *dot = new QLabel(card);
+    auto *dot = new TintPanel(statusColor, 1.0, 0.0, 3, card);
     dot->setFixedSize(6, 6);
-    dot->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(statusColor.name()));
     meta->addWidget(dot);
-    auto *status = kb_ui::coloured(view.status, u"caption"_s, statusColor, card);
+    auto *status = kb_ui::label(view.status, u"caption "_s + kb_logic::statusClass(view.status), card);
     status->setObjectName(u"docStatus"_s);
     status->setWordWrap(false);
     meta->addWidget(status);
@@ -459,7 +459,7 @@ QWidget *KnowledgeBasePage::buildDocCard(const QJsonObject &document)
     meta->addStretch();
     texts->addLayout(meta);
     if (view.status == u"failed" && view.hasError) {
-        auto *error = kb_ui::coloured(view.error, u"caption"_s, kb_ui::kRedAccent, card);
+        auto *error = kb_ui::label(view.error, u"caption "_s + kb_logic::statusClass(u"failed"_s), card);
         error->setObjectName(u"docError"_s);
         texts->addWidget(error);
     }

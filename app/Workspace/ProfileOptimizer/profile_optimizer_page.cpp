@@ -522,9 +522,10 @@ QWidget *PlatformPanel::checkTile(const QJsonObject &check)
     texts->addWidget(label(check.value(u"label"_s).toString(), u"body-md-medium"_s, tile));
     texts->addWidget(label(check.value(u"why"_s).toString(), u"body-sm"_s, tile));
     if (look.showsFix) {
-        auto *fix = label(u"Fix: "_s + check.value(u"fix"_s).toString(), u"body-sm"_s, tile);
+        // Only a warning or a failure has a fix.
+        const QString tone = look.role == ColorRole::warning ? u"text-warning"_s : u"text-error"_s;
+        auto *fix = label(u"Fix: "_s + check.value(u"fix"_s).toString(), u"body-sm "_s + tone, tile);
         fix->setObjectName(u"checkFix"_s);
-        fix->setStyleSheet(u"color: %1;"_s.arg(color.name()));
         texts->addWidget(fix);
     }
     row->addLayout(texts, 1);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,12 +29,16 @@ constexpr int kCopiedMs = 2000;
 constexpr qreal kInlineCodeSize = 11.5;
 constexpr qreal kLineHeight = 1.4;
 
-// The strip under the card's head: a press anywhere on it but the copy button toggles.
+// The strip under the card's head: a press anywhere on it but the copy button toggles, and so
+// do Space and Enter while it has the keyboard, so the rules open without a mouse.
 class ToggleStrip final : public QWidget {
 public:
     explicit ToggleStrip(std::function<void()> onTap, QWidget *parent) : QWidget(parent), _onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_StyledBackground);   // the theme's focus ring is the strip's border
+        style::addClass(this, u"skill-toggle"_s);
     }
 
 protected:
@@ -41,6 +46,15 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap)
             _onTap();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && _onTap) {
+            _onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
 private:
@@ -108,8 +122,9 @@ SkillItemCard::SkillItemCard(WorkspaceSkill skill, QColor accent, Actions action
 
     auto *strip = new ToggleStrip([this] { setExpanded(!_expanded); }, this);
     strip->setObjectName(u"skillInstructionsToggle"_s);
+    strip->setAccessibleName(u"View Instructions & Rules"_s);
     auto *stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(0, 4, 0, 4);
+    stripRow->setContentsMargins(4, 4, 0, 4);
     stripRow->setSpacing(6);
     _arrow = new QLabel(strip);
     stripRow->addWidget(_arrow);

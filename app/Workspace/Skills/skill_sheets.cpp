@@ -37,11 +37,6 @@ constexpr int kIconTile = 44;
 constexpr int kInstructionLines = 8;
 const QColor kAmber(0xF5, 0x9E, 0x0B);
 
-QString rgba(const QColor &color, qreal alpha)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
 QToolButton *closeButton(QWidget *parent, std::function<void()> onPressed)
 {
     auto *close = new QToolButton(parent);
@@ -201,6 +196,7 @@ QWidget *SkillEditSheet::buildIcons()
         tile->setFixedSize(kIconTile, kIconTile);
         tile->setFont(skills_ui::emojiFont(20));
         tile->setCursor(Qt::PointingHandCursor);
+        style::addClass(tile, u"skill-icon-tile"_s);
         connect(tile, &QPushButton::clicked, this, [this, icon] { selectIcon(icon); });
         layout->addWidget(tile);
         _iconTiles << tile;
@@ -220,6 +216,7 @@ QWidget *SkillEditSheet::buildCategories()
         auto *chip = new ChoiceChip(category, box);
         chip->setObjectName(u"skillCategoryChip"_s);
         chip->setProperty("category", category);
+        style::addClass(chip, u"skill-category"_s);
         connect(chip, &ChoiceChip::clicked, this, [this, category] { selectCategory(category); });
         flow->addWidget(chip);
         _categoryChips << chip;
@@ -229,26 +226,14 @@ QWidget *SkillEditSheet::buildCategories()
 
 void SkillEditSheet::refreshChoices()
 {
-    const AppColors c = AppThemeContext::colors(this);
+    // The theme's rules read the "selected" property.
     for (QPushButton *tile : std::as_const(_iconTiles)) {
-        const bool on = tile->text() == _selectedIcon;
-        tile->setProperty("selected", on);
-        // The face is named here too: the app's button rules would give the emoji the text face.
-        const QString face = u"font-family: 'Noto Color Emoji'; font-size: 20px; padding: 0px;"_s;
-        tile->setStyleSheet(on ? u"QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; %3 }"_s.arg(
-                                     rgba(c.primary, 0.15), c.primary.name(), face)
-                               : u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; %3 }"_s.arg(
-                                     c.background.name(), c.cardBorder.name(), face));
+        tile->setProperty("selected", tile->text() == _selectedIcon);
+        style::repolish(tile);
     }
     for (QLabel *chip : std::as_const(_categoryChips)) {
-        const bool on = chip->property("category").toString() == _selectedCategory;
-        chip->setProperty("selected", on);
-        chip->setStyleSheet(
-            on ? u"QLabel { background: %1; color: %2; font-weight: 700; font-size: 12px; border: 1px solid transparent; "
-                 "border-radius: 14px; padding: 6px 12px; }"_s.arg(rgba(c.primary, 0.15), c.primary.name())
-               : u"QLabel { background: %1; color: %2; font-weight: 500; font-size: 12px; border: 1px solid %3; "
-                 "border-radius: 14px; padding: 6px 12px; }"_s.arg(c.background.name(), c.textSecondary.name(),
-                                                                     c.cardBorder.name()));
+        chip->setProperty("selected", chip->property("category").toString() == _selectedCategory);
+        style::repolish(chip);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
+#include "Workspace/Skills/skills_logic.h"
 #include "Workspace/Skills/skills_tab.h"
 
 #include <QButtonGroup>
@@ -51,7 +52,7 @@ QString chipLabel(const Workspace &workspace)
 
 QColor chipColor(const Workspace &workspace)
 {
-    return workspace_model::parseHexColor(workspace.brandColor).value_or(QColor(u"#7C5CFC"_s));
+    return skills_logic::accentFor(workspace.brandColor);
 }
 
 } // namespace skills_hub
@@ -211,6 +212,7 @@ void SkillsHubPage::buildWorkspaceSwitcher()
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(false);
         scroll->setFixedHeight(42);
+        scroll->setFocusPolicy(Qt::NoFocus);   // the chips are the stops
         style::addClass(scroll, u"transparent"_s);
         auto *chips = new QWidget;
         _chipRow = new QHBoxLayout(chips);

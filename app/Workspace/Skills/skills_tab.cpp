@@ -101,6 +101,8 @@ SkillsTab::SkillsTab(Workspace workspace, QWidget *parent)
     _scroll->setObjectName(u"skillsList"_s);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: it shows no focus, and the keyboard reaches what it holds.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     style::addClass(_scroll, u"transparent"_s);
     _listHost = new QWidget;
     _listColumn = new QVBoxLayout(_listHost);

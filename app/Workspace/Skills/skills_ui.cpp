@@ -1,11 +1,14 @@
 #include "Workspace/Skills/skills_ui.h"
 
+#include "Components/tint_label.h"
+#include "Components/tint_panel.h"
 #include "Theme/app_fonts.h"
 #include "Theme/style.h"
 
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -39,24 +42,23 @@ QFont emojiFont(int pixelSize)
 
 QWidget *emojiTile(const QString &emoji, const QColor &color, int size, int emojiSize, QWidget *parent)
 {
-    auto *tile = new QLabel(emoji, parent);
+    auto *tile = new TintPanel(color, 0.12, 0.2, 12, parent);
     tile->setObjectName(u"emojiTile"_s);
-    tile->setAlignment(Qt::AlignCenter);
     tile->setFixedSize(size, size);
-    tile->setFont(emojiFont(emojiSize));
-    tile->setStyleSheet(u"QLabel { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-        rgba(color, 0.12), rgba(color, 0.2)));
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *glyph = new QLabel(emoji, tile);
+    glyph->setAlignment(Qt::AlignCenter);
+    glyph->setFont(emojiFont(emojiSize));
+    column->addWidget(glyph);
     return tile;
 }
 
 QLabel *badge(const QString &text, const QColor &color, QWidget *parent, qreal fill)
 {
-    auto *b = new QLabel(text, parent);
-    b->setTextFormat(Qt::PlainText);
+    auto *b = new TintLabel(text, color, {.fill = fill}, parent);
     // A badge keeps its own height beside a title that wraps onto two lines.
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    b->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; "
-                     "font-size: 10px; font-weight: 600; }"_s.arg(color.name(), rgba(color, fill)));
     return b;
 }
 

@@ -1,4 +1,6 @@
 #include "../media/media_fixture.h"
+#include "Growth/ab_hook_page.h"
+#include "Growth/carousel_page.h"
 #include "Growth/contract_scanner_page.h"
 #include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -78,6 +80,36 @@ TEST(ContractScannerLogic, SizesSeveritiesAndCounts)
     EXPECT_EQ(ContractScannerPage::severityOf(flags.at(0)), u"high"_s);
     EXPECT_EQ(ContractScannerPage::severityOf(flags.at(2)), u"medium"_s);
     EXPECT_EQ(ContractScannerPage::severityOf(flags.at(3)), u"critical"_s);
+}
+
+// The forms keep a readable width in a wide window, centred, and take the whole width of a
+// narrow one.
+TEST_F(ContractScannerPageTest, TheToolFormsKeepTheirReadableWidth)
+{
+    useScriptedBackend();
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        int width;
+    };
+    const Case cases[] = {
+        {"contract scanner", [] { return new ContractScannerPage(u"ws-1"_s); }, 760},
+        {"hooks", [] { return new AbHookPage(u"ws-1"_s); }, 720},
+        {"carousel", [] { return new CarouselPage(u"ws-1"_s); }, 780},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *page = show(c.make(), QSize(1440, 900));
+        auto *column = page->findChild<QWidget *>(u"readableColumn"_s);
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return column->width() == c.width; })) << column->width();
+        const QPoint left = column->mapTo(page, QPoint(0, 0));
+        EXPECT_NEAR(left.x() + c.width / 2, page->width() / 2, 12);
+        page->resize(700, 900);
+        EXPECT_TRUE(waitUntil([&] { return column->width() < 700 && column->width() > 600; })) << column->width();
+        delete page;
+        window = nullptr;
+    }
 }
 
 TEST_F(ContractScannerPageTest, PicksOnlyPdfsOfAtMostTwentyMegabytes)

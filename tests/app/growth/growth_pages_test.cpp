@@ -214,6 +214,8 @@ TEST_F(GrowthPagesTest, RadarScansWritesScriptsForTwoCardsAtOnceAndCopiesTheWhol
 {
     useLiveBackend();
     auto *page = show(new CompetitorRadarPage());
+    // The tagline stands under the title, in the bar.
+    EXPECT_EQ(findByObjectName<QLabel>(page, u"appBarSubtitle"_s)->text(), u"Viral Velocity & Counter-Scripting"_s);
     ASSERT_EQ(page->handles().size(), 3);
     page->_addHandle(u"  harborlight "_s);
     page->_removeHandle(page->handles().first());

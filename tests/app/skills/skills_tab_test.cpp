@@ -2,6 +2,7 @@
 
 #include "Services/Api/skill_service.h"
 #include "Theme/app_theme.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Buttons/gradient_button.h"
 #include "Utils/detached_task.h"
@@ -9,6 +10,7 @@
 #include "Workspace/Skills/skill_sheets.h"
 #include "Workspace/Skills/skills_tab.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +28,16 @@ namespace {
 
 // The skills tab of a workspace of the signed-in owner, pushed in a page as the detail screen
 // does, against the in-process backend.
+// The theme's style sheet, which the fixture does not otherwise apply, for as long as it lives.
+struct SkillsThemeApplied {
+    SkillsThemeApplied() { AppTheme::instance().apply(AppTheme::dark()); }
+    ~SkillsThemeApplied()
+    {
+        AppTheme::instance().clearForTesting();
+        qApp->setStyleSheet({});
+    }
+};
+
 class SkillsTabTest : public brand_testing::BrandScreenTest {
 protected:
     void SetUp() override
@@ -141,14 +154,7 @@ TEST_F(SkillsTabTest, ListsSearchesAndKeepsTheExportsOnTheLoadedSkills)
 TEST_F(SkillsTabTest, TheAccentButtonsShowWhenTheyHaveTheKeyboard)
 {
     // The ring comes from the theme's sheet, which this fixture does not otherwise apply.
-    struct ThemeApplied {
-        ThemeApplied() { AppTheme::instance().apply(AppTheme::dark()); }
-        ~ThemeApplied()
-        {
-            AppTheme::instance().clearForTesting();
-            qApp->setStyleSheet({});
-        }
-    } theme;
+    const SkillsThemeApplied theme;
     seed(u"Hooks"_s);
     SkillsTab *tab = open();
     QApplication::setActiveWindow(navigator);
@@ -162,6 +168,40 @@ TEST_F(SkillsTabTest, TheAccentButtonsShowWhenTheyHaveTheKeyboard)
     create->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return create->hasFocus(); }));
     EXPECT_NE(create->grab().toImage(), unfocused);
+}
+
+TEST_F(SkillsTabTest, TabRunsThroughWhatTheKeyboardCanUseAndOpensTheRules)
+{
+    seed(u"Hooks"_s);
+    SkillsTab *tab = open();
+    QApplication::setActiveWindow(navigator);
+    SkillItemCard *card = cardOf(tab, u"Hooks"_s);
+    ASSERT_NE(card, nullptr);
+    QToolButton *back = PageFrame::of(tab)->backButton();
+    back->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return back->hasFocus(); }));
+
+    // Once round the page: every stop shows something to act on, none is a bare scroll area.
+    QStringList stops;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (focused == back)
+            break;
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea *>(focused), nullptr) << focused->objectName().toStdString();
+        stops << focused->objectName();
+    }
+    EXPECT_EQ(stops.join(u", "_s).toStdString(),
+              "skillsSearch, skillsImportExport, newSkillButton, skillActions, skillInstructionsToggle, copyInstructions");
+
+    auto *toggle = findByObjectName<QWidget>(card, u"skillInstructionsToggle"_s);
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return toggle->hasFocus(); }));
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(card->isExpanded());
+    QTest::keyClick(toggle, Qt::Key_Return);
+    EXPECT_FALSE(card->isExpanded());
 }
 
 TEST_F(SkillsTabTest, AnEmptyWorkspaceOffersCreatingAndDisablesTheExports)
@@ -198,6 +238,19 @@ TEST_F(SkillsTabTest, DuplicatesAndDeletesOnlyOnConfirmation)
     ASSERT_TRUE(snackReads(u"Skill deleted."_s));
     EXPECT_EQ(stored(), (QStringList{u"Hooks (Copy)"_s, u"Hooks (Copy) (Copy)"_s}));
     EXPECT_TRUE(waitUntil([&] { return cards(tab).size() == 2; })) << cards(tab).size();
+}
+
+TEST_F(SkillsTabTest, TheEditorsIconTilesKeepTheirSizeUnderTheThemesRules)
+{
+    const SkillsThemeApplied theme;
+    SkillsTab *tab = open();
+    findByObjectName<QPushButton>(tab, u"newSkillButton"_s)->click();
+    auto *sheet = waitShown<SkillEditSheet>(navigator, u"SkillEditSheet"_s);
+    ASSERT_TRUE(sheet);
+    const QList<QPushButton *> tiles = sheet->findChildren<QPushButton *>(u"skillIconTile"_s);
+    ASSERT_FALSE(tiles.isEmpty());
+    for (QPushButton *tile : tiles)
+        EXPECT_EQ(tile->size(), QSize(44, 44)) << tile->text().toStdString();
 }
 
 TEST_F(SkillsTabTest, TheEditorValidatesInsertsTagsAndSaves)
