@@ -4,6 +4,7 @@
 
 #include "Models/social_post.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -101,7 +102,7 @@ struct VolumeBar {
 };
 // Posts per lower-cased platform, in the order the platforms first occur.
 QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts);
-QString volumeColor(const QString &platformId);
+QColor volumeColor(const QString &platformId);
 
 // The time a post card shows: scheduled, else published, else planned; never the creation time.
 std::optional<QDateTime> cardTime(const SocialPost &post);

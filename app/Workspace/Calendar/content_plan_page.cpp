@@ -116,15 +116,13 @@ QLabel *centredLabel(const QString &text, const QString &classes, QWidget *paren
     return l;
 }
 
-// A rounded strip tinted in a status colour with its icon and text.
+// A rounded strip tinted in the error or the warning colour, with its icon and text.
 QFrame *statusStrip(const QString &name, const QString &textName, const QString &text, AppIcon icon, ColorRole role,
                     const QString &textClass, QWidget *parent)
 {
-    const QColor colour = colorFor(role);
     auto *strip = new QFrame(parent);
     strip->setObjectName(name);
-    strip->setStyleSheet(u"QFrame#%1 { border-radius: 12px; border: 1px solid %2; background: %3; }"_s.arg(
-        name, colour.name(), color_math::withOpacity(colour, 0.12).name(QColor::HexArgb)));
+    style::addClass(strip, role == ColorRole::error ? u"plan-strip error"_s : u"plan-strip warning"_s);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(14, 10, 14, 10);
     row->addWidget(new IconView(icon, role, 18, strip), 0, Qt::AlignTop);
