@@ -8,6 +8,7 @@ QLabel[class~="cal-status-failed"] { color: {error}; }
 QLabel[class~="cal-pill"] { border-radius: 8px; padding: 1px 8px; font-size: 10px; font-weight: 700; }
 QLabel[class~="cal-platform"] { font-weight: 600; }
 QLabel[class~="cal-platform-sm"] { font-weight: 600; font-size: 11px; }
+QPushButton[class~="cal-view-pill"] { padding: 5px 10px; }
 QPushButton[class~="cal-today"]:disabled { color: {text3}; border-color: {border50}; background: transparent; }
 QFrame[class~="cal-time-chip"] { background: {surfaceHi}; border-radius: 8px; }
 QLabel[class~="cal-time"] { font-weight: 700; }

@@ -12,7 +12,6 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_calendar.h"
 #include "UI/Layout/elided_label.h"
-#include "UI/Layout/flow_layout.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
@@ -34,12 +33,14 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,6 +77,18 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
     style::addClass(button, u"chip"_s);
     return button;
 }
+
+// The top bar's row of controls: it asks for their whole width, and scrolls them when the bar
+// has less rather than squeeze them.
+class CalendarControlsScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        return QSize(widget() ? widget()->sizeHint().width() : 0, height());
+    }
+    QSize minimumSizeHint() const override { return QSize(0, height()); }
+};
 
 } // namespace
 
@@ -174,6 +187,8 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     _calendarScroll->installEventFilter(this);
     // The bar's own width changes with the view (the week is wider), not only with the window.
     _topBar->installEventFilter(this);
+    _controlsScroll->installEventFilter(this);
+    _controls->installEventFilter(this);
     _refresh();
 }
 
@@ -181,9 +196,10 @@ QWidget *ContentCalendarPage::_buildTopBar()
 {
     _topBar = new QWidget;
     _topBar->setObjectName(u"calendarTopBar"_s);
-    _topBarLayout = new QBoxLayout(QBoxLayout::LeftToRight, _topBar);
+    _topBarLayout = new QGridLayout(_topBar);
     _topBarLayout->setContentsMargins(0, 0, 0, 0);
-    _topBarLayout->setSpacing(10);
+    _topBarLayout->setHorizontalSpacing(10);
+    _topBarLayout->setVerticalSpacing(10);
 
     _titleBlock = new QWidget(_topBar);
     auto *titleLayout = new QVBoxLayout(_titleBlock);
@@ -197,10 +213,28 @@ QWidget *ContentCalendarPage::_buildTopBar()
     style::addClass(subtitle, u"body-sm text-secondary"_s);
     titleLayout->addWidget(subtitle);
 
-    _controls = new QWidget(_topBar);
-    // The controls wrap onto further lines rather than squeeze their labels on a narrow window.
-    auto *controls = new FlowLayout(_controls, 8, 8);
+    // A narrow window scrolls the controls in their row rather than wrap or squeeze them.
+    _controlsScroll = new CalendarControlsScroll(_topBar);
+    _controlsScroll->setObjectName(u"topBarControls"_s);
+    _controlsScroll->setFrameShape(QFrame::NoFrame);
+    _controlsScroll->setWidgetResizable(true);
+    _controlsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _controlsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _controlsScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    _controlsScroll->viewport()->setAutoFillBackground(false);
+    style::addClass(_controlsScroll, u"cal-clear"_s);
+    _controls = new QWidget(_controlsScroll);
+    _controls->setAttribute(Qt::WA_TranslucentBackground);
+    auto *controls = new QHBoxLayout(_controls);
     controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(6);
+    // Never narrower than its controls: the row scrolls instead of squeezing them.
+    controls->setSizeConstraint(QLayout::SetFixedSize);
+    // The four pills are one switcher: closer to each other than to the controls after them.
+    auto *switcher = new QHBoxLayout;
+    switcher->setSpacing(4);
+    controls->addLayout(switcher);
+    controls->addSpacing(2);
     struct Mode {
         const char *label;
         ViewMode mode;
@@ -218,9 +252,9 @@ QWidget *ContentCalendarPage::_buildTopBar()
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);
         // The chosen view is filled with the primary colour, its label white.
-        style::addClass(pill, u"chip solid"_s);
+        style::addClass(pill, u"chip solid cal-view-pill"_s);
         connect(pill, &QPushButton::clicked, this, [this, m = mode] { _setViewMode(m); });
-        controls->addWidget(pill);
+        switcher->addWidget(pill);
         _viewPills.append(pill);
     }
     _todayButton = new QPushButton(u"Today"_s, _controls);
@@ -244,12 +278,12 @@ QWidget *ContentCalendarPage::_buildTopBar()
     _workspaceSelector = new QComboBox(_controls);
     _workspaceSelector->setObjectName(u"workspaceSelector"_s);
     _workspaceSelector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    _workspaceSelector->setMinimumContentsLength(10);
+    _workspaceSelector->setMinimumContentsLength(6);
     _workspaceSelector->setMaximumWidth(200);
     connect(_workspaceSelector, &QComboBox::activated, this, &ContentCalendarPage::_selectWorkspace);
-    controls->addWidget(_workspaceSelector);
+    _controlsScroll->setWidget(_controls);
 
-    _optionsButton = iconButton(AppIcon::moreVertical, u"Calendar Options"_s, u"calendarOptions"_s, _controls);
+    _optionsButton = iconButton(AppIcon::moreVertical, u"Calendar Options"_s, u"calendarOptions"_s, _topBar);
     auto *menu = new QMenu(_optionsButton);
     menu->setObjectName(u"calendarOptionsMenu"_s);
     menu->addAction(icons::icon(AppIcon::upload, calendar_style::colors().textPrimary, 16), u"Import CSV"_s, this,
@@ -261,20 +295,56 @@ QWidget *ContentCalendarPage::_buildTopBar()
     _optionsButton->setMenu(menu);
     _optionsButton->setPopupMode(QToolButton::InstantPopup);
     _optionsButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
-    controls->addWidget(_optionsButton);
 
-    _topBarLayout->addWidget(_titleBlock, 1);
-    _topBarLayout->addWidget(_controls);
+    _topBarOneRow = false;
+    _placeTopBar(true);
     return _topBar;
+}
+
+// From 780 px one row: the title, the controls, the options and the workspace selector. Below,
+// two: the title with the options at its right, then the controls with the selector at their end.
+void ContentCalendarPage::_placeTopBar(bool oneRow)
+{
+    if (oneRow == _topBarOneRow && _topBarLayout->indexOf(_titleBlock) >= 0)
+        return;
+    _topBarOneRow = oneRow;
+    for (QWidget *w : {_titleBlock, static_cast<QWidget *>(_controlsScroll), static_cast<QWidget *>(_optionsButton)})
+        _topBarLayout->removeWidget(w);
+    auto *controls = static_cast<QHBoxLayout *>(_controls->layout());
+    controls->removeWidget(_workspaceSelector);
+    _topBarLayout->removeWidget(_workspaceSelector);
+    for (int column = 0; column < 4; ++column)
+        _topBarLayout->setColumnStretch(column, 0);
+    _topBarLayout->setColumnStretch(0, 1);
+    if (oneRow) {
+        _workspaceSelector->setParent(_topBar);
+        _topBarLayout->addWidget(_titleBlock, 0, 0);
+        _topBarLayout->addWidget(_controlsScroll, 0, 1);
+        _topBarLayout->addWidget(_optionsButton, 0, 2);
+        _topBarLayout->addWidget(_workspaceSelector, 0, 3);
+    } else {
+        _workspaceSelector->setParent(_controls);
+        controls->addWidget(_workspaceSelector);
+        _topBarLayout->addWidget(_titleBlock, 0, 0);
+        _topBarLayout->addWidget(_optionsButton, 0, 1, Qt::AlignRight | Qt::AlignTop);
+        _topBarLayout->addWidget(_controlsScroll, 1, 0, 1, 2);
+    }
+    _workspaceSelector->show();
+    _fitControlsScroll();
+}
+
+void ContentCalendarPage::_fitControlsScroll()
+{
+    // Room for the scroll bar under the controls only while it shows.
+    const QSize wanted = _controls->sizeHint();
+    const bool scrolls = _controlsScroll->width() < wanted.width();
+    _controlsScroll->setFixedHeight(wanted.height() + (scrolls ? _controlsScroll->horizontalScrollBar()->sizeHint().height() : 0));
 }
 
 void ContentCalendarPage::_relayoutTopBar()
 {
-    // One row from 780 px, and only while the title and every control fit on it side by side.
-    const int needed = _titleBlock->sizeHint().width() + _topBarLayout->spacing() + _controls->layout()->sizeHint().width();
-    const bool oneRow = (_topBar->width() >= kOneRowFrom && _topBar->width() >= needed) || !_topBar->isVisible();
-    _topBarLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    _topBarLayout->setAlignment(_controls, oneRow ? Qt::Alignment() : Qt::AlignLeft);
+    _placeTopBar(_topBar->width() >= kOneRowFrom || !_topBar->isVisible());
+    _fitControlsScroll();
 }
 
 void ContentCalendarPage::resizeEvent(QResizeEvent *event)
@@ -620,6 +690,10 @@ bool ContentCalendarPage::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == _topBar && event->type() == QEvent::Resize)
         _relayoutTopBar();
+    if (watched == _controls && event->type() == QEvent::Resize)
+        _controlsScroll->updateGeometry();   // it asks for the controls' whole width
+    if ((watched == _controlsScroll || watched == _controls) && event->type() == QEvent::Resize)
+        _fitControlsScroll();
     if (watched == _calendarScroll && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         _placeSheets();
     return QWidget::eventFilter(watched, event);

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-class QBoxLayout;
+class QGridLayout;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -101,6 +101,8 @@ private:
     void _refresh();
     void _showLoadState();
     void _relayoutTopBar();
+    void _placeTopBar(bool oneRow);
+    void _fitControlsScroll();
     void _toast(const QString &message, bool error = false);
     QCoro::Task<> _loadBestTimes(QString workspaceId);
     QCoro::Task<> _export(bool analytics);
@@ -150,9 +152,11 @@ private:
     QScrollArea *_calendarScroll = nullptr;
     QString _shownMessage;
     QWidget *_topBar = nullptr;
-    QBoxLayout *_topBarLayout = nullptr;
+    QGridLayout *_topBarLayout = nullptr;
     QWidget *_titleBlock = nullptr;
+    QScrollArea *_controlsScroll = nullptr;
     QWidget *_controls = nullptr;
+    bool _topBarOneRow = false;
     QLabel *_title = nullptr;
     QPushButton *_todayButton = nullptr;
     QComboBox *_workspaceSelector = nullptr;

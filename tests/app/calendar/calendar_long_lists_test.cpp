@@ -281,3 +281,62 @@ TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
     ASSERT_TRUE(today->isEnabled());
     EXPECT_NE(today->grab().toImage(), idle);
 }
+
+TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
+{
+    const std::optional<AppColors> before = AppTheme::instance().activeColors();
+    AppTheme::instance().install();
+    const auto restore = qScopeGuard([&] {
+        if (before)
+            AppTheme::instance().apply(AppTheme::build(*before));
+        else
+            AppTheme::instance().clearForTesting();
+    });
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    workspace.name = u"A workspace with a long name"_s;
+    ContentCalendarPage page;
+    page.setLoadedForTesting(workspace, crowdedDayPosts(QDate::currentDate(), 2));
+    page.resize(1280, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto top = [&](const char *name) {
+        auto *w = page.findChild<QWidget *>(QString::fromLatin1(name));
+        return w ? w->mapTo(&page, QPoint(0, 0)).y() : -1;
+    };
+    const auto centre = [&](const char *name) {
+        auto *w = page.findChild<QWidget *>(QString::fromLatin1(name));
+        return w ? w->mapTo(&page, QPoint(0, w->height() / 2)).y() : -1;
+    };
+    const char *const controls[] = {"viewPillMonth", "viewPillAgenda", "todayButton", "nextButton", "draftsButton",
+                                    "workspaceSelector"};
+    const struct {
+        int width;
+        bool oneRow;
+    } cases[] = {{1280, true}, {700, false}, {1280, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        page.resize(c.width, 800);
+        settleLongLists();
+        auto *title = page.findChild<QWidget *>(u"calendarTitle"_s);
+        auto *options = page.findChild<QWidget *>(u"calendarOptions"_s);
+        ASSERT_TRUE(title && options);
+        // Never wrapped: every control on one line, whatever the width.
+        for (const char *name : controls)
+            EXPECT_NEAR(centre(name), centre("viewPillMonth"), 3) << name;
+        // The options stay on the title's line, at the right of the bar.
+        EXPECT_LT(std::abs(centre("calendarOptions") - title->mapTo(&page, QPoint(0, 0)).y()), 40);
+        auto *bar = page.findChild<QWidget *>(u"calendarTopBar"_s);
+        EXPECT_GE(options->mapTo(bar, QPoint(options->width(), 0)).x(), bar->width() - (c.oneRow ? 260 : 2));
+        if (c.oneRow) {
+            EXPECT_NEAR(centre("viewPillMonth"), centre("calendarOptions"), 3);
+        } else {
+            EXPECT_GT(top("viewPillMonth"), top("calendarOptions") + options->height() - 1);
+            // The row scrolls to its end instead of running past the window.
+            auto *row = page.findChild<QScrollArea *>(u"topBarControls"_s);
+            ASSERT_NE(row, nullptr);
+            EXPECT_LE(row->mapTo(&page, QPoint(row->width(), 0)).x(), page.width());
+            EXPECT_GT(row->horizontalScrollBar()->maximum(), 0);
+        }
+    }
+}
