@@ -362,6 +362,8 @@ std::optional<QDateTime> cardTime(const SocialPost &post)
     const std::optional<QDateTime> raw = post.scheduledAt ? post.scheduledAt : post.publishedAt ? post.publishedAt : post.plannedDate;
     if (!raw)
         return std::nullopt;
+    if (scopedZone && scopedZone->isValid())
+        return raw->toOffsetFromUtc(scopedOffset(*raw));
     return raw->toLocalTime();
 }
 

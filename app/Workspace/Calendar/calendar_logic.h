@@ -27,7 +27,8 @@ QDateTime postDate(const SocialPost &post);
 
 // While one lives, local times come from the system zone looked up once, not from the C
 // library, which reads the zone file's status again for every time it converts. A rebuild of
-// the calendar converts each post's time several times, so it holds one for its duration.
+// the calendar converts each post's time several times; the calendar holds one from each load
+// of its posts to the next, so the cards built as they scroll into view use it too.
 class LocalZoneScope {
 public:
     LocalZoneScope();

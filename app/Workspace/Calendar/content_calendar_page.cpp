@@ -431,6 +431,14 @@ void ContentCalendarPage::_toast(const QString &message, bool error)
     showVSnackBar(this, message, SnackBarOptions{}.withIsError(error));
 }
 
+void ContentCalendarPage::_renewZone()
+{
+    // Looked up again with each load of the posts (the zone may have changed since), and held
+    // until the next: the cards built as they scroll into view convert their times under it too.
+    _zone.reset();
+    _zone = std::make_unique<content_calendar::LocalZoneScope>();
+}
+
 void ContentCalendarPage::setLoadedForTesting(const Workspace &workspace, QList<SocialPost> posts)
 {
     // Counts as a finished load, so the first show starts none.
@@ -438,6 +446,7 @@ void ContentCalendarPage::setLoadedForTesting(const Workspace &workspace, QList<
     _workspaces = {workspace};
     _workspace = workspace;
     _posts = std::move(posts);
+    _renewZone();
     _loading = false;
     _error.reset();
     _refresh();
@@ -473,6 +482,7 @@ QCoro::Task<> ContentCalendarPage::_loadData()
             for (const QJsonObject &json : answer)
                 posts.append(SocialPost::fromJson(json));
             _posts = std::move(posts);
+            _renewZone();
             _run(_loadBestTimes(workspaceId), u"ContentCalendarPage.bestTimes"_s);
             const Workspace workspace = *_workspace;
             _run([](Workspace w) -> QCoro::Task<> {

@@ -13,6 +13,7 @@
 #include <QSizePolicy>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QGridLayout;
@@ -101,6 +102,7 @@ private:
     void _refresh();
     void _showLoadState();
     void _relayoutTopBar();
+    void _renewZone();
     void _placeTopBar(bool oneRow);
     void _fitControlsScroll();
     void _toast(const QString &message, bool error = false);
@@ -116,6 +118,7 @@ private:
     QDateTime _focusedDay = QDateTime::currentDateTime();
     std::optional<QDate> _selectedDay;
     QList<SocialPost> _posts;
+    std::unique_ptr<content_calendar::LocalZoneScope> _zone;
     QList<Workspace> _workspaces;
     std::optional<Workspace> _workspace;
     bool _loading = true;

@@ -239,7 +239,7 @@ void MonthGrid::paintEvent(QPaintEvent *)
     p.setPen(c.textTertiary);
     const QDate sunday = content_calendar::weekStart(QDate(2029, 3, 8));
     for (int i = 0; i < 7; ++i)
-        p.drawText(QRectF(i * w, 0, w, kHeaderHeight), Qt::AlignCenter, content_calendar::weekdayShort(sunday.addDays(i)));
+        drawCachedText(p, QRectF(i * w, 0, w, kHeaderHeight).toRect(), Qt::AlignCenter, content_calendar::weekdayShort(sunday.addDays(i)));
 
     const bool compact = isCompact();
     const QDate today = QDate::currentDate();
@@ -272,7 +272,7 @@ void MonthGrid::paintEvent(QPaintEvent *)
         dayFont.setBold(isToday || selected);
         p.setFont(dayFont);
         p.setPen(isToday || selected ? c.textPrimary : c.textSecondary);
-        p.drawText(QRect(cell.left() + kPad, cell.top() + 4, 30, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::number(d));
+        drawCachedText(p, QRect(cell.left() + kPad, cell.top() + 4, 30, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::number(d));
         if (posts.size() > 3)
             icons::paint(p, QRectF(cell.right() - 20, cell.top() + 4, 14, 14), AppIcon::warning, c.warning);
         else if (posts.isEmpty() && hovered)
@@ -286,7 +286,7 @@ void MonthGrid::paintEvent(QPaintEvent *)
                 p.drawRoundedRect(QRectF(slot).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
                 p.setFont(chipFont);
                 p.setPen(c.primary);
-                p.drawText(slot, Qt::AlignCenter, u"+ Create"_s);
+                drawCachedText(p, slot, Qt::AlignCenter, u"+ Create"_s);
             }
             continue;
         }
@@ -311,12 +311,37 @@ void MonthGrid::paintEvent(QPaintEvent *)
             p.setFont(chipFont);
             p.setPen(c.textTertiary);
             const int y = cell.top() + 26 + 2 * (kChipHeight + 3);
-            p.drawText(QRect(cell.left() + kPad, y, cell.width() - 2 * kPad, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                       u"+%1 more"_s.arg(posts.size() - 2));
+            drawCachedText(p, QRect(cell.left() + kPad, y, cell.width() - 2 * kPad, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                           u"+%1 more"_s.arg(posts.size() - 2));
         }
     }
     if (!compact && !_labelsWarm && !_warmup->isActive())
         _warmup->start();
+}
+
+void MonthGrid::drawCachedText(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const
+{
+    // Beyond a month's worth of texts in a few fonts the cache starts again.
+    constexpr qsizetype kMaxTexts = 512;
+    const QString key = painter.font().key() + QChar(u'\x1f') + text;
+    auto found = _texts.find(key);
+    if (found == _texts.end()) {
+        if (_texts.size() >= kMaxTexts)
+            _texts.clear();
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), painter.font());
+        found = _texts.insert(key, laidOut);
+    }
+    const QSizeF size = found->size();
+    // Placed as drawText places one line in the rectangle, and clipped to it.
+    const qreal x = alignment & Qt::AlignHCenter ? rect.left() + (rect.width() - size.width()) / 2 : rect.left();
+    const qreal y = rect.top() + (rect.height() - size.height()) / 2;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawStaticText(QPointF(x, y), *found);
+    painter.restore();
 }
 
 void MonthGrid::resizeEvent(QResizeEvent *event)
@@ -328,8 +353,10 @@ void MonthGrid::resizeEvent(QResizeEvent *event)
 void MonthGrid::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        _texts.clear();
         labelsMayBeCold();
+    }
 }
 
 void MonthGrid::labelsMayBeCold()
