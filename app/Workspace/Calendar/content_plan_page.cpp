@@ -507,13 +507,13 @@ void ContentPlanPage::refreshPillars(const QString &platform)
     if (!chips || !config)
         return;
     layout_utils::clearLayout(chips->layout());
-    const QColor mark = AppThemeContext::colors(this).textSecondary;
     for (const QString &pillar : config->contentPillars) {
         auto *chip = new QPushButton(content_plan_page::pillarChipText(pillar), chips);
         calendar_style::keepChipWhole(chip);
         chip->setObjectName(u"planPillarChip"_s);
         chip->setToolTip(u"Remove “%1”"_s.arg(pillar));
-        chip->setIcon(icons::icon(AppIcon::close, mark, 14));
+        // Drawn at the chip's own icon size, in the theme's colour at each paint.
+        chip->setIcon(icons::icon(AppIcon::close, ColorRole::textSecondary));
         chip->setLayoutDirection(Qt::RightToLeft);   // the delete mark after the text
         chip->setCursor(Qt::PointingHandCursor);
         style::addClass(chip, u"chip"_s);

@@ -7,11 +7,13 @@
 #include "UI/icon_view.h"
 #include "Workspace/Templates/cadence_logic.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
 #include <optional>
 
@@ -21,10 +23,13 @@ namespace cadence_ui {
 
 QIcon chipIcon(AppIcon icon, const QColor &color)
 {
-    constexpr int size = 14;
+    // At the size the style gives a button's icon, so the chip draws it whole, not smaller.
+    const int size = QApplication::style()->pixelMetric(QStyle::PM_ButtonIconSize);
     QIcon both;
-    both.addPixmap(icons::pixmap(icon, color, size), QIcon::Normal, QIcon::Off);
-    both.addPixmap(icons::pixmap(icon, Qt::white, size), QIcon::Normal, QIcon::On);
+    for (const qreal dpr : {1.0, 2.0}) {
+        both.addPixmap(icons::pixmap(icon, color, size, dpr), QIcon::Normal, QIcon::Off);
+        both.addPixmap(icons::pixmap(icon, Qt::white, size, dpr), QIcon::Normal, QIcon::On);
+    }
     return both;
 }
 
