@@ -242,6 +242,7 @@ void MonthGrid::paintEvent(QPaintEvent *)
         drawCachedText(p, QRectF(i * w, 0, w, kHeaderHeight).toRect(), Qt::AlignCenter, content_calendar::weekdayShort(sunday.addDays(i)));
 
     const bool compact = isCompact();
+    const qreal dpr = devicePixelRatioF();
     const QDate today = QDate::currentDate();
     QFont dayFont = font();
     dayFont.setPixelSize(12);
@@ -265,18 +266,17 @@ void MonthGrid::paintEvent(QPaintEvent *)
         } else if (hovered) {
             border = color_math::withOpacity(c.textSecondary, 0.5);
         }
-        p.setPen(QPen(border, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.drawPixmap(cell.topLeft(), cellPicture(cell.size(), fill, border, dpr));
 
         dayFont.setBold(isToday || selected);
         p.setFont(dayFont);
         p.setPen(isToday || selected ? c.textPrimary : c.textSecondary);
         drawCachedText(p, QRect(cell.left() + kPad, cell.top() + 4, 30, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::number(d));
+        // Icons from the pixmap cache, not drawn anew in every busy cell of every paint.
         if (posts.size() > 3)
-            icons::paint(p, QRectF(cell.right() - 20, cell.top() + 4, 14, 14), AppIcon::warning, c.warning);
+            p.drawPixmap(QPoint(cell.right() - 20, cell.top() + 4), icons::pixmap(AppIcon::warning, c.warning, 14, dpr));
         else if (posts.isEmpty() && hovered)
-            icons::paint(p, QRectF(cell.right() - 20, cell.top() + 4, 14, 14), AppIcon::plus, c.primary);
+            p.drawPixmap(QPoint(cell.right() - 20, cell.top() + 4), icons::pixmap(AppIcon::plus, c.primary, 14, dpr));
 
         if (posts.isEmpty()) {
             if (!compact && hovered) {
@@ -317,6 +317,28 @@ void MonthGrid::paintEvent(QPaintEvent *)
     }
     if (!compact && !_labelsWarm && !_warmup->isActive())
         _warmup->start();
+}
+
+QPixmap MonthGrid::cellPicture(const QSize &size, const QColor &fill, const QColor &border, qreal dpr) const
+{
+    // A month's cells share a few looks and two or three sizes: each is drawn once, not per paint.
+    constexpr qsizetype kMaxCells = 32;
+    const QString key = u"%1x%2:%3:%4:%5"_s.arg(size.width()).arg(size.height()).arg(fill.rgba()).arg(border.rgba()).arg(dpr);
+    if (const auto found = _cells.constFind(key); found != _cells.cend())
+        return *found;
+    if (_cells.size() >= kMaxCells)
+        _cells.clear();
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.end();
+    _cells.insert(key, picture);
+    return picture;
 }
 
 void MonthGrid::drawCachedText(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const
