@@ -301,8 +301,8 @@ QWidget *ContentCalendarPage::_buildTopBar()
     return _topBar;
 }
 
-// From 780 px one row: the title, the controls, the options and the workspace selector. Below,
-// two: the title with the options at its right, then the controls with the selector at their end.
+// One row: the title, the controls, the options and the workspace selector. Two: the title with
+// the options at its right, then the controls with the selector at their end.
 void ContentCalendarPage::_placeTopBar(bool oneRow)
 {
     if (oneRow == _topBarOneRow && _topBarLayout->indexOf(_titleBlock) >= 0)
@@ -343,7 +343,14 @@ void ContentCalendarPage::_fitControlsScroll()
 
 void ContentCalendarPage::_relayoutTopBar()
 {
-    _placeTopBar(_topBar->width() >= kOneRowFrom || !_topBar->isVisible());
+    // One row from 780 px while the title and every control fit in it side by side ("Drafts (5000)"
+    // or a week's title may not); else two, whose second row scrolls rather than cut a control.
+    auto *controls = static_cast<QHBoxLayout *>(_controls->layout());
+    const int selector = _workspaceSelector->sizeHint().width();
+    const int ownControls = controls->sizeHint().width() - (_topBarOneRow ? 0 : selector + controls->spacing());
+    const int needed = _titleBlock->minimumSizeHint().width() + ownControls + _optionsButton->width() + selector
+                       + 3 * _topBarLayout->horizontalSpacing();
+    _placeTopBar((_topBar->width() >= kOneRowFrom && _topBar->width() >= needed) || !_topBar->isVisible());
     _fitControlsScroll();
 }
 
@@ -700,8 +707,10 @@ bool ContentCalendarPage::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == _topBar && event->type() == QEvent::Resize)
         _relayoutTopBar();
-    if (watched == _controls && event->type() == QEvent::Resize)
+    if (watched == _controls && event->type() == QEvent::Resize) {
         _controlsScroll->updateGeometry();   // it asks for the controls' whole width
+        _relayoutTopBar();                   // which may no longer fit in one row
+    }
     if ((watched == _controlsScroll || watched == _controls) && event->type() == QEvent::Resize)
         _fitControlsScroll();
     if (watched == _calendarScroll && (event->type() == QEvent::Resize || event->type() == QEvent::Move))

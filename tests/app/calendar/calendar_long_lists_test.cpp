@@ -310,12 +310,15 @@ TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
     };
     const char *const controls[] = {"viewPillMonth", "viewPillAgenda", "todayButton", "nextButton", "draftsButton",
                                     "workspaceSelector"};
+    // A thousand drafts widen their button past what one row of the widest column holds.
     const struct {
         int width;
+        int posts;
         bool oneRow;
-    } cases[] = {{1280, true}, {700, false}, {1280, true}};
+    } cases[] = {{1280, 2, true}, {700, 2, false}, {1280, 2, true}, {1280, 1500, false}, {700, 1500, false}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(testing::Message() << c.width << " px, " << c.posts << " posts");
+        page.setLoadedForTesting(workspace, crowdedDayPosts(QDate::currentDate(), c.posts));
         page.resize(c.width, 800);
         settleLongLists();
         auto *title = page.findChild<QWidget *>(u"calendarTitle"_s);
@@ -328,15 +331,18 @@ TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
         EXPECT_LT(std::abs(centre("calendarOptions") - title->mapTo(&page, QPoint(0, 0)).y()), 40);
         auto *bar = page.findChild<QWidget *>(u"calendarTopBar"_s);
         EXPECT_GE(options->mapTo(bar, QPoint(options->width(), 0)).x(), bar->width() - (c.oneRow ? 260 : 2));
+        auto *row = page.findChild<QScrollArea *>(u"topBarControls"_s);
+        ASSERT_NE(row, nullptr);
         if (c.oneRow) {
             EXPECT_NEAR(centre("viewPillMonth"), centre("calendarOptions"), 3);
+            // One row only where nothing in it needs scrolling to be seen.
+            EXPECT_EQ(row->horizontalScrollBar()->maximum(), 0);
         } else {
             EXPECT_GT(top("viewPillMonth"), top("calendarOptions") + options->height() - 1);
             // The row scrolls to its end instead of running past the window.
-            auto *row = page.findChild<QScrollArea *>(u"topBarControls"_s);
-            ASSERT_NE(row, nullptr);
             EXPECT_LE(row->mapTo(&page, QPoint(row->width(), 0)).x(), page.width());
-            EXPECT_GT(row->horizontalScrollBar()->maximum(), 0);
+            if (c.width < 800)
+                EXPECT_GT(row->horizontalScrollBar()->maximum(), 0);
         }
     }
 }
