@@ -9,6 +9,7 @@ QLabel[class~="cal-pill"] { border-radius: 8px; padding: 1px 8px; font-size: 10p
 QLabel[class~="cal-platform"] { font-weight: 600; }
 QLabel[class~="cal-platform-sm"] { font-weight: 600; font-size: 11px; }
 QPushButton[class~="cal-view-pill"] { padding: 5px 10px; }
+QToolButton[class~="cal-icon-button"], QToolButton[class~="cal-icon-button"]:focus { padding: 0; }
 QPushButton[class~="cal-today"]:disabled { color: {text3}; border-color: {border50}; background: transparent; }
 QFrame[class~="cal-time-chip"] { background: {surfaceHi}; border-radius: 8px; }
 QLabel[class~="cal-time"] { font-weight: 700; }

@@ -74,7 +74,8 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(36, 36);
     button->setIconSize(QSize(18, 18));
-    style::addClass(button, u"chip"_s);
+    // A chip's look without its text padding, which would leave the icon a third of its size.
+    style::addClass(button, u"chip cal-icon-button"_s);
     return button;
 }
 

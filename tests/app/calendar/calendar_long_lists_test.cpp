@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -344,5 +345,42 @@ TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
             if (c.width < 800)
                 EXPECT_GT(row->horizontalScrollBar()->maximum(), 0);
         }
+    }
+}
+
+TEST(CalendarTopBar, IconButtonsDrawTheirIconsAtTheirIconSize)
+{
+    const std::optional<AppColors> before = AppTheme::instance().activeColors();
+    AppTheme::instance().install();
+    const auto restore = qScopeGuard([&] {
+        if (before)
+            AppTheme::instance().apply(AppTheme::build(*before));
+        else
+            AppTheme::instance().clearForTesting();
+    });
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    ContentCalendarPage page;
+    page.setLoadedForTesting(workspace, crowdedDayPosts(QDate::currentDate(), 2));
+    page.resize(1280, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settleLongLists();
+    const QColor ink = calendar_style::colors().textPrimary;
+    // The box of the pixels drawn in the icon's colour: the options' three dots stand tall.
+    for (const char *name : {"calendarOptions", "previousButton"}) {
+        auto *button = page.findChild<QToolButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        const QImage picture = button->grab().toImage();
+        QRect inked;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 90)
+                    inked |= QRect(x, y, 1, 1);
+            }
+        }
+        EXPECT_GE(std::max(inked.width(), inked.height()), button->iconSize().height() / 2) << name << " " << inked.width()
+                                                                                            << "x" << inked.height();
     }
 }
