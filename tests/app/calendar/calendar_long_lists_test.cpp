@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -234,17 +233,29 @@ TEST(NarrowCalendar, TheDayViewFitsANarrowWindowWithoutScrollingSideways)
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
-TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
-{
-    // Drawn under the studio's style sheet, and the test's own look put back afterwards.
-    const std::optional<AppColors> before = AppTheme::instance().activeColors();
-    AppTheme::instance().install();
-    const auto restore = qScopeGuard([&] {
-        if (before)
-            AppTheme::instance().apply(AppTheme::build(*before));
+namespace {
+
+// The studio's style sheet for the test's length, and the test's own look put back afterwards.
+class CalendarTopBarTheme {
+public:
+    CalendarTopBarTheme() : _before(AppTheme::instance().activeColors()) { AppTheme::instance().install(); }
+    ~CalendarTopBarTheme()
+    {
+        if (_before)
+            AppTheme::instance().apply(AppTheme::build(*_before));
         else
             AppTheme::instance().clearForTesting();
-    });
+    }
+
+private:
+    std::optional<AppColors> _before;
+};
+
+} // namespace
+
+TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
+{
+    const CalendarTopBarTheme theme;
     Workspace workspace;
     workspace.id = u"w1"_s;
     workspace.name = u"Bar"_s;
@@ -285,14 +296,7 @@ TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
 
 TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
 {
-    const std::optional<AppColors> before = AppTheme::instance().activeColors();
-    AppTheme::instance().install();
-    const auto restore = qScopeGuard([&] {
-        if (before)
-            AppTheme::instance().apply(AppTheme::build(*before));
-        else
-            AppTheme::instance().clearForTesting();
-    });
+    const CalendarTopBarTheme theme;
     Workspace workspace;
     workspace.id = u"w1"_s;
     workspace.name = u"A workspace with a long name"_s;
@@ -350,14 +354,7 @@ TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
 
 TEST(CalendarTopBar, IconButtonsDrawTheirIconsAtTheirIconSize)
 {
-    const std::optional<AppColors> before = AppTheme::instance().activeColors();
-    AppTheme::instance().install();
-    const auto restore = qScopeGuard([&] {
-        if (before)
-            AppTheme::instance().apply(AppTheme::build(*before));
-        else
-            AppTheme::instance().clearForTesting();
-    });
+    const CalendarTopBarTheme theme;
     Workspace workspace;
     workspace.id = u"w1"_s;
     ContentCalendarPage page;
