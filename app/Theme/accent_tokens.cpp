@@ -32,6 +32,9 @@ QColor accentColor(AccentToken token)
     case AccentToken::whatsApp: return QColor::fromRgb(0x25D366);
     case AccentToken::zapier: return QColor::fromRgb(0xFF4F00);
     case AccentToken::google: return QColor::fromRgb(0x4285F4);
+    case AccentToken::instagram: return QColor::fromRgb(0xE4405F);
+    case AccentToken::x: return QColor::fromRgb(0x1DA1F2);
+    case AccentToken::tiktok: return QColor::fromRgb(0xFE2C55);
     case AccentToken::destructive: return QColor::fromRgb(0xEF4444);
     }
     return QColor::fromRgb(0x7C5CFC);

@@ -13,6 +13,7 @@ enum class AccentToken {
     slate, grey,
     // Outside platforms in their own colours.
     linkedIn, reddit, youtube, whatsApp, zapier, google,
+    instagram, x, tiktok,
     // What cannot be undone.
     destructive,
 };

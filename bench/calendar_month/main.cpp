@@ -2,9 +2,9 @@
 // on one day, then 20,000 over one month (or --posts N). Each time it pages to the next month and
 // back, narrows to each platform and back to all, opens the day sheet, the drafts drawer, the
 // week, day and agenda views and scrolls through each, and reports the work of each pass of the
-// event loop: the rebuild, its layout and its paint. Between those steps it repaints the whole
-// page with nothing changed, a floor measured under the same load as the steps, and prints each
-// step's median as a ratio of the floor's (below 1: the step costs less than one such repaint).
+// event loop (the rebuild, its layout and its paint) per step, and the longest of all. Between
+// those steps it repaints the whole page with nothing changed: a floor measured under the same
+// load as the steps, which tells a busy machine from a slow step.
 #include "Models/social_post.h"
 #include "Models/workspace.h"
 #include "Theme/app_theme.h"
@@ -139,43 +139,45 @@ double runCase(const char *what, const QList<SocialPost> &posts, const Workspace
     }
     // The busiest day of the list opens in the sheet.
     const QDate busiest = content_calendar::postDate(posts.first()).date();
-    Frames sheets;
-    sheets.measure([&] { page._openDayPanel(busiest); });
+    Frames daySheet;
+    daySheet.measure([&] { page._openDayPanel(busiest); });
     repaint();
-    scrollThrough(sheets, sheetScroll(page.daySheet()));
-    sheets.measure([&] { page._closeDayPanel(); });
-    sheets.measure([&] { page._setShowDrafts(true); });
+    scrollThrough(daySheet, sheetScroll(page.daySheet()));
+    daySheet.measure([&] { page._closeDayPanel(); });
+    Frames drawer;
+    drawer.measure([&] { page._setShowDrafts(true); });
     repaint();
-    scrollThrough(sheets, sheetScroll(page.draftsDrawer()));
-    sheets.measure([&] { page._setShowDrafts(false); });
-    Frames views;
+    scrollThrough(drawer, sheetScroll(page.draftsDrawer()));
+    drawer.measure([&] { page._setShowDrafts(false); });
     // The day view and the week show the selected day: the busiest.
     page._openDayPanel(busiest);
     page._closeDayPanel();
     auto *scroll = page.findChild<QScrollArea *>(u"calendarScroll"_s);
-    for (const content_calendar::ViewMode mode : {content_calendar::ViewMode::week, content_calendar::ViewMode::day,
-                                                  content_calendar::ViewMode::agenda}) {
-        views.measure([&] { page._setViewMode(mode); });
+    Frames week, day, agenda;
+    for (const auto &[mode, frames] : {std::pair{content_calendar::ViewMode::week, &week},
+                                       std::pair{content_calendar::ViewMode::day, &day},
+                                       std::pair{content_calendar::ViewMode::agenda, &agenda}}) {
+        frames->measure([&] { page._setViewMode(mode); });
         repaint();
-        scrollThrough(views, scroll);
+        scrollThrough(*frames, scroll);
+        frames->measure([&] { page._setViewMode(content_calendar::ViewMode::month); });
     }
-    views.measure([&] { page._setViewMode(content_calendar::ViewMode::month); });
 
     std::printf("calendar_month: %s (%lld posts)\n", what, qlonglong(posts.size()));
     build.print("first build (before the first show)");
     paging.print("paging away and back");
     filtering.print("platform filter on and off");
     reloading.print("lists replaced, as after a load");
-    sheets.print("day sheet and drafts drawer opened, scrolled through, closed");
-    views.print("week, day and agenda views shown and scrolled through");
+    daySheet.print("day sheet opened, scrolled through, closed");
+    drawer.print("drafts drawer opened, scrolled through, closed");
+    week.print("week view shown, scrolled through, left");
+    day.print("day view shown, scrolled through, left");
+    agenda.print("agenda shown, scrolled through, left");
     floor.print("floor: the whole page repainted unchanged");
-    std::printf("median over the floor: paging %.2f, platform filter %.2f, lists replaced %.2f, sheets %.2f, views %.2f\n",
-                paging.medianCpu() / floor.medianCpu(), filtering.medianCpu() / floor.medianCpu(),
-                reloading.medianCpu() / floor.medianCpu(), sheets.medianCpu() / floor.medianCpu(),
-                views.medianCpu() / floor.medianCpu());
     const double longest = std::max({paging.longestCpu(), filtering.longestCpu(), reloading.longestCpu(),
-                                     sheets.longestCpu(), views.longestCpu()});
-    std::printf("longest frame: %.3f ms of work\n\n", longest);
+                                     daySheet.longestCpu(), drawer.longestCpu(), week.longestCpu(), day.longestCpu(),
+                                     agenda.longestCpu()});
+    std::printf("longest frame: %.3f ms of work (the floor's median %.3f ms)\n\n", longest, floor.medianCpu());
     return longest;
 }
 
@@ -198,8 +200,8 @@ int main(int argc, char **argv)
     workspace.name = u"Bench"_s;
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
-    const double longest = std::max(runCase("5,000 posts on one day", samplePosts(5000, month, today.day()), workspace),
-                                    runCase("posts over one month", samplePosts(count, month), workspace));
+    const double crowdedDay = runCase("5,000 posts on one day", samplePosts(5000, month, today.day()), workspace);
+    const double longest = std::max(crowdedDay, runCase("posts over one month", samplePosts(count, month), workspace));
     const bool pass = longest <= kFrameBudgetMs;
     std::printf("%s\n", pass ? "PASS: no frame needed over 16 ms of work" : "FAIL: a frame needed over 16 ms of work");
     return pass ? 0 : 1;

@@ -312,9 +312,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Brand/brand_settings_page.cpp", kSheet, 4},
     {"Workspace/Brand/brand_settings_page.h", kHex, 1},
     {"Workspace/Brand/create_workspace_page.cpp", kSheet, 1},
-    {"Workspace/Calendar/calendar_insights.cpp", kSheet, 8},
-    {"Workspace/Calendar/calendar_logic.cpp", kHex, 7},
-    {"Workspace/Calendar/content_plan_page.cpp", kSheet, 1},
     {"Workspace/Connections/nle_editor_cards.cpp", kSheet, 2},
     {"Workspace/Connections/workspace_backup_dialog.cpp", kSheet, 4},
     {"Workspace/Connections/workspace_connections_section.cpp", kSheet, 5},
@@ -328,10 +325,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Sharing/workspace_sharing_sheet.cpp", kSheet, 1},
     {"Workspace/Skills/skills_hub_page.cpp", kSheet, 1},
     {"Workspace/Skills/skills_ui.cpp", kSheet, 1},
-    {"Workspace/Templates/cadence_editor_sheet.cpp", kSheet, 2},
-    {"Workspace/Templates/cadence_history_sheet.cpp", kSheet, 1},
-    {"Workspace/Templates/cadence_ui.cpp", kSheet, 4},
-    {"Workspace/Templates/recurring_templates_page.cpp", kSheet, 1},
     {"animations.cpp", kPage, 1},
 };
 

@@ -8,6 +8,8 @@ QLabel[class~="cal-status-failed"] { color: {error}; }
 QLabel[class~="cal-pill"] { border-radius: 8px; padding: 1px 8px; font-size: 10px; font-weight: 700; }
 QLabel[class~="cal-platform"] { font-weight: 600; }
 QLabel[class~="cal-platform-sm"] { font-weight: 600; font-size: 11px; }
+QPushButton[class~="cal-view-pill"] { padding: 5px 10px; }
+QToolButton[class~="cal-icon-button"], QToolButton[class~="cal-icon-button"]:focus { padding: 0; }
 QPushButton[class~="cal-today"]:disabled { color: {text3}; border-color: {border50}; background: transparent; }
 QFrame[class~="cal-time-chip"] { background: {surfaceHi}; border-radius: 8px; }
 QLabel[class~="cal-time"] { font-weight: 700; }
@@ -35,4 +37,21 @@ QLabel[class~="cal-week-number"] { font-weight: 700; font-size: 15px; }
 QLabel[class~="cal-week-number-today"] { color: #ffffff; background: {primary}; border-radius: 9px; padding: 1px 6px; font-weight: 700; }
 QLabel[class~="cal-week-count"] { background: {surfaceHi}; border-radius: 8px; padding: 1px 7px; font-size: 11px; }
 QLabel[class~="cal-open-slot"] { border: 1px dashed {border}; border-radius: 10px; color: {text3}; }
+QFrame[class~="cal-stat"] { border-radius: 10px; border: 1px solid {border}; background: {hover}; }
+QFrame[class~="cal-stat"][class~="scheduled"] { border-color: {primary35}; background: {primary8}; }
+QFrame[class~="cal-stat"][class~="published"] { border-color: {success40}; background: {success10}; }
+QFrame[class~="cal-stat"][class~="failed"] { border-color: {error40}; background: {error10}; }
+QLabel[class~="cal-stat-dot"] { border-radius: 4px; background: {text3}; }
+QLabel[class~="cal-stat-dot"][class~="scheduled"] { background: {primary}; }
+QLabel[class~="cal-stat-dot"][class~="published"] { background: {success}; }
+QLabel[class~="cal-stat-dot"][class~="failed"] { background: {error}; }
+QLabel[class~="cal-stat-figure"] { color: {text}; font-weight: 700; }
+QFrame[class~="cal-best-card"] { background: {primary8}; border: 1px solid {primary35}; border-radius: 16px; }
+QLabel[class~="cal-best-chip"] { background: {card}; border: 1px solid {primary30}; border-radius: 10px; padding: 4px 10px; }
+QFrame[class~="plan-strip"] { border-radius: 12px; border: 1px solid {error}; background: {error10}; }
+QFrame[class~="plan-strip"][class~="warning"] { border-color: {warning}; background: {warning10}; }
+/* The cadences' own accents: the best-time action, a failed run's message, a vacation pause. */
+QPushButton[class~="cadence-indigo"] { color: #6366F1; }
+QLabel[class~="cadence-red"] { color: #FF5252; }
+QLabel[class~="cadence-vacation"] { color: #B45309; font-weight: 700; }
 )QSS";

@@ -5,6 +5,7 @@
 #include "Theme/style.h"
 #include "UI/Charts/mini_charts.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/calendar_style.h"
@@ -30,12 +31,9 @@ QFrame *cardFrame(const QString &name, QWidget *parent)
 
 QHBoxLayout *headerRow(AppIcon icon, const QString &title, QWidget *card)
 {
-    const AppColors c = calendar_style::colors();
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    auto *mark = new QLabel(card);
-    mark->setPixmap(icons::pixmap(icon, c.primary, 18, card->devicePixelRatioF()));
-    row->addWidget(mark);
+    row->addWidget(new IconView(icon, ColorRole::primary, 18, card));
     auto *heading = new QLabel(title, card);
     heading->setObjectName(u"cardTitle"_s);
     style::addClass(heading, u"title-md"_s);
@@ -43,27 +41,25 @@ QHBoxLayout *headerRow(AppIcon icon, const QString &title, QWidget *card)
     return row;
 }
 
-// One figure of the week: a dot, the count and its label on a tint of the colour.
-QWidget *summaryStat(const QString &label, const QColor &colour, QWidget *parent)
+// One figure of the week: a dot, the count and its label on a tint of the status colour.
+QWidget *summaryStat(const QString &label, const QString &tone, QWidget *parent)
 {
-    const AppColors c = calendar_style::colors();
     auto *stat = new QFrame(parent);
     stat->setObjectName(u"summaryStat_"_s + label);
-    stat->setStyleSheet(u"#summaryStat_%1 { background: %2; border: 1px solid %3; border-radius: 10px; }"_s.arg(
-        label, color_math::css(color_math::withOpacity(colour, 0.10)), color_math::css(color_math::withOpacity(colour, 0.35))));
+    style::addClass(stat, u"cal-stat "_s + tone);
     auto *row = new QHBoxLayout(stat);
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
     auto *dot = new QLabel(stat);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(colour.name()));
+    style::addClass(dot, u"cal-stat-dot "_s + tone);
     row->addWidget(dot);
     auto *figure = new QLabel(stat);
     figure->setObjectName(u"statCount"_s);
-    figure->setStyleSheet(u"font-weight: 700; color: %1;"_s.arg(c.textPrimary.name()));
+    style::addClass(figure, u"cal-stat-figure"_s);
     row->addWidget(figure);
     auto *name = new QLabel(label, stat);
-    name->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
+    style::addClass(name, u"text-secondary"_s);
     row->addWidget(name);
     return stat;
 }
@@ -98,7 +94,6 @@ void fillWeeklySummary(QWidget *card, const content_calendar::WeekSummary &summa
 
 QWidget *weeklySummaryCard(const content_calendar::WeekSummary &summary, QWidget *parent)
 {
-    const AppColors c = calendar_style::colors();
     auto *card = cardFrame(u"weeklySummary"_s, parent);
     card->setProperty(kShapeProperty, summaryShape(summary));
     auto *layout = new QVBoxLayout(card);
@@ -118,19 +113,17 @@ QWidget *weeklySummaryCard(const content_calendar::WeekSummary &summary, QWidget
     auto *figures = new QWidget(card);
     auto *flow = new FlowLayout(figures, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(summaryStat(u"Scheduled"_s, c.primary, figures));
-    flow->addWidget(summaryStat(u"Drafts"_s, c.textTertiary, figures));
-    flow->addWidget(summaryStat(u"Published"_s, c.success, figures));
+    flow->addWidget(summaryStat(u"Scheduled"_s, u"scheduled"_s, figures));
+    flow->addWidget(summaryStat(u"Drafts"_s, u"draft"_s, figures));
+    flow->addWidget(summaryStat(u"Published"_s, u"published"_s, figures));
     if (summary.failed > 0)
-        flow->addWidget(summaryStat(u"Failed"_s, c.error, figures));
+        flow->addWidget(summaryStat(u"Failed"_s, u"failed"_s, figures));
     layout->addWidget(figures);
 
     for (qsizetype i = 0; i < summary.notes.size(); ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
-        auto *icon = new QLabel(card);
-        icon->setPixmap(icons::pixmap(AppIcon::infoOutline, c.warning, 14, card->devicePixelRatioF()));
-        row->addWidget(icon);
+        row->addWidget(new IconView(AppIcon::infoOutline, ColorRole::warning, 14, card));
         auto *text = new QLabel(card);
         text->setObjectName(u"summaryNote"_s);
         text->setWordWrap(true);
@@ -152,18 +145,15 @@ bool updateWeeklySummaryCard(QWidget *card, const content_calendar::WeekSummary 
 
 QWidget *bestTimeCard(const QList<QJsonObject> &bestSlots, QWidget *parent)
 {
-    const AppColors c = calendar_style::colors();
     auto *card = new QFrame(parent);
     card->setObjectName(u"bestTimeCard"_s);
-    card->setStyleSheet(u"#bestTimeCard { background: %1; border: 1px solid %2; border-radius: 16px; }"_s.arg(
-        color_math::css(color_math::withOpacity(c.primary, 0.07)), color_math::css(color_math::withOpacity(c.primary, 0.35))));
+    style::addClass(card, u"cal-best-card"_s);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
     layout->addLayout(headerRow(AppIcon::sparkles, u"Best times for this workspace"_s, card));
     auto *basis = new QLabel(u"Based on engagement from your own published posts."_s, card);
-    basis->setStyleSheet(u"color: %1;"_s.arg(c.textTertiary.name()));
-    style::addClass(basis, u"body-sm"_s);
+    style::addClass(basis, u"body-sm text-tertiary"_s);
     layout->addWidget(basis);
     auto *chips = new QWidget(card);
     auto *flow = new FlowLayout(chips, 8, 8);
@@ -171,8 +161,7 @@ QWidget *bestTimeCard(const QList<QJsonObject> &bestSlots, QWidget *parent)
     for (const QJsonObject &slot : bestSlots) {
         auto *chip = new QLabel(content_calendar::bestTimeChipText(slot), chips);
         chip->setObjectName(u"bestTimeChip"_s);
-        chip->setStyleSheet(u"background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px 10px;"_s.arg(
-            color_math::css(c.card), color_math::css(color_math::withOpacity(c.primary, 0.3))));
+        style::addClass(chip, u"cal-best-chip"_s);
         flow->addWidget(chip);
     }
     layout->addWidget(chips);
@@ -192,13 +181,12 @@ QWidget *postingVolumeCard(const QList<SocialPost> &posts, QWidget *parent)
     QHBoxLayout *header = headerRow(AppIcon::diagnostics, u"Posting Cadence & Volume"_s, card);
     auto *total = new QLabel(u"%1 total posts"_s.arg(posts.size()), card);
     total->setObjectName(u"volumeTotal"_s);
-    total->setStyleSheet(u"color: %1;"_s.arg(c.textTertiary.name()));
-    style::addClass(total, u"body-sm"_s);
+    style::addClass(total, u"body-sm text-tertiary"_s);
     header->addWidget(total);
     layout->addLayout(header);
     QList<ChartDatum> data;
     for (const content_calendar::VolumeBar &bar : bars)
-        data.append({bar.label, double(bar.count), QString::number(bar.count), QColor(content_calendar::volumeColor(bar.id))});
+        data.append({bar.label, double(bar.count), QString::number(bar.count), content_calendar::volumeColor(bar.id)});
     auto *chart = new MiniBarChart(std::move(data), 84, 28, card);
     chart->setObjectName(u"volumeChart"_s);
     chart->setLabelColor(c.textTertiary);

@@ -1,5 +1,6 @@
 #include "Workspace/Calendar/calendar_logic.h"
 
+#include "Theme/accent_tokens.h"
 #include "Utils/app_error.h"
 #include "Utils/error_text.h"
 
@@ -348,12 +349,12 @@ QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts)
     return bars;
 }
 
-QString volumeColor(const QString &platformId)
+QColor volumeColor(const QString &platformId)
 {
-    static const QHash<QString, QString> colours{{u"linkedin"_s, u"#0077B5"_s}, {u"instagram"_s, u"#E4405F"_s},
-                                                 {u"twitter"_s, u"#1DA1F2"_s},  {u"x"_s, u"#1DA1F2"_s},
-                                                 {u"tiktok"_s, u"#FE2C55"_s},   {u"youtube"_s, u"#FF0000"_s}};
-    return colours.value(platformId.toLower(), u"#7C5CFC"_s);
+    static const QHash<QString, AccentToken> tokens{{u"linkedin"_s, AccentToken::linkedIn}, {u"instagram"_s, AccentToken::instagram},
+                                                    {u"twitter"_s, AccentToken::x},         {u"x"_s, AccentToken::x},
+                                                    {u"tiktok"_s, AccentToken::tiktok},     {u"youtube"_s, AccentToken::youtube}};
+    return accentColor(tokens.value(platformId.toLower(), AccentToken::violet));
 }
 
 std::optional<QDateTime> cardTime(const SocialPost &post)
@@ -361,6 +362,8 @@ std::optional<QDateTime> cardTime(const SocialPost &post)
     const std::optional<QDateTime> raw = post.scheduledAt ? post.scheduledAt : post.publishedAt ? post.publishedAt : post.plannedDate;
     if (!raw)
         return std::nullopt;
+    if (scopedZone && scopedZone->isValid())
+        return raw->toOffsetFromUtc(scopedOffset(*raw));
     return raw->toLocalTime();
 }
 

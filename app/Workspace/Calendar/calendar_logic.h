@@ -4,6 +4,7 @@
 
 #include "Models/social_post.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -26,7 +27,8 @@ QDateTime postDate(const SocialPost &post);
 
 // While one lives, local times come from the system zone looked up once, not from the C
 // library, which reads the zone file's status again for every time it converts. A rebuild of
-// the calendar converts each post's time several times, so it holds one for its duration.
+// the calendar converts each post's time several times; the calendar holds one from each load
+// of its posts to the next, so the cards built as they scroll into view use it too.
 class LocalZoneScope {
 public:
     LocalZoneScope();
@@ -101,7 +103,7 @@ struct VolumeBar {
 };
 // Posts per lower-cased platform, in the order the platforms first occur.
 QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts);
-QString volumeColor(const QString &platformId);
+QColor volumeColor(const QString &platformId);
 
 // The time a post card shows: scheduled, else published, else planned; never the creation time.
 std::optional<QDateTime> cardTime(const SocialPost &post);

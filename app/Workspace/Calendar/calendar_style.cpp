@@ -133,7 +133,9 @@ void paintChip(QPainter &p, const QRect &rect, const SocialPost &post, const QCo
     p.drawRoundedRect(rect, 4, 4);
     p.setBrush(status);
     p.drawRect(QRect(rect.left(), rect.top(), 3, rect.height()));
-    icons::paint(p, QRectF(rect.left() + 6, rect.center().y() - 6, 12, 12), platformIcon(post.platform), status);
+    // From the pixmap cache: rendering the icon's drawing anew for each chip of a month was most of a paint.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    p.drawPixmap(QPointF(rect.left() + 6, rect.center().y() - 6), icons::pixmap(platformIcon(post.platform), status, 12, dpr));
     p.setPen(c.textPrimary);
     labels.draw(p, chipTextRect(rect), post, font);
     p.restore();

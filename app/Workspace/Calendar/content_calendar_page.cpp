@@ -12,7 +12,6 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_calendar.h"
 #include "UI/Layout/elided_label.h"
-#include "UI/Layout/flow_layout.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
@@ -34,12 +33,14 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,9 +74,22 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(36, 36);
     button->setIconSize(QSize(18, 18));
-    style::addClass(button, u"chip"_s);
+    // A chip's look without its text padding, which would leave the icon a third of its size.
+    style::addClass(button, u"chip cal-icon-button"_s);
     return button;
 }
+
+// The top bar's row of controls: it asks for their whole width, and scrolls them when the bar
+// has less rather than squeeze them.
+class CalendarControlsScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        return QSize(widget() ? widget()->sizeHint().width() : 0, height());
+    }
+    QSize minimumSizeHint() const override { return QSize(0, height()); }
+};
 
 } // namespace
 
@@ -174,6 +188,8 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     _calendarScroll->installEventFilter(this);
     // The bar's own width changes with the view (the week is wider), not only with the window.
     _topBar->installEventFilter(this);
+    _controlsScroll->installEventFilter(this);
+    _controls->installEventFilter(this);
     _refresh();
 }
 
@@ -181,9 +197,10 @@ QWidget *ContentCalendarPage::_buildTopBar()
 {
     _topBar = new QWidget;
     _topBar->setObjectName(u"calendarTopBar"_s);
-    _topBarLayout = new QBoxLayout(QBoxLayout::LeftToRight, _topBar);
+    _topBarLayout = new QGridLayout(_topBar);
     _topBarLayout->setContentsMargins(0, 0, 0, 0);
-    _topBarLayout->setSpacing(10);
+    _topBarLayout->setHorizontalSpacing(10);
+    _topBarLayout->setVerticalSpacing(10);
 
     _titleBlock = new QWidget(_topBar);
     auto *titleLayout = new QVBoxLayout(_titleBlock);
@@ -197,10 +214,28 @@ QWidget *ContentCalendarPage::_buildTopBar()
     style::addClass(subtitle, u"body-sm text-secondary"_s);
     titleLayout->addWidget(subtitle);
 
-    _controls = new QWidget(_topBar);
-    // The controls wrap onto further lines rather than squeeze their labels on a narrow window.
-    auto *controls = new FlowLayout(_controls, 8, 8);
+    // A narrow window scrolls the controls in their row rather than wrap or squeeze them.
+    _controlsScroll = new CalendarControlsScroll(_topBar);
+    _controlsScroll->setObjectName(u"topBarControls"_s);
+    _controlsScroll->setFrameShape(QFrame::NoFrame);
+    _controlsScroll->setWidgetResizable(true);
+    _controlsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _controlsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _controlsScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    _controlsScroll->viewport()->setAutoFillBackground(false);
+    style::addClass(_controlsScroll, u"cal-clear"_s);
+    _controls = new QWidget(_controlsScroll);
+    _controls->setAttribute(Qt::WA_TranslucentBackground);
+    auto *controls = new QHBoxLayout(_controls);
     controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(6);
+    // Never narrower than its controls: the row scrolls instead of squeezing them.
+    controls->setSizeConstraint(QLayout::SetFixedSize);
+    // The four pills are one switcher: closer to each other than to the controls after them.
+    auto *switcher = new QHBoxLayout;
+    switcher->setSpacing(4);
+    controls->addLayout(switcher);
+    controls->addSpacing(2);
     struct Mode {
         const char *label;
         ViewMode mode;
@@ -218,9 +253,9 @@ QWidget *ContentCalendarPage::_buildTopBar()
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);
         // The chosen view is filled with the primary colour, its label white.
-        style::addClass(pill, u"chip solid"_s);
+        style::addClass(pill, u"chip solid cal-view-pill"_s);
         connect(pill, &QPushButton::clicked, this, [this, m = mode] { _setViewMode(m); });
-        controls->addWidget(pill);
+        switcher->addWidget(pill);
         _viewPills.append(pill);
     }
     _todayButton = new QPushButton(u"Today"_s, _controls);
@@ -244,12 +279,12 @@ QWidget *ContentCalendarPage::_buildTopBar()
     _workspaceSelector = new QComboBox(_controls);
     _workspaceSelector->setObjectName(u"workspaceSelector"_s);
     _workspaceSelector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    _workspaceSelector->setMinimumContentsLength(10);
+    _workspaceSelector->setMinimumContentsLength(6);
     _workspaceSelector->setMaximumWidth(200);
     connect(_workspaceSelector, &QComboBox::activated, this, &ContentCalendarPage::_selectWorkspace);
-    controls->addWidget(_workspaceSelector);
+    _controlsScroll->setWidget(_controls);
 
-    _optionsButton = iconButton(AppIcon::moreVertical, u"Calendar Options"_s, u"calendarOptions"_s, _controls);
+    _optionsButton = iconButton(AppIcon::moreVertical, u"Calendar Options"_s, u"calendarOptions"_s, _topBar);
     auto *menu = new QMenu(_optionsButton);
     menu->setObjectName(u"calendarOptionsMenu"_s);
     menu->addAction(icons::icon(AppIcon::upload, calendar_style::colors().textPrimary, 16), u"Import CSV"_s, this,
@@ -261,20 +296,63 @@ QWidget *ContentCalendarPage::_buildTopBar()
     _optionsButton->setMenu(menu);
     _optionsButton->setPopupMode(QToolButton::InstantPopup);
     _optionsButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
-    controls->addWidget(_optionsButton);
 
-    _topBarLayout->addWidget(_titleBlock, 1);
-    _topBarLayout->addWidget(_controls);
+    _topBarOneRow = false;
+    _placeTopBar(true);
     return _topBar;
+}
+
+// One row: the title, the controls, the options and the workspace selector. Two: the title with
+// the options at its right, then the controls with the selector at their end.
+void ContentCalendarPage::_placeTopBar(bool oneRow)
+{
+    if (oneRow == _topBarOneRow && _topBarLayout->indexOf(_titleBlock) >= 0)
+        return;
+    _topBarOneRow = oneRow;
+    for (QWidget *w : {_titleBlock, static_cast<QWidget *>(_controlsScroll), static_cast<QWidget *>(_optionsButton)})
+        _topBarLayout->removeWidget(w);
+    auto *controls = static_cast<QHBoxLayout *>(_controls->layout());
+    controls->removeWidget(_workspaceSelector);
+    _topBarLayout->removeWidget(_workspaceSelector);
+    for (int column = 0; column < 4; ++column)
+        _topBarLayout->setColumnStretch(column, 0);
+    _topBarLayout->setColumnStretch(0, 1);
+    if (oneRow) {
+        _workspaceSelector->setParent(_topBar);
+        _topBarLayout->addWidget(_titleBlock, 0, 0);
+        _topBarLayout->addWidget(_controlsScroll, 0, 1);
+        _topBarLayout->addWidget(_optionsButton, 0, 2);
+        _topBarLayout->addWidget(_workspaceSelector, 0, 3);
+    } else {
+        _workspaceSelector->setParent(_controls);
+        controls->addWidget(_workspaceSelector);
+        _topBarLayout->addWidget(_titleBlock, 0, 0);
+        _topBarLayout->addWidget(_optionsButton, 0, 1, Qt::AlignRight | Qt::AlignTop);
+        _topBarLayout->addWidget(_controlsScroll, 1, 0, 1, 2);
+    }
+    _workspaceSelector->show();
+    _fitControlsScroll();
+}
+
+void ContentCalendarPage::_fitControlsScroll()
+{
+    // Room for the scroll bar under the controls only while it shows.
+    const QSize wanted = _controls->sizeHint();
+    const bool scrolls = _controlsScroll->width() < wanted.width();
+    _controlsScroll->setFixedHeight(wanted.height() + (scrolls ? _controlsScroll->horizontalScrollBar()->sizeHint().height() : 0));
 }
 
 void ContentCalendarPage::_relayoutTopBar()
 {
-    // One row from 780 px, and only while the title and every control fit on it side by side.
-    const int needed = _titleBlock->sizeHint().width() + _topBarLayout->spacing() + _controls->layout()->sizeHint().width();
-    const bool oneRow = (_topBar->width() >= kOneRowFrom && _topBar->width() >= needed) || !_topBar->isVisible();
-    _topBarLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    _topBarLayout->setAlignment(_controls, oneRow ? Qt::Alignment() : Qt::AlignLeft);
+    // One row from 780 px while the title and every control fit in it side by side ("Drafts (5000)"
+    // or a week's title may not); else two, whose second row scrolls rather than cut a control.
+    auto *controls = static_cast<QHBoxLayout *>(_controls->layout());
+    const int selector = _workspaceSelector->sizeHint().width();
+    const int ownControls = controls->sizeHint().width() - (_topBarOneRow ? 0 : selector + controls->spacing());
+    const int needed = _titleBlock->minimumSizeHint().width() + ownControls + _optionsButton->width() + selector
+                       + 3 * _topBarLayout->horizontalSpacing();
+    _placeTopBar((_topBar->width() >= kOneRowFrom && _topBar->width() >= needed) || !_topBar->isVisible());
+    _fitControlsScroll();
 }
 
 void ContentCalendarPage::resizeEvent(QResizeEvent *event)
@@ -361,6 +439,14 @@ void ContentCalendarPage::_toast(const QString &message, bool error)
     showVSnackBar(this, message, SnackBarOptions{}.withIsError(error));
 }
 
+void ContentCalendarPage::_renewZone()
+{
+    // Looked up again with each load of the posts (the zone may have changed since), and held
+    // until the next: the cards built as they scroll into view convert their times under it too.
+    _zone.reset();
+    _zone = std::make_unique<content_calendar::LocalZoneScope>();
+}
+
 void ContentCalendarPage::setLoadedForTesting(const Workspace &workspace, QList<SocialPost> posts)
 {
     // Counts as a finished load, so the first show starts none.
@@ -368,6 +454,7 @@ void ContentCalendarPage::setLoadedForTesting(const Workspace &workspace, QList<
     _workspaces = {workspace};
     _workspace = workspace;
     _posts = std::move(posts);
+    _renewZone();
     _loading = false;
     _error.reset();
     _refresh();
@@ -403,6 +490,7 @@ QCoro::Task<> ContentCalendarPage::_loadData()
             for (const QJsonObject &json : answer)
                 posts.append(SocialPost::fromJson(json));
             _posts = std::move(posts);
+            _renewZone();
             _run(_loadBestTimes(workspaceId), u"ContentCalendarPage.bestTimes"_s);
             const Workspace workspace = *_workspace;
             _run([](Workspace w) -> QCoro::Task<> {
@@ -620,6 +708,12 @@ bool ContentCalendarPage::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == _topBar && event->type() == QEvent::Resize)
         _relayoutTopBar();
+    if (watched == _controls && event->type() == QEvent::Resize) {
+        _controlsScroll->updateGeometry();   // it asks for the controls' whole width
+        _relayoutTopBar();                   // which may no longer fit in one row
+    }
+    if ((watched == _controlsScroll || watched == _controls) && event->type() == QEvent::Resize)
+        _fitControlsScroll();
     if (watched == _calendarScroll && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         _placeSheets();
     return QWidget::eventFilter(watched, event);

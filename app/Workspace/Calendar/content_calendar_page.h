@@ -13,9 +13,10 @@
 #include <QSizePolicy>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-class QBoxLayout;
+class QGridLayout;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -101,6 +102,9 @@ private:
     void _refresh();
     void _showLoadState();
     void _relayoutTopBar();
+    void _renewZone();
+    void _placeTopBar(bool oneRow);
+    void _fitControlsScroll();
     void _toast(const QString &message, bool error = false);
     QCoro::Task<> _loadBestTimes(QString workspaceId);
     QCoro::Task<> _export(bool analytics);
@@ -114,6 +118,7 @@ private:
     QDateTime _focusedDay = QDateTime::currentDateTime();
     std::optional<QDate> _selectedDay;
     QList<SocialPost> _posts;
+    std::unique_ptr<content_calendar::LocalZoneScope> _zone;
     QList<Workspace> _workspaces;
     std::optional<Workspace> _workspace;
     bool _loading = true;
@@ -150,9 +155,11 @@ private:
     QScrollArea *_calendarScroll = nullptr;
     QString _shownMessage;
     QWidget *_topBar = nullptr;
-    QBoxLayout *_topBarLayout = nullptr;
+    QGridLayout *_topBarLayout = nullptr;
     QWidget *_titleBlock = nullptr;
+    QScrollArea *_controlsScroll = nullptr;
     QWidget *_controls = nullptr;
+    bool _topBarOneRow = false;
     QLabel *_title = nullptr;
     QPushButton *_todayButton = nullptr;
     QComboBox *_workspaceSelector = nullptr;

@@ -116,15 +116,13 @@ QLabel *centredLabel(const QString &text, const QString &classes, QWidget *paren
     return l;
 }
 
-// A rounded strip tinted in a status colour with its icon and text.
+// A rounded strip tinted in the error or the warning colour, with its icon and text.
 QFrame *statusStrip(const QString &name, const QString &textName, const QString &text, AppIcon icon, ColorRole role,
                     const QString &textClass, QWidget *parent)
 {
-    const QColor colour = colorFor(role);
     auto *strip = new QFrame(parent);
     strip->setObjectName(name);
-    strip->setStyleSheet(u"QFrame#%1 { border-radius: 12px; border: 1px solid %2; background: %3; }"_s.arg(
-        name, colour.name(), color_math::withOpacity(colour, 0.12).name(QColor::HexArgb)));
+    style::addClass(strip, role == ColorRole::error ? u"plan-strip error"_s : u"plan-strip warning"_s);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(14, 10, 14, 10);
     row->addWidget(new IconView(icon, role, 18, strip), 0, Qt::AlignTop);
@@ -509,13 +507,13 @@ void ContentPlanPage::refreshPillars(const QString &platform)
     if (!chips || !config)
         return;
     layout_utils::clearLayout(chips->layout());
-    const QColor mark = AppThemeContext::colors(this).textSecondary;
     for (const QString &pillar : config->contentPillars) {
         auto *chip = new QPushButton(content_plan_page::pillarChipText(pillar), chips);
         calendar_style::keepChipWhole(chip);
         chip->setObjectName(u"planPillarChip"_s);
         chip->setToolTip(u"Remove “%1”"_s.arg(pillar));
-        chip->setIcon(icons::icon(AppIcon::close, mark, 14));
+        // Drawn at the chip's own icon size, in the theme's colour at each paint.
+        chip->setIcon(icons::icon(AppIcon::close, ColorRole::textSecondary));
         chip->setLayoutDirection(Qt::RightToLeft);   // the delete mark after the text
         chip->setCursor(Qt::PointingHandCursor);
         style::addClass(chip, u"chip"_s);

@@ -239,9 +239,10 @@ void MonthGrid::paintEvent(QPaintEvent *)
     p.setPen(c.textTertiary);
     const QDate sunday = content_calendar::weekStart(QDate(2029, 3, 8));
     for (int i = 0; i < 7; ++i)
-        p.drawText(QRectF(i * w, 0, w, kHeaderHeight), Qt::AlignCenter, content_calendar::weekdayShort(sunday.addDays(i)));
+        drawCachedText(p, QRectF(i * w, 0, w, kHeaderHeight).toRect(), Qt::AlignCenter, content_calendar::weekdayShort(sunday.addDays(i)));
 
     const bool compact = isCompact();
+    const qreal dpr = devicePixelRatioF();
     const QDate today = QDate::currentDate();
     QFont dayFont = font();
     dayFont.setPixelSize(12);
@@ -265,18 +266,17 @@ void MonthGrid::paintEvent(QPaintEvent *)
         } else if (hovered) {
             border = color_math::withOpacity(c.textSecondary, 0.5);
         }
-        p.setPen(QPen(border, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.drawPixmap(cell.topLeft(), cellPicture(cell.size(), fill, border, dpr));
 
         dayFont.setBold(isToday || selected);
         p.setFont(dayFont);
         p.setPen(isToday || selected ? c.textPrimary : c.textSecondary);
-        p.drawText(QRect(cell.left() + kPad, cell.top() + 4, 30, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::number(d));
+        drawCachedText(p, QRect(cell.left() + kPad, cell.top() + 4, 30, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::number(d));
+        // Icons from the pixmap cache, not drawn anew in every busy cell of every paint.
         if (posts.size() > 3)
-            icons::paint(p, QRectF(cell.right() - 20, cell.top() + 4, 14, 14), AppIcon::warning, c.warning);
+            p.drawPixmap(QPoint(cell.right() - 20, cell.top() + 4), icons::pixmap(AppIcon::warning, c.warning, 14, dpr));
         else if (posts.isEmpty() && hovered)
-            icons::paint(p, QRectF(cell.right() - 20, cell.top() + 4, 14, 14), AppIcon::plus, c.primary);
+            p.drawPixmap(QPoint(cell.right() - 20, cell.top() + 4), icons::pixmap(AppIcon::plus, c.primary, 14, dpr));
 
         if (posts.isEmpty()) {
             if (!compact && hovered) {
@@ -286,7 +286,7 @@ void MonthGrid::paintEvent(QPaintEvent *)
                 p.drawRoundedRect(QRectF(slot).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
                 p.setFont(chipFont);
                 p.setPen(c.primary);
-                p.drawText(slot, Qt::AlignCenter, u"+ Create"_s);
+                drawCachedText(p, slot, Qt::AlignCenter, u"+ Create"_s);
             }
             continue;
         }
@@ -311,12 +311,59 @@ void MonthGrid::paintEvent(QPaintEvent *)
             p.setFont(chipFont);
             p.setPen(c.textTertiary);
             const int y = cell.top() + 26 + 2 * (kChipHeight + 3);
-            p.drawText(QRect(cell.left() + kPad, y, cell.width() - 2 * kPad, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                       u"+%1 more"_s.arg(posts.size() - 2));
+            drawCachedText(p, QRect(cell.left() + kPad, y, cell.width() - 2 * kPad, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                           u"+%1 more"_s.arg(posts.size() - 2));
         }
     }
     if (!compact && !_labelsWarm && !_warmup->isActive())
         _warmup->start();
+}
+
+QPixmap MonthGrid::cellPicture(const QSize &size, const QColor &fill, const QColor &border, qreal dpr) const
+{
+    // A month's cells share a few looks and two or three sizes: each is drawn once, not per paint.
+    constexpr qsizetype kMaxCells = 32;
+    const QString key = u"%1x%2:%3:%4:%5"_s.arg(size.width()).arg(size.height()).arg(fill.rgba()).arg(border.rgba()).arg(dpr);
+    if (const auto found = _cells.constFind(key); found != _cells.cend())
+        return *found;
+    if (_cells.size() >= kMaxCells)
+        _cells.clear();
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.end();
+    _cells.insert(key, picture);
+    return picture;
+}
+
+void MonthGrid::drawCachedText(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const
+{
+    // Beyond a month's worth of texts in a few fonts the cache starts again.
+    constexpr qsizetype kMaxTexts = 512;
+    const QString key = painter.font().key() + QChar(u'\x1f') + text;
+    auto found = _texts.find(key);
+    if (found == _texts.end()) {
+        if (_texts.size() >= kMaxTexts)
+            _texts.clear();
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), painter.font());
+        found = _texts.insert(key, laidOut);
+    }
+    const QSizeF size = found->size();
+    // Placed as drawText places one line in the rectangle, and clipped to it.
+    const qreal x = alignment & Qt::AlignHCenter ? rect.left() + (rect.width() - size.width()) / 2 : rect.left();
+    const qreal y = rect.top() + (rect.height() - size.height()) / 2;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawStaticText(QPointF(x, y), *found);
+    painter.restore();
 }
 
 void MonthGrid::resizeEvent(QResizeEvent *event)
@@ -328,8 +375,10 @@ void MonthGrid::resizeEvent(QResizeEvent *event)
 void MonthGrid::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        _texts.clear();
         labelsMayBeCold();
+    }
 }
 
 void MonthGrid::labelsMayBeCold()

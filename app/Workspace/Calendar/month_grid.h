@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QPoint>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -97,6 +99,11 @@ private:
     // platform filter would show this month, so that choosing one paints no new label.
     void warmLabels();
     void labelsMayBeCold();
+    // Draws a short text (a day's number, a weekday, "+4 more") laid out once per font and
+    // kept: most of a paint of the month was shaping the same few texts again.
+    void drawCachedText(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const;
+    // A day cell's rounded box in its fill and border.
+    QPixmap cellPicture(const QSize &size, const QColor &fill, const QColor &border, qreal dpr) const;
 
     QDate _month;
     std::optional<QDate> _selected;
@@ -105,6 +112,8 @@ private:
     std::optional<QString> _platform;
     QHash<QDate, Day> _byDay;   // _allByDay narrowed to the platform
     calendar_style::ChipLabels _labels;
+    mutable QHash<QString, QStaticText> _texts;   // by font and text
+    mutable QHash<QString, QPixmap> _cells;       // by size, colours and pixel ratio
     QTimer *_warmup = nullptr;
     bool _labelsWarm = false;   // every chip of the month, under every filter, is laid out
     std::function<std::optional<SocialPost>(const QString &)> _lookup;

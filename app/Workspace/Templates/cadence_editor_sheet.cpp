@@ -1,5 +1,6 @@
 #include "Workspace/Templates/cadence_editor_sheet.h"
 
+#include "Components/tint_panel.h"
 #include "Services/Api/optimal_posting_time_service.h"
 #include "Services/Api/recurring_template_service.h"
 #include "Theme/app_theme.h"
@@ -10,6 +11,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
 #include "Utils/error_text.h"
 #include "Utils/detached_task.h"
 #include "Workspace/Templates/cadence_ui.h"
@@ -66,15 +68,13 @@ QFrame *card(QWidget *parent)
 // A box tinted with a colour that explains a sourcing mode.
 QWidget *tintedNote(AppIcon icon, const QString &text, const QColor &color, const QString &name, QWidget *parent)
 {
-    auto *box = new QFrame(parent);
+    auto *box = new TintPanel(color, 0.08, 0.2, 12, parent);
     box->setObjectName(name);
-    box->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"_s.arg(
-        name, cadence_ui::rgba(color, 0.08), cadence_ui::rgba(color, 0.2)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    auto *glyph = new QLabel(box);
-    glyph->setPixmap(icons::pixmap(icon, color, 18));
+    auto *glyph = new IconView(icon, ColorRole::primary, 18, box);
+    glyph->setFixedColor(color);
     row->addWidget(glyph, 0, Qt::AlignTop);
     row->addWidget(cadence_ui::label(text, u"body-sm"_s, box), 1);
     return box;
@@ -498,7 +498,7 @@ void RecurringTemplateEditSheet::rebuildIdeas()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        line->addWidget(cadence_ui::badge(u"#%1"_s.arg(index + 1), AppThemeContext::colors(this).primary, row));
+        line->addWidget(cadence_ui::badge(u"#%1"_s.arg(index + 1), ColorRole::primary, row));
         auto *text = cadence_ui::label(_draft.ideaBank.at(index), u"body-sm-medium"_s, row);
         text->setWordWrap(false);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -703,8 +703,7 @@ void RecurringTemplateEditSheet::buildTimingSection(QVBoxLayout *column)
     auto *best = new QPushButton(u"Best Time"_s, frame);
     best->setObjectName(u"bestTime"_s);
     best->setIcon(icons::icon(AppIcon::sparkles, cadence_logic::kIndigo, 16));
-    best->setStyleSheet(u"QPushButton#bestTime { color: %1; }"_s.arg(cadence_logic::kIndigo.name()));
-    style::addClass(best, u"small"_s);
+    style::addClass(best, u"small cadence-indigo"_s);
     connect(best, &QPushButton::clicked, this, [this] {
         detached_task::runDetached(applyOptimalTime(), u"RecurringTemplateEditSheet.bestTime"_s);
     });

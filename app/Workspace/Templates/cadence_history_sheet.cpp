@@ -159,9 +159,8 @@ QWidget *CadenceHistorySheet::runCard(const QJsonObject &json)
         column->addWidget(text);
     }
     if (run.error) {
-        auto *error = cadence_ui::label(*run.error, u"body-sm"_s, frame);
+        auto *error = cadence_ui::label(*run.error, u"body-sm cadence-red"_s, frame);
         error->setObjectName(u"runError"_s);
-        error->setStyleSheet(u"QLabel { color: %1; }"_s.arg(cadence_logic::kRedAccent.name()));
         column->addWidget(error);
     }
     return frame;

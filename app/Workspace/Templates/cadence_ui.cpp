@@ -1,30 +1,35 @@
 #include "Workspace/Templates/cadence_ui.h"
 
+#include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
 #include "Workspace/Templates/cadence_logic.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace cadence_ui {
 
-QString rgba(const QColor &color, qreal alpha)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
 QIcon chipIcon(AppIcon icon, const QColor &color)
 {
-    constexpr int size = 14;
+    // At the size the style gives a button's icon, so the chip draws it whole, not smaller.
+    const int size = QApplication::style()->pixelMetric(QStyle::PM_ButtonIconSize);
     QIcon both;
-    both.addPixmap(icons::pixmap(icon, color, size), QIcon::Normal, QIcon::Off);
-    both.addPixmap(icons::pixmap(icon, Qt::white, size), QIcon::Normal, QIcon::On);
+    for (const qreal dpr : {1.0, 2.0}) {
+        both.addPixmap(icons::pixmap(icon, color, size, dpr), QIcon::Normal, QIcon::Off);
+        both.addPixmap(icons::pixmap(icon, Qt::white, size, dpr), QIcon::Normal, QIcon::On);
+    }
     return both;
 }
 
@@ -37,47 +42,118 @@ QLabel *label(const QString &text, const QString &classes, QWidget *parent)
     return l;
 }
 
-QLabel *badge(const QString &text, const QColor &color, QWidget *parent)
+namespace {
+
+// A label on a rounded tint of its colour, its text in that colour: a cadence's own colour
+// (automation level, run state) or a theme role read at each paint.
+class CadenceTintLabel final : public QLabel {
+public:
+    CadenceTintLabel(const QString &text, std::optional<QColor> fixed, ColorRole role, qreal fill, int radius, QWidget *parent)
+        : QLabel(text, parent), _fixed(std::move(fixed)), _role(role), _fill(fill), _radius(radius)
+    {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignCenter);
+        connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QColor colour = _fixed ? *_fixed : colorFor(_role);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (_fill > 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color_math::withOpacity(colour, _fill));
+            p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+        }
+        if (text().isEmpty()) {
+            p.end();
+            QLabel::paintEvent(event);
+            return;
+        }
+        p.setFont(font());
+        p.setPen(colour);
+        p.drawText(contentsRect(), int(alignment()), text());
+    }
+
+private:
+    std::optional<QColor> _fixed;
+    ColorRole _role;
+    qreal _fill;
+    int _radius;
+};
+
+QLabel *badgeLabel(const QString &text, std::optional<QColor> fixed, ColorRole role, QWidget *parent)
 {
-    auto *b = new QLabel(text, parent);
-    b->setTextFormat(Qt::PlainText);
+    auto *b = new CadenceTintLabel(text, std::move(fixed), role, 0.14, 6, parent);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The badge colours are the cadence's own (automation level, run state), not theme roles.
-    b->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; "
-                     "font-size: 10px; font-weight: 700; }"_s.arg(color.name(), rgba(color, 0.14)));
+    b->setContentsMargins(8, 2, 8, 2);
+    QFont f = b->font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    b->setFont(f);
     return b;
 }
 
-QWidget *pill(AppIcon icon, const QString &text, const QColor &color, QWidget *parent)
+QWidget *pillBox(AppIcon icon, const QString &text, std::optional<QColor> fixed, ColorRole role, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
+    auto *box = new CadenceTintLabel(QString(), fixed, role, 0.12, 8, parent);
     box->setObjectName(u"cadencePill"_s);
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(u"QWidget#cadencePill { background: %1; border-radius: 8px; }"_s.arg(rgba(color, 0.12)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(5);
-    auto *glyph = new QLabel(box);
-    glyph->setPixmap(icons::pixmap(icon, color, 12));
+    auto *glyph = new IconView(icon, role, 12, box);
+    if (fixed)
+        glyph->setFixedColor(*fixed);
     row->addWidget(glyph);
-    auto *words = new QLabel(text, box);
-    words->setTextFormat(Qt::PlainText);
+    auto *words = new CadenceTintLabel(text, fixed, role, 0, 0, box);
     words->setObjectName(u"pillText"_s);
-    words->setStyleSheet(u"QLabel { color: %1; font-size: 11px; font-weight: 600; background: transparent; }"_s.arg(
-        color.name()));
+    QFont f = words->font();
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    words->setFont(f);
     row->addWidget(words);
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
+QWidget *tile(AppIcon icon, std::optional<QColor> fixed, ColorRole role, int size, QWidget *parent)
+{
+    auto *box = new CadenceTintLabel(QString(), fixed, role, 0.12, 10, parent);
+    box->setFixedSize(size, size);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *glyph = new IconView(icon, role, size / 2, box);
+    if (fixed)
+        glyph->setFixedColor(*fixed);
+    layout->addWidget(glyph, 0, Qt::AlignCenter);
+    return box;
+}
+
+} // namespace
+
+QLabel *badge(const QString &text, const QColor &color, QWidget *parent) { return badgeLabel(text, color, ColorRole::primary, parent); }
+QLabel *badge(const QString &text, ColorRole role, QWidget *parent) { return badgeLabel(text, std::nullopt, role, parent); }
+
+QWidget *pill(AppIcon icon, const QString &text, const QColor &color, QWidget *parent)
+{
+    return pillBox(icon, text, color, ColorRole::primary, parent);
+}
+
+QWidget *pill(AppIcon icon, const QString &text, ColorRole role, QWidget *parent)
+{
+    return pillBox(icon, text, std::nullopt, role, parent);
+}
+
 QWidget *iconTile(AppIcon icon, const QColor &color, int size, QWidget *parent)
 {
-    auto *tile = new QLabel(parent);
-    tile->setFixedSize(size, size);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(icons::pixmap(icon, color, size / 2));
-    tile->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; }"_s.arg(rgba(color, 0.12)));
-    return tile;
+    return tile(icon, color, ColorRole::primary, size, parent);
+}
+
+QWidget *iconTile(AppIcon icon, ColorRole role, int size, QWidget *parent)
+{
+    return tile(icon, std::nullopt, role, size, parent);
 }
 
 } // namespace cadence_ui

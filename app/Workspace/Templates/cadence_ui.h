@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Theme/color_role.h"
 #include "UI/icons.h"
 
 #include <QColor>
@@ -17,17 +18,18 @@ struct CadenceChoice;
 // Small pieces that the cadences screen and its sheets share.
 namespace cadence_ui {
 
-// A colour at an opacity, as a style sheet writes it.
-QString rgba(const QColor &color, qreal alpha);
 QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr);
-// A bold label in a colour on a tint of it.
+// A bold label in a colour on a tint of it; a role's colour follows a theme switch.
 QLabel *badge(const QString &text, const QColor &color, QWidget *parent = nullptr);
+QLabel *badge(const QString &text, ColorRole role, QWidget *parent = nullptr);
 // An icon and a text on a tint of a colour.
 QWidget *pill(AppIcon icon, const QString &text, const QColor &color, QWidget *parent = nullptr);
+QWidget *pill(AppIcon icon, const QString &text, ColorRole role, QWidget *parent = nullptr);
 // An icon for a chip: in the colour while the chip is off, white on the filled chip.
 QIcon chipIcon(AppIcon icon, const QColor &color);
 // A square with the icon in the colour on a 12 % tint of it.
 QWidget *iconTile(AppIcon icon, const QColor &color, int size, QWidget *parent = nullptr);
+QWidget *iconTile(AppIcon icon, ColorRole role, int size, QWidget *parent = nullptr);
 
 } // namespace cadence_ui
 

@@ -47,7 +47,6 @@ constexpr int maxBodyWidth = 1400;
 constexpr int cardGap = 16;
 constexpr int gridInset = 80;
 const QColor amber(0xF5, 0x9E, 0x0B);
-const QColor darkAmber(0xB4, 0x53, 0x09);
 const QColor pinkAccent(0xFF, 0x40, 0x81);
 
 QString englishDate(const QDateTime &time, const QString &pattern)
@@ -216,7 +215,7 @@ void RecurringTemplatesPage::render()
         auto *heading = new QHBoxLayout;
         heading->setSpacing(8);
         heading->addWidget(cadence_ui::label(u"Active Cadences"_s, u"title-md"_s, content));
-        auto *count = cadence_ui::badge(QString::number(_templates.size()), AppThemeContext::colors(this).primary, content);
+        auto *count = cadence_ui::badge(QString::number(_templates.size()), ColorRole::primary, content);
         count->setObjectName(u"cadenceCount"_s);
         heading->addWidget(count);
         heading->addStretch(1);
@@ -270,7 +269,7 @@ QWidget *RecurringTemplatesPage::buildInfoCard(QWidget *parent)
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(14);
-    row->addWidget(cadence_ui::iconTile(AppIcon::refresh, AppThemeContext::colors(this).primary, 44, frame), 0,
+    row->addWidget(cadence_ui::iconTile(AppIcon::refresh, ColorRole::primary, 44, frame), 0,
                    Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -358,8 +357,8 @@ QWidget *RecurringTemplatesPage::buildPresetCard(const RecurringPreset &preset, 
 QWidget *RecurringTemplatesPage::buildAutomationBadge(const RecurringTemplate &cadence, QWidget *parent)
 {
     const cadence_logic::Badge badge = cadence_logic::automationBadge(cadence);
-    auto *label = cadence_ui::badge(badge.text, badge.color.isValid() ? badge.color : AppThemeContext::colors(this).primary,
-                                    parent);
+    QLabel *label = badge.color.isValid() ? cadence_ui::badge(badge.text, badge.color, parent)
+                                          : cadence_ui::badge(badge.text, ColorRole::primary, parent);
     label->setObjectName(u"automationBadge"_s);
     return label;
 }
@@ -407,7 +406,7 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
     pills->setObjectName(u"cadencePills"_s);
     auto *flow = new FlowLayout(pills, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(cadence_ui::pill(AppIcon::globe, cadence.timezone, c.textSecondary, pills));
+    flow->addWidget(cadence_ui::pill(AppIcon::globe, cadence.timezone, ColorRole::textSecondary, pills));
     flow->addWidget(
         cadence_ui::pill(AppIcon::lightbulb, cadence.contentSource.displayLabel(), cadence_logic::kIndigo, pills));
     if (const auto visual = cadence_logic::visualPill(cadence.visualType))
@@ -441,7 +440,7 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
     if (vacation) {
         runText = cadence_ui::label(u"🏖️ Vacation: Resumes "_s + englishDate(*cadence.pausedUntil, u"MMM d"_s),
                                     u"body-sm-medium"_s, frame);
-        runText->setStyleSheet(u"QLabel { color: %1; font-weight: 700; }"_s.arg(darkAmber.name()));
+        style::addClass(runText, u"cadence-vacation"_s);
     } else if (!cadence.nextRunAt || !cadence.isActive) {
         runText = cadence_ui::label(u"Cadence paused"_s, u"body-sm"_s, frame);
     } else {

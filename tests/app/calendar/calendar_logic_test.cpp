@@ -257,8 +257,8 @@ TEST(CalendarLogic, VolumeCountsMergeCaseAndKeepFirstOrder)
     EXPECT_EQ(bars[0].label, u"Twitter"_s);
     EXPECT_EQ(bars[1].label, u"Linkedin"_s);
     EXPECT_EQ(bars[1].count, 2);
-    EXPECT_EQ(volumeColor(bars[2].id), u"#7C5CFC"_s);
-    EXPECT_EQ(volumeColor(u"X"_s), u"#1DA1F2"_s);
+    EXPECT_EQ(volumeColor(bars[2].id), QColor(0x7C5CFC));
+    EXPECT_EQ(volumeColor(u"X"_s), QColor(0x1DA1F2));
 }
 
 TEST(CalendarLogic, CardTimeNeverFallsBackToCreationAndCountsReadAsItems)

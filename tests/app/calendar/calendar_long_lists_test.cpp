@@ -13,10 +13,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -233,17 +233,29 @@ TEST(NarrowCalendar, TheDayViewFitsANarrowWindowWithoutScrollingSideways)
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
-TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
-{
-    // Drawn under the studio's style sheet, and the test's own look put back afterwards.
-    const std::optional<AppColors> before = AppTheme::instance().activeColors();
-    AppTheme::instance().install();
-    const auto restore = qScopeGuard([&] {
-        if (before)
-            AppTheme::instance().apply(AppTheme::build(*before));
+namespace {
+
+// The studio's style sheet for the test's length, and the test's own look put back afterwards.
+class CalendarTopBarTheme {
+public:
+    CalendarTopBarTheme() : _before(AppTheme::instance().activeColors()) { AppTheme::instance().install(); }
+    ~CalendarTopBarTheme()
+    {
+        if (_before)
+            AppTheme::instance().apply(AppTheme::build(*_before));
         else
             AppTheme::instance().clearForTesting();
-    });
+    }
+
+private:
+    std::optional<AppColors> _before;
+};
+
+} // namespace
+
+TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
+{
+    const CalendarTopBarTheme theme;
     Workspace workspace;
     workspace.id = u"w1"_s;
     workspace.name = u"Bar"_s;
@@ -280,4 +292,92 @@ TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
     settleLongLists();
     ASSERT_TRUE(today->isEnabled());
     EXPECT_NE(today->grab().toImage(), idle);
+}
+
+TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
+{
+    const CalendarTopBarTheme theme;
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    workspace.name = u"A workspace with a long name"_s;
+    ContentCalendarPage page;
+    page.setLoadedForTesting(workspace, crowdedDayPosts(QDate::currentDate(), 2));
+    page.resize(1280, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto top = [&](const char *name) {
+        auto *w = page.findChild<QWidget *>(QString::fromLatin1(name));
+        return w ? w->mapTo(&page, QPoint(0, 0)).y() : -1;
+    };
+    const auto centre = [&](const char *name) {
+        auto *w = page.findChild<QWidget *>(QString::fromLatin1(name));
+        return w ? w->mapTo(&page, QPoint(0, w->height() / 2)).y() : -1;
+    };
+    const char *const controls[] = {"viewPillMonth", "viewPillAgenda", "todayButton", "nextButton", "draftsButton",
+                                    "workspaceSelector"};
+    // A thousand drafts widen their button past what one row of the widest column holds.
+    const struct {
+        int width;
+        int posts;
+        bool oneRow;
+    } cases[] = {{1280, 2, true}, {700, 2, false}, {1280, 2, true}, {1280, 1500, false}, {700, 1500, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " px, " << c.posts << " posts");
+        page.setLoadedForTesting(workspace, crowdedDayPosts(QDate::currentDate(), c.posts));
+        page.resize(c.width, 800);
+        settleLongLists();
+        auto *title = page.findChild<QWidget *>(u"calendarTitle"_s);
+        auto *options = page.findChild<QWidget *>(u"calendarOptions"_s);
+        ASSERT_TRUE(title && options);
+        // Never wrapped: every control on one line, whatever the width.
+        for (const char *name : controls)
+            EXPECT_NEAR(centre(name), centre("viewPillMonth"), 3) << name;
+        // The options stay on the title's line, at the right of the bar.
+        EXPECT_LT(std::abs(centre("calendarOptions") - title->mapTo(&page, QPoint(0, 0)).y()), 40);
+        auto *bar = page.findChild<QWidget *>(u"calendarTopBar"_s);
+        EXPECT_GE(options->mapTo(bar, QPoint(options->width(), 0)).x(), bar->width() - (c.oneRow ? 260 : 2));
+        auto *row = page.findChild<QScrollArea *>(u"topBarControls"_s);
+        ASSERT_NE(row, nullptr);
+        if (c.oneRow) {
+            EXPECT_NEAR(centre("viewPillMonth"), centre("calendarOptions"), 3);
+            // One row only where nothing in it needs scrolling to be seen.
+            EXPECT_EQ(row->horizontalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_GT(top("viewPillMonth"), top("calendarOptions") + options->height() - 1);
+            // The row scrolls to its end instead of running past the window.
+            EXPECT_LE(row->mapTo(&page, QPoint(row->width(), 0)).x(), page.width());
+            if (c.width < 800)
+                EXPECT_GT(row->horizontalScrollBar()->maximum(), 0);
+        }
+    }
+}
+
+TEST(CalendarTopBar, IconButtonsDrawTheirIconsAtTheirIconSize)
+{
+    const CalendarTopBarTheme theme;
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    ContentCalendarPage page;
+    page.setLoadedForTesting(workspace, crowdedDayPosts(QDate::currentDate(), 2));
+    page.resize(1280, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settleLongLists();
+    const QColor ink = calendar_style::colors().textPrimary;
+    // The box of the pixels drawn in the icon's colour: the options' three dots stand tall.
+    for (const char *name : {"calendarOptions", "previousButton"}) {
+        auto *button = page.findChild<QToolButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        const QImage picture = button->grab().toImage();
+        QRect inked;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 90)
+                    inked |= QRect(x, y, 1, 1);
+            }
+        }
+        EXPECT_GE(std::max(inked.width(), inked.height()), button->iconSize().height() / 2) << name << " " << inked.width()
+                                                                                            << "x" << inked.height();
+    }
 }

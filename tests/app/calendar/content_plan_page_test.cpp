@@ -138,6 +138,8 @@ TEST_F(PlannerScreen, PlansTwoPlatformsWithTheirRhythmGoalAndPillars)
     for (auto *chip : findAll<QPushButton>(x)) {
         if (chip->objectName() == u"planPillarChip"_s && chip->text() == u"Before & after"_s) {
             EXPECT_GE(chip->minimumWidth(), chip->fontMetrics().horizontalAdvance(chip->text()) + chip->iconSize().width());
+            // Its delete mark is drawn at the chip's whole icon size, not a smaller picture of it.
+            EXPECT_EQ(chip->icon().actualSize(chip->iconSize()), chip->iconSize());
             click(chip);
         }
     }

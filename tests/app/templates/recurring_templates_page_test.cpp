@@ -305,6 +305,12 @@ TEST_F(CadencesScreen, TheEditorStartsFromARecipeAndSavesToTheBackend)
     EXPECT_TRUE(findByObjectName<QPushButton>(sheet, u"chip_x"_s)->isChecked());
     EXPECT_TRUE(findByObjectName<QPushButton>(sheet, u"chip_idea_bank"_s)->isChecked());
     EXPECT_EQ(textOf(findByObjectName<QLabel>(sheet, u"ideaCount"_s)), u"3 items queued"_s);
+    // The platform chips' icons fill the chip's icon size, chosen or not.
+    for (const char *id : {"chip_x", "chip_linkedin"}) {
+        auto *chip = findByObjectName<QPushButton>(sheet, QString::fromLatin1(id));
+        for (const QIcon::State state : {QIcon::Off, QIcon::On})
+            EXPECT_EQ(chip->icon().actualSize(chip->iconSize(), QIcon::Normal, state), chip->iconSize()) << id;
+    }
 
     // Blank title: nothing happens.
     auto *title = findByObjectName<QLineEdit>(sheet, u"titleField"_s);
