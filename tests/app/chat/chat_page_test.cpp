@@ -7,6 +7,7 @@
 #include "Chat/chat_widgets.h"
 #include "Chat/message_bubble.h"
 #include "Components/connector_approval_card.h"
+#include "Components/markdown_view.h"
 #include "Components/optimistic_action_coordinator.h"
 #include "Services/Api/rag_service.h"
 #include "Services/Backend/api_config.h"
@@ -505,4 +506,20 @@ TEST(ChatCards, TheConfirmButtonKeepsItsWholeLabelInTheWindowsFont)
     auto *confirm = card->findChild<QPushButton *>(u"actionConfirm"_s);
     ASSERT_NE(confirm, nullptr);
     EXPECT_GE(confirm->width(), confirm->fontMetrics().horizontalAdvance(u"Confirm & Execute"_s) + 2 * 14);
+}
+
+// A reply quotes brand names and messages as typed: a tag in them shows as its characters,
+// while the reply's own Markdown still renders.
+TEST(ChatMarkdown, TagsInARepliesTextShowAsTyped)
+{
+    MarkdownView view(QColor(0x7c, 0x5c, 0xfc));
+    view.setMarkdown(u"Ideas for **Orange Grove <b>Kitchen</b>**:\n\n1. A <i>tour</i> <script>x</script>\n2. A <a href=\"https://x.test\">link</a>"_s);
+    QStringList shown;
+    for (TextBlock *block : view.findChildren<TextBlock *>())
+        shown << block->shownText();
+    const QString all = shown.join(u'\n');
+    EXPECT_TRUE(all.contains(u"Ideas for Orange Grove <b>Kitchen</b>:"_s)) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"A <i>tour</i> <script>x</script>"_s)) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"<a href=\"https://x.test\">link</a>"_s)) << all.toStdString();
+    EXPECT_FALSE(all.contains(u"**"_s)) << "the reply's own emphasis still renders";
 }
