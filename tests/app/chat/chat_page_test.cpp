@@ -523,3 +523,17 @@ TEST(ChatMarkdown, TagsInARepliesTextShowAsTyped)
     EXPECT_TRUE(all.contains(u"<a href=\"https://x.test\">link</a>"_s)) << all.toStdString();
     EXPECT_FALSE(all.contains(u"**"_s)) << "the reply's own emphasis still renders";
 }
+
+// A workspace that never linked a tool has none connected; a tool the backend has linked for it
+// is the one the chat counts.
+TEST_F(ChatScreen, OnlyTheToolsTheWorkspaceLinkedCountAsConnected)
+{
+    auto &permissions = ConnectorPermissionService::instance();
+    permissions.setFetchLimitForTesting(2s);
+    EXPECT_TRUE(runTask(permissions.fetchConnectedConnectors(workspace.id, workspace)).isEmpty());
+
+    backend::ConnectorStore(backend.server().database())
+        .connect(workspace.id, u"gdrive"_s, user.uid, QJsonObject{{u"folder_path"_s, u"/Vantrel"_s}},
+                 u"2026-01-01T00:00:00Z"_s);
+    EXPECT_EQ(runTask(permissions.fetchConnectedConnectors(workspace.id, workspace)), QSet<QString>{u"google_drive"_s});
+}
