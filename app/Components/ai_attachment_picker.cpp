@@ -15,6 +15,7 @@
 #include "Utils/app_error.h"
 #include "animations.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -555,6 +556,13 @@ QCoro::Task<> ConnectorPickerModal::_loadConnectors()
 
 void ConnectorPickerModal::rebuild()
 {
+    // Hiding the focused control would hand the keyboard to the page under the sheet, where
+    // Escape no longer closes it: the sheet keeps it.
+    const bool hadFocus = _content && _content->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) {
+        if (VSheet *sheet = VSheet::of(this))
+            sheet->setFocus(Qt::OtherFocusReason);
+    }
     if (_content)
         retire(_content);
     _content = new QWidget(this);
