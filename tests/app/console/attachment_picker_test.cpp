@@ -273,3 +273,17 @@ TEST_F(PickerSheets, EscapeClosesTheConnectorSheetAfterItsListArrives)
     EXPECT_TRUE(waitUntil([&] { return closed.isReady(); }));
     EXPECT_TRUE(under->text().isEmpty());
 }
+
+// With no tool connected the sheet offers to connect one, its whole label with the "&" shown.
+TEST_F(PickerSheets, AnEmptyConnectorSheetOffersTheIntegrationsWithItsWholeLabel)
+{
+    server.answer("GET", u"/workspaces/w1/connectors"_s, ScriptedAnswer::json(200, R"({"connectors":[]})"));
+    ConnectorPickerModal picker(u"w1"_s, workspace(u"w1"_s, {}), {});
+    ASSERT_TRUE(waitUntil([&] { return !picker.isLoading(); }));
+    picker.show();
+    auto *connectTools = findByObjectName<QPushButton>(&picker, u"connectorsConnect"_s);
+    ASSERT_NE(connectTools, nullptr);
+    EXPECT_EQ(connectTools->text(), u"Connect Tools & Integrations"_s);
+    EXPECT_GE(connectTools->width(), connectTools->fontMetrics().horizontalAdvance(connectTools->text()));
+    EXPECT_GE(connectTools->minimumWidth(), connectTools->fontMetrics().horizontalAdvance(connectTools->text()));
+}
