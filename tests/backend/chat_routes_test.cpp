@@ -360,11 +360,19 @@ TEST_F(ChatRoutes, RepliesDrawOnTheKnowledgeBaseAndNameIt)
 {
     backend::WorkspaceStore(backend.server().database())
         .update(workspace, {{u"name"_s, u"Zest & Crumb Bakery"_s}, {u"tone"_s, u"Warm"_s}}, backend.server().clock().now());
-    backend::KnowledgeStore(backend.server().database())
-        .create(workspace, owner.uid,
-                {.title = u"Proofing guide"_s, .sourceType = u"text"_s,
-                 .text = u"Our dough proofs for eighteen hours in the cold room before the morning bake."_s},
-                backend.server().clock().now());
+    const QString id = backend::KnowledgeStore(backend.server().database())
+                           .create(workspace, owner.uid,
+                                   {.title = u"Proofing guide"_s, .sourceType = u"text"_s,
+                                    .text = u"Our dough proofs for eighteen hours in the cold room before the morning bake."_s},
+                                   backend.server().clock().now());
+    // Only indexed documents are drawn on.
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return http.get(url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), owner.idToken)
+                   .object()
+                   .value(u"status"_s)
+                   .toString()
+            == u"indexed"_s;
+    }));
     const QString fact = u"proofs for eighteen hours in the cold room"_s;
     const auto wordsOf = [](const QString &text) { return int(text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts).size()); };
     struct Case {

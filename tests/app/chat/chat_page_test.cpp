@@ -529,7 +529,8 @@ TEST(ChatMarkdown, TagsInARepliesTextShowAsTyped)
 TEST_F(ChatScreen, OnlyTheToolsTheWorkspaceLinkedCountAsConnected)
 {
     auto &permissions = ConnectorPermissionService::instance();
-    permissions.setFetchLimitForTesting(2s);
+    // Generous: every status read must have answered for the set to be whole.
+    permissions.setFetchLimitForTesting(10s);
     EXPECT_TRUE(runTask(permissions.fetchConnectedConnectors(workspace.id, workspace)).isEmpty());
 
     backend::ConnectorStore(backend.server().database())
