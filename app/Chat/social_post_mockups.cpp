@@ -181,6 +181,8 @@ QWidget *xMockup(const State &s, const QString &name, const QString &initial, co
     head->setSpacing(8);
     head->addWidget(new Avatar(initial, s.accent, false, card));
     auto *nameLabel = new ElidedLabel(name, card);
+    // Its whole width while there is room: the handle's stretch would leave it none.
+    nameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     style::addClass(nameLabel, u"mockup-ink"_s);
     nameLabel->setStyleSheet(u"font-weight: 700; font-size: 14px;"_s);
     head->addWidget(nameLabel);
