@@ -94,6 +94,17 @@ protected:
                         token.isEmpty() ? owner.idToken : token)
             .object().value(u"messages"_s).toArray();
     }
+    // Waits until the knowledge base has indexed the document.
+    bool indexed(const QString &id)
+    {
+        return testing_support::waitUntil([&] {
+            return http.get(url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), owner.idToken)
+                       .object()
+                       .value(u"status"_s)
+                       .toString()
+                == u"indexed"_s;
+        });
+    }
     QStringList contents()
     {
         QStringList out;
@@ -366,13 +377,7 @@ TEST_F(ChatRoutes, RepliesDrawOnTheKnowledgeBaseAndNameIt)
                                     .text = u"Our dough proofs for eighteen hours in the cold room before the morning bake."_s},
                                    backend.server().clock().now());
     // Only indexed documents are drawn on.
-    ASSERT_TRUE(testing_support::waitUntil([&] {
-        return http.get(url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), owner.idToken)
-                   .object()
-                   .value(u"status"_s)
-                   .toString()
-            == u"indexed"_s;
-    }));
+    ASSERT_TRUE(indexed(id));
     const QString fact = u"proofs for eighteen hours in the cold room"_s;
     const auto wordsOf = [](const QString &text) { return int(text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts).size()); };
     struct Case {
@@ -471,13 +476,7 @@ TEST_F(ChatRoutes, CitationsNameTheirSourceAndPassage)
                         .value(u"id"_s)
                         .toString();
     // Only indexed documents are cited.
-    ASSERT_TRUE(testing_support::waitUntil([&] {
-        return http.get(url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), owner.idToken)
-                   .object()
-                   .value(u"status"_s)
-                   .toString()
-            == u"indexed"_s;
-    }));
+    ASSERT_TRUE(indexed(id));
     const auto citations = eventOf(chat(u"How fast are refunds paid?"_s), u"citations"_s).value(u"citations"_s).toArray();
     ASSERT_EQ(citations.size(), 1);
     const auto first = citations[0].toObject();

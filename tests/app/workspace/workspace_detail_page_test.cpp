@@ -466,15 +466,16 @@ TEST_F(DetailPageTest, TheOverviewsRefreshSitsInTheHeaderAndReloadsTheOverview)
     open(workspaceRecord(), QSize(1280, 860));
     WorkspaceHomeTab *home = page->homeTab();
     ASSERT_NE(home, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !home->isRefreshing(); }));
     // No row of its own above the first card: the button stands in the workspace header,
     // and it still does so after the header was built again from the fresh copy.
+    ASSERT_TRUE(waitUntil([&] { return page->currentWorkspace().brandName.has_value() && !home->isRefreshing(); }));
     EXPECT_EQ(findByObjectName(home, u"refreshRow"_s), nullptr);
-    auto *header = page->findChild<QWidget *>(u"workspaceHeader"_s);
-    ASSERT_NE(header, nullptr);
-    QToolButton *refresh = action(header, u"refreshButton"_s);
-    ASSERT_NE(refresh, nullptr);
-    EXPECT_TRUE(isShown(refresh));
+    QToolButton *refresh = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *header = page->findChild<QWidget *>(u"workspaceHeader"_s);
+        refresh = header ? action(header, u"refreshButton"_s) : nullptr;
+        return refresh && isShown(refresh);
+    }));
 
     QSignalSpy reloaded(home, &WorkspaceHomeTab::loadFinished);
     click(refresh);
