@@ -126,6 +126,13 @@ protected:
         sheen.setColorAt(0.55, QColor(255, 255, 255, 0));
         p.setBrush(sheen);
         p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+        // Reached with Tab: a ring in the text colour shows where the keyboard is.
+        if (_owner->_pressable && _owner->_pressable->hasFocus()) {
+            p.setPen(QPen(c.textPrimary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+            p.setPen(Qt::NoPen);
+        }
 
         const QFont font = AppTypography::button().font();
         p.setFont(font);
@@ -170,6 +177,7 @@ GradientButton::GradientButton(QString label, std::function<void()> onPressed, Q
     _surface = new GradientSurface(this);
     _pressable = new PressableScale(_surface, {}, 0.98);
     layout->addWidget(_pressable);
+    _pressable->installEventFilter(this);
     setFixedHeight(kHeight);
 
     // The brand glow: the primary colour, stronger on dark themes, only while idle.
@@ -191,6 +199,13 @@ GradientButton::GradientButton(QString label, std::function<void()> onPressed, Q
     connect(&AppTheme::instance(), &AppTheme::applied, this, applyGlow);
     _applyGlow = applyGlow;
     updateTapHandler();
+}
+
+bool GradientButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _pressable && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        _surface->update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void GradientButton::setLabel(const QString &label)
