@@ -72,8 +72,7 @@ ArtifactCanvasPanel::ArtifactCanvasPanel(Workspace workspace, ArtifactData artif
 {
     setObjectName(u"ArtifactCanvasPanel"_s);
     setAttribute(Qt::WA_StyledBackground);
-    const AppColors c = AppThemeContext::colors(this);
-    setStyleSheet(u"#ArtifactCanvasPanel { background: %1; border-left: 1px solid %2; }"_s.arg(c.surface.name(), c.cardBorder.name()));
+    style::addClass(this, u"canvas-panel"_s);
     _title = _artifact.title;
     _items = _artifact.items.isEmpty()
         ? artifact_canvas_panel::parseItemsFromContent(_artifact.content, _artifact.type, _artifact.title)
@@ -438,7 +437,7 @@ QWidget *ArtifactCanvasPanel::buildFooter()
     auto *bar = new QWidget;
     bar->setObjectName(u"canvasFooter"_s);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(u"#canvasFooter { background: %1; border-top: 1px solid %2; }"_s.arg(c.card.name(), c.cardBorder.name()));
+    style::addClass(bar, u"canvas-footer"_s);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(8);

@@ -665,7 +665,7 @@ void ChatPage::_rebuildComposer()
         stop->setObjectName(u"stopLink"_s);
         stop->setCursor(Qt::PointingHandCursor);
         stop->setIcon(icons::icon(AppIcon::close, c.error, 14));
-        stop->setStyleSheet(u"QPushButton { color: %1; border: none; background: transparent; font-weight: 600; }"_s.arg(c.error.name()));
+        style::addClass(stop, u"chat-stop"_s);
         connect(stop, &QPushButton::clicked, this, [this] { runLater([this] { _stopGenerating(); }); });
         h->addWidget(stop);
         _composerTopLayout->addWidget(row);

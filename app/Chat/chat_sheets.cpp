@@ -54,14 +54,12 @@ QFrame *divider(QWidget *parent)
 
 QLabel *excerptBox(const QString &text, QWidget *parent)
 {
-    const AppColors c = AppThemeContext::colors(parent);
     auto *box = new QLabel(text, parent);
     box->setObjectName(u"sheetExcerpt"_s);
+    style::addClass(box, u"chat-excerpt"_s);
     box->setTextFormat(Qt::PlainText);
     box->setWordWrap(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setStyleSheet(u"QLabel { background: %1; border: 1px solid %2; border-radius: 12px; padding: 12px; color: %3; }"_s.arg(
-        c.card.name(), c.cardBorder.name(), c.textPrimary.name()));
     return box;
 }
 

@@ -308,7 +308,7 @@ QWidget *MessageBubble::buildAttachments(const ChatMessage &message)
             box->setObjectName(u"imageAttachment"_s);
             box->setAccessibleName(a.name);
             box->setMaximumSize(220, 180);
-            box->setStyleSheet(u"background: #1E1E24; border-radius: 10px; color: white; padding: 6px;"_s);
+            style::addClass(box, u"chat-image-attachment"_s);
             QPixmap picture;
             if (a.bytes && picture.loadFromData(*a.bytes)) {
                 box->setPixmap(picture.scaled(220, 180, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 220, 180));

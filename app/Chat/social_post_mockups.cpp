@@ -23,12 +23,13 @@ namespace social_post_mockups {
 
 namespace {
 
-QLabel *fixed(const QString &text, const QColor &color, int px, bool bold, QWidget *parent)
+// Text in a platform's own look, the same in either theme; `tone` is its colour's class.
+QLabel *fixed(const QString &text, const QString &tone, int px, bool bold, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(u"color: %1; font-size: %2px; font-weight: %3; background: transparent;"_s.arg(
-        color.name(QColor::HexArgb)).arg(px).arg(bold ? 700 : 400));
+    style::addClass(l, u"mockup-text "_s + tone);
+    l->setStyleSheet(u"font-size: %1px; font-weight: %2;"_s.arg(px).arg(bold ? 700 : 400));
     return l;
 }
 
@@ -105,16 +106,17 @@ private:
     QString _title;
 };
 
-QFrame *mockCard(const QString &fill, const QString &border, QWidget *parent)
+QFrame *mockCard(const QString &platform, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(u"postMockup"_s);
-    card->setStyleSheet(u"#postMockup { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(fill, border));
+    card->setProperty("platform", platform);
+    style::addClass(card, u"mockup-card"_s);
     card->setMaximumWidth(560);
     return card;
 }
 
-QWidget *iconWithCount(AppIcon icon, const QString &count, const QColor &color, QWidget *parent)
+QWidget *iconWithCount(AppIcon icon, const QString &count, const QColor &color, const QString &tone, QWidget *parent)
 {
     auto *w = new QWidget(parent);
     auto *row = new QHBoxLayout(w);
@@ -124,14 +126,15 @@ QWidget *iconWithCount(AppIcon icon, const QString &count, const QColor &color, 
     view->setFixedColor(color);
     row->addWidget(view);
     if (!count.isEmpty())
-        row->addWidget(fixed(count, color, 12, false, w));
+        row->addWidget(fixed(count, tone, 12, false, w));
     return w;
 }
 
 QWidget *linkedInMockup(const State &s, const QString &name, const QString &initial)
 {
     const QColor grey(0xB0, 0xB7, 0xC0);
-    auto *card = mockCard(u"#1B1F23"_s, u"#30363D"_s, nullptr);
+    const QString muted = u"mockup-muted-linkedin"_s;
+    auto *card = mockCard(u"linkedin"_s, nullptr);
     card->setObjectName(u"postMockup"_s);
     card->setAccessibleName(u"LinkedIn mockup"_s);
     auto *col = new QVBoxLayout(card);
@@ -141,24 +144,24 @@ QWidget *linkedInMockup(const State &s, const QString &name, const QString &init
     head->addWidget(new Avatar(initial, s.accent, false, card));
     auto *who = new QVBoxLayout;
     who->setSpacing(1);
-    who->addWidget(fixed(name, Qt::white, 14, true, card));
-    who->addWidget(fixed(u"3,420 followers • Just now • 🌐"_s, grey, 11, false, card));
+    who->addWidget(fixed(name, u"mockup-ink"_s, 14, true, card));
+    who->addWidget(fixed(u"3,420 followers • Just now • 🌐"_s, muted, 11, false, card));
     head->addLayout(who, 1);
-    head->addWidget(iconWithCount(AppIcon::moreHorizontal, {}, grey, card));
+    head->addWidget(iconWithCount(AppIcon::moreHorizontal, {}, grey, muted, card));
     col->addLayout(head);
-    auto *body = fixed(s.current.text, Qt::white, 13, false, card);
+    auto *body = fixed(s.current.text, u"mockup-ink"_s, 13, false, card);
     body->setObjectName(u"mockupText"_s);
     body->setWordWrap(true);
     col->addWidget(body);
     auto *divider = new QFrame(card);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background: #30363D;"_s);
+    style::addClass(divider, u"mockup-divider"_s);
     col->addWidget(divider);
     auto *actions = new QHBoxLayout;
     for (const auto &[icon, label] : {std::pair{AppIcon::thumbUp, u"Like"_s}, std::pair{AppIcon::forum, u"Comment"_s},
                                       std::pair{AppIcon::refresh, u"Repost"_s}, std::pair{AppIcon::send, u"Send"_s}}) {
         actions->addStretch(1);
-        actions->addWidget(iconWithCount(icon, label, grey, card));
+        actions->addWidget(iconWithCount(icon, label, grey, muted, card));
     }
     actions->addStretch(1);
     col->addLayout(actions);
@@ -168,7 +171,8 @@ QWidget *linkedInMockup(const State &s, const QString &name, const QString &init
 QWidget *xMockup(const State &s, const QString &name, const QString &initial, const QString &handle)
 {
     const QColor grey(0x71, 0x76, 0x7B);
-    auto *card = mockCard(u"#000000"_s, u"#2F3336"_s, nullptr);
+    const QString muted = u"mockup-muted-x"_s;
+    auto *card = mockCard(u"x"_s, nullptr);
     card->setAccessibleName(u"X mockup"_s);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(16, 14, 16, 12);
@@ -177,37 +181,38 @@ QWidget *xMockup(const State &s, const QString &name, const QString &initial, co
     head->setSpacing(8);
     head->addWidget(new Avatar(initial, s.accent, false, card));
     auto *nameLabel = new ElidedLabel(name, card);
-    nameLabel->setStyleSheet(u"color: white; font-weight: 700; font-size: 14px;"_s);
+    // Its whole width while there is room: the handle's stretch would leave it none.
+    nameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    style::addClass(nameLabel, u"mockup-ink"_s);
+    nameLabel->setStyleSheet(u"font-weight: 700; font-size: 14px;"_s);
     head->addWidget(nameLabel);
     auto *badge = new IconView(AppIcon::verified, ColorRole::info, 16, card);
     badge->setFixedColor(QColor(0x1D, 0xA1, 0xF2));
     head->addWidget(badge);
-    head->addWidget(fixed(u"@"_s + handle + u" · now"_s, grey, 13, false, card), 1);
+    head->addWidget(fixed(u"@"_s + handle + u" · now"_s, muted, 13, false, card), 1);
     col->addLayout(head);
-    auto *body = fixed(s.current.text, Qt::white, 14, false, card);
+    auto *body = fixed(s.current.text, u"mockup-ink"_s, 14, false, card);
     body->setObjectName(u"mockupText"_s);
     body->setWordWrap(true);
     col->addWidget(body);
     auto *foot = new QHBoxLayout;
     const auto [countText, over] = xCounter(s.current.text);
-    auto *counter = fixed(countText, over ? QColor(0xF4, 0x21, 0x2E) : grey, 11, true, card);
+    auto *counter = fixed(countText, u"mockup-counter"_s, 11, true, card);
     counter->setObjectName(u"xCounter"_s);
     counter->setProperty("overLimit", over);
-    counter->setStyleSheet(counter->styleSheet() + u" padding: 2px 8px; border-radius: 8px; background: %1;"_s.arg(
-                               over ? u"rgba(244,33,46,51)"_s : u"rgba(255,255,255,15)"_s));
     foot->addWidget(counter);
     foot->addStretch(1);
-    foot->addWidget(iconWithCount(AppIcon::forum, u"14"_s, grey, card));
-    foot->addWidget(iconWithCount(AppIcon::refresh, u"48"_s, grey, card));
-    foot->addWidget(iconWithCount(AppIcon::heart, u"212"_s, grey, card));
-    foot->addWidget(iconWithCount(AppIcon::star, {}, grey, card));
+    foot->addWidget(iconWithCount(AppIcon::forum, u"14"_s, grey, muted, card));
+    foot->addWidget(iconWithCount(AppIcon::refresh, u"48"_s, grey, muted, card));
+    foot->addWidget(iconWithCount(AppIcon::heart, u"212"_s, grey, muted, card));
+    foot->addWidget(iconWithCount(AppIcon::star, {}, grey, muted, card));
     col->addLayout(foot);
     return card;
 }
 
 QWidget *instagramMockup(const State &s, const QString &initial, const QString &handle)
 {
-    auto *card = mockCard(u"#121212"_s, u"#262626"_s, nullptr);
+    auto *card = mockCard(u"instagram"_s, nullptr);
     card->setAccessibleName(u"Instagram mockup"_s);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(0, 12, 0, 12);
@@ -215,24 +220,25 @@ QWidget *instagramMockup(const State &s, const QString &initial, const QString &
     auto *head = new QHBoxLayout;
     head->setContentsMargins(12, 0, 12, 0);
     head->addWidget(new Avatar(initial, Qt::black, true, card));
-    head->addWidget(fixed(handle, Qt::white, 13, true, card), 1);
-    head->addWidget(iconWithCount(AppIcon::moreHorizontal, {}, Qt::white, card));
+    head->addWidget(fixed(handle, u"mockup-ink"_s, 13, true, card), 1);
+    head->addWidget(iconWithCount(AppIcon::moreHorizontal, {}, Qt::white, u"mockup-ink"_s, card));
     col->addLayout(head);
     col->addWidget(new PicturePlaceholder(s.accent, s.current.title, card));
     auto *icons = new QHBoxLayout;
     icons->setContentsMargins(12, 0, 12, 0);
     icons->setSpacing(14);
-    icons->addWidget(iconWithCount(AppIcon::heart, {}, Qt::white, card));
-    icons->addWidget(iconWithCount(AppIcon::forum, {}, Qt::white, card));
-    icons->addWidget(iconWithCount(AppIcon::send, {}, Qt::white, card));
+    icons->addWidget(iconWithCount(AppIcon::heart, {}, Qt::white, u"mockup-ink"_s, card));
+    icons->addWidget(iconWithCount(AppIcon::forum, {}, Qt::white, u"mockup-ink"_s, card));
+    icons->addWidget(iconWithCount(AppIcon::send, {}, Qt::white, u"mockup-ink"_s, card));
     icons->addStretch(1);
-    icons->addWidget(iconWithCount(AppIcon::star, {}, Qt::white, card));
+    icons->addWidget(iconWithCount(AppIcon::star, {}, Qt::white, u"mockup-ink"_s, card));
     col->addLayout(icons);
     auto *caption = new QLabel(card);
     caption->setObjectName(u"mockupText"_s);
     caption->setWordWrap(true);
     caption->setTextFormat(Qt::RichText);
-    caption->setStyleSheet(u"color: white; font-size: 13px; padding: 0 12px;"_s);
+    style::addClass(caption, u"mockup-ink"_s);
+    caption->setStyleSheet(u"font-size: 13px; padding: 0 12px;"_s);
     caption->setText(u"<b>%1</b> %2"_s.arg(handle.toHtmlEscaped(), s.current.text.toHtmlEscaped().replace(u"\n"_s, u"<br>"_s)));
     col->addWidget(caption);
     return card;
@@ -280,11 +286,9 @@ QWidget *buildMockupPreviewView(const State &state, std::function<void(QString)>
         b->setObjectName(u"platformPill_"_s + p.id);
         b->setCursor(Qt::PointingHandCursor);
         b->setIcon(icons::icon(p.icon, on ? p.color : c.textTertiary, 14));
-        b->setStyleSheet(on ? u"QPushButton { background: %1; border: 1.5px solid %2; border-radius: 14px; padding: 5px 12px; "
-                               "color: %3; font-weight: 700; }"_s.arg(withOpacity(p.color, 0.18).name(QColor::HexArgb), p.color.name(),
-                                                                     c.isDark() ? u"white"_s : c.textPrimary.name())
-                            : u"QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; padding: 5px 12px; "
-                               "color: %3; }"_s.arg(c.card.name(), c.cardBorder.name(), c.textTertiary.name()));
+        b->setProperty("platform", p.id);
+        b->setProperty("on", on);
+        style::addClass(b, u"mockup-pill"_s);
         QObject::connect(b, &QPushButton::clicked, view, [onPlatform, id = p.id] { onPlatform(id); });
         pills->addWidget(b);
     }

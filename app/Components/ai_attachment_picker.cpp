@@ -7,6 +7,7 @@
 #include "Services/State/connector_permission_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
@@ -15,6 +16,7 @@
 #include "Utils/app_error.h"
 #include "animations.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -555,6 +557,13 @@ QCoro::Task<> ConnectorPickerModal::_loadConnectors()
 
 void ConnectorPickerModal::rebuild()
 {
+    // Hiding the focused control would hand the keyboard to the page under the sheet, where
+    // Escape no longer closes it: the sheet keeps it.
+    const bool hadFocus = _content && _content->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) {
+        if (VSheet *sheet = VSheet::of(this))
+            sheet->setFocus(Qt::OtherFocusReason);
+    }
     if (_content)
         retire(_content);
     _content = new QWidget(this);
@@ -635,6 +644,8 @@ void ConnectorPickerModal::rebuild()
     connectTools->setObjectName(u"connectorsConnect"_s);
     style::addClass(connectTools, u"primary"_s);
     connectTools->setIcon(icons::icon(AppIcon::link, Qt::white, 16));
+    // The primary class sizes the label without the "&" it draws.
+    literal_text::keepWholeAsPolished(connectTools);
     connect(connectTools, &QPushButton::clicked, this,
             [this] { VSheet::close(this, QVariantMap{{u"page"_s, u"IntegrationsPage"_s}}); });
     layout->addWidget(connectTools, 0, Qt::AlignCenter);

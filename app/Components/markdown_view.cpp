@@ -112,6 +112,11 @@ TextBlock::~TextBlock()
     delete _doc;
 }
 
+QString TextBlock::shownText() const
+{
+    return _doc->toPlainText();
+}
+
 void TextBlock::setContent(const QString &text, bool markdown, const QFont &font, const QColor &color,
                            std::optional<QColor> background)
 {
@@ -125,7 +130,9 @@ void TextBlock::setContent(const QString &text, bool markdown, const QFont &font
     doc->setDocumentMargin(0);
     doc->setDefaultFont(font);
     if (markdown) {
-        doc->setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
+        // Tags typed into a brand name or a message are text, never markup.
+        doc->setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
+                                                               | QTextDocument::MarkdownNoHTML));
         if (_look)
             restyle(*doc, *_look);
     } else

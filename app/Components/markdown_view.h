@@ -33,6 +33,8 @@ public:
     // Applies to the Markdown of the next setContent.
     void setLook(std::optional<MarkdownLook> look) { _look = std::move(look); }
     QString text() const { return _text; }
+    // The text as laid out, without its marks.
+    QString shownText() const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -173,6 +174,12 @@ public:
         connect(_field, &VField::textChanged, this, [this](const QString &text) {
             _search = text;
             _onChange();
+        });
+        // Enter in the search takes the one workspace it leaves.
+        connect(_field->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+            const QList<Workspace> shown = filterWorkspaces(_context.workspaces(), _search);
+            if (shown.size() == 1)
+                detached_task::runDetached(_pick(shown.first()), u"WorkspaceSwitcher.pick"_s);
         });
         layout->addWidget(_field);
 

@@ -6,9 +6,11 @@
 #include "UI/motion_effect.h"
 #include "animations.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -237,6 +239,8 @@ IntroCtaButton::IntroCtaButton(QString label, AppIcon icon, QColor first, QColor
     setObjectName(u"introCta"_s);
     setAccessibleName(_label);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab like any button, and pressed with Space or Enter.
+    setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(kHeight + 12);
     _press->setDuration(kPressMs);
     connect(_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -277,6 +281,35 @@ void IntroCtaButton::mouseReleaseEvent(QMouseEvent *event)
         click();
 }
 
+void IntroCtaButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void IntroCtaButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    _atRest.clear();
+    update();
+}
+
+void IntroCtaButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    _atRest.clear();
+    update();
+}
+
 void IntroCtaButton::paintEvent(QPaintEvent *)
 {
     // At rest it is repainted only for what moves behind it: painted once, then copied.
@@ -313,6 +346,12 @@ void IntroCtaButton::paintBar(QPainter &p) const
     g.setColorAt(1, _second);
     p.setBrush(g);
     p.drawRoundedRect(bar, 16, 16);
+    if (hasFocus()) {
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(bar.adjusted(1, 1, -1, -1), 15, 15);
+        p.setPen(Qt::NoPen);
+    }
     QFont f = font();
     f.setPixelSize(15);
     f.setWeight(QFont::Bold);
@@ -378,6 +417,9 @@ void VantrelOnboardingPage::resizeEvent(QResizeEvent *event)
 void VantrelOnboardingPage::rebuild()
 {
     _built = true;
+    // Continue pressed from the keyboard leaves the focus on the next page's button.
+    QWidget *focused = QApplication::focusWidget();
+    const bool keepFocus = qobject_cast<IntroCtaButton *>(focused) && _content && _content->isAncestorOf(focused);
     if (_content) {
         _content->hide();
         _content->deleteLater();
@@ -385,6 +427,10 @@ void VantrelOnboardingPage::rebuild()
     _content = _wide ? buildDesktopLayout() : buildMobileLayout();
     _content->setGeometry(rect());
     _content->show();
+    if (keepFocus) {
+        if (auto *cta = _content->findChild<IntroCtaButton *>())
+            cta->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void VantrelOnboardingPage::openSignIn()
@@ -676,6 +722,8 @@ QWidget *VantrelOnboardingPage::buildDesktopContent(QWidget *parent)
     // The app's style sheet already leaves a scroll area, its viewport and the viewport's child
     // transparent; the panel is made straight in the viewport.
     auto *scroll = new QScrollArea(parent);
+    // Only for overflow: Tab goes to the button inside it, not to an invisible stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

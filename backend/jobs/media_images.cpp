@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <queue>
@@ -23,10 +24,10 @@ constexpr int maxCanvasSide = 2048;
 // that which fades out for a soft edge (squared RGB distances).
 constexpr int backgroundTolerance = 42;
 constexpr int softEdgeTolerance = 72;
-// How much the background may change from one pixel to the next, and in all from where it meets
-// the border.
+// How much the background may change from one pixel to the next, and how far it may stray from
+// the smooth shading that its border describes.
 constexpr int backgroundStep = 14;
-constexpr int backgroundDrift = 260;
+constexpr int backgroundDrift = 90;
 // The least share of the picture that must be background for a cut-out to mean anything.
 constexpr double minBackgroundShare = 0.02;
 
@@ -174,6 +175,107 @@ QColor borderColour(const QImage &image)
     return QColor(int(r / n), int(g / n), int(b / n));
 }
 
+// The background's shading as a smooth surface over the picture, fitted to the border pixels:
+// per channel a + b·x + c·y + d·x·y + e·x² + f·y² in coordinates scaled to 0..1. A plain colour,
+// a gradient and a vignette all fit it; a subject does not. Border pixels far from the first fit
+// (a subject that reaches the edge) are left out of the second.
+class ShadingField {
+public:
+    explicit ShadingField(const QImage &image) : _w(image.width()), _h(image.height())
+    {
+        QList<QPoint> border;
+        for (int x = 0; x < _w; ++x)
+            border << QPoint(x, 0) << QPoint(x, _h - 1);
+        for (int y = 1; y + 1 < _h; ++y)
+            border << QPoint(0, y) << QPoint(_w - 1, y);
+        fit(image, border);
+        QList<QPoint> kept;
+        for (const QPoint &at : std::as_const(border)) {
+            if (distance2(image.pixel(at), shadeAt(at.x(), at.y())) <= outlier * outlier)
+                kept << at;
+        }
+        if (kept.size() >= termCount * 4)
+            fit(image, kept);
+    }
+
+    // The shading's colour at a pixel.
+    QRgb shadeAt(int x, int y) const
+    {
+        const auto basis = terms(x, y);
+        int channel[3];
+        for (int c = 0; c < 3; ++c) {
+            double v = 0;
+            for (int k = 0; k < termCount; ++k)
+                v += _coefficients[c][k] * basis[k];
+            channel[c] = qBound(0, int(std::lround(v)), 255);
+        }
+        return qRgb(channel[0], channel[1], channel[2]);
+    }
+
+private:
+    static constexpr int termCount = 6;
+    static constexpr int outlier = 60;
+
+    std::array<double, termCount> terms(int x, int y) const
+    {
+        const double u = _w > 1 ? double(x) / (_w - 1) : 0.0;
+        const double v = _h > 1 ? double(y) / (_h - 1) : 0.0;
+        return {1.0, u, v, u * v, u * u, v * v};
+    }
+
+    void fit(const QImage &image, const QList<QPoint> &points)
+    {
+        // Least squares through the normal equations, solved by elimination with pivoting; a
+        // term the points cannot tell (a one-pixel-high picture) stays 0.
+        double normal[termCount][termCount] = {};
+        double right[3][termCount] = {};
+        for (const QPoint &at : points) {
+            const auto basis = terms(at.x(), at.y());
+            const QRgb c = image.pixel(at);
+            const double rgb[3] = {double(qRed(c)), double(qGreen(c)), double(qBlue(c))};
+            for (int i = 0; i < termCount; ++i) {
+                for (int j = 0; j < termCount; ++j)
+                    normal[i][j] += basis[i] * basis[j];
+                for (int ch = 0; ch < 3; ++ch)
+                    right[ch][i] += basis[i] * rgb[ch];
+            }
+        }
+        for (int ch = 0; ch < 3; ++ch) {
+            double a[termCount][termCount + 1];
+            for (int i = 0; i < termCount; ++i) {
+                for (int j = 0; j < termCount; ++j)
+                    a[i][j] = normal[i][j];
+                a[i][termCount] = right[ch][i];
+            }
+            std::array<int, termCount> pivotRow;
+            pivotRow.fill(-1);
+            for (int col = 0, row = 0; col < termCount && row < termCount; ++col) {
+                int pivot = row;
+                for (int r = row + 1; r < termCount; ++r)
+                    if (std::abs(a[r][col]) > std::abs(a[pivot][col]))
+                        pivot = r;
+                if (std::abs(a[pivot][col]) < 1e-9)
+                    continue;
+                std::swap(a[pivot], a[row]);
+                for (int r = 0; r < termCount; ++r) {
+                    if (r == row)
+                        continue;
+                    const double f = a[r][col] / a[row][col];
+                    for (int k = col; k <= termCount; ++k)
+                        a[r][k] -= f * a[row][k];
+                }
+                pivotRow[col] = row;
+                ++row;
+            }
+            for (int k = 0; k < termCount; ++k)
+                _coefficients[ch][k] = pivotRow[k] < 0 ? 0.0 : a[pivotRow[k]][termCount] / a[pivotRow[k]][k];
+        }
+    }
+
+    int _w, _h;
+    double _coefficients[3][termCount] = {};
+};
+
 QByteArray cutOut(const QByteArray &source)
 {
     QImage image = decode(source);
@@ -186,18 +288,18 @@ QByteArray cutOut(const QByteArray &source)
 
     // Flood from the border colour's pixels on the border through neighbours that change only a
     // little from pixel to pixel: a background shaded from one colour to another (a gradient, a
-    // vignette) goes whole, and the subject's edge, a step of its own, stops it. How far a pixel
-    // may drift from where its flood started keeps a soft edge from leaking into the subject.
+    // vignette) goes whole, and the subject's edge, a step of its own, stops it. A soft edge is a
+    // ramp of small steps into the subject: the shading the border describes stops the flood
+    // where a pixel leaves it.
     const int step = backgroundStep * backgroundStep;
     const int drift = backgroundDrift * backgroundDrift;
+    const ShadingField shading(image);
     std::vector<uint8_t> background(size_t(w) * h, 0);
-    std::vector<QRgb> origin(size_t(w) * h, 0);
     std::queue<QPoint> open;
     const auto seed = [&](int x, int y) {
         auto &cell = background[size_t(y) * w + x];
         if (!cell && distance2(image.pixel(x, y), bg) <= near) {
             cell = 1;
-            origin[size_t(y) * w + x] = image.pixel(x, y);
             open.push({x, y});
         }
     };
@@ -206,10 +308,8 @@ QByteArray cutOut(const QByteArray &source)
         if (cell)
             return;
         const QRgb c = image.pixel(x, y);
-        const QRgb start = origin[size_t(from.y()) * w + from.x()];
-        if (distance2(c, image.pixel(from)) <= step && distance2(c, start) <= drift) {
+        if (distance2(c, image.pixel(from)) <= step && distance2(c, shading.shadeAt(x, y)) <= drift) {
             cell = 1;
-            origin[size_t(y) * w + x] = start;
             open.push({x, y});
         }
     };

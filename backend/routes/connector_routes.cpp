@@ -255,7 +255,8 @@ void registerDriveRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{
             {u"is_connected"_s, link.has_value()},
             {u"connected"_s, link.has_value()},
-            {u"configured"_s, true},
+            // The studio counts a configured Drive as one the workspace has connected.
+            {u"configured"_s, link.has_value()},
             {u"folder_path"_s, link ? link->data.value(u"folder_path"_s) : QJsonValue()},
             {u"account"_s, link ? link->data.value(u"account"_s) : QJsonValue()},
             {u"last_sync_at"_s, last ? QJsonValue(*last) : QJsonValue()},

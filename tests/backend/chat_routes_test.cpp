@@ -94,6 +94,17 @@ protected:
                         token.isEmpty() ? owner.idToken : token)
             .object().value(u"messages"_s).toArray();
     }
+    // Waits until the knowledge base has indexed the document.
+    bool indexed(const QString &id)
+    {
+        return testing_support::waitUntil([&] {
+            return http.get(url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), owner.idToken)
+                       .object()
+                       .value(u"status"_s)
+                       .toString()
+                == u"indexed"_s;
+        });
+    }
     QStringList contents()
     {
         QStringList out;
@@ -355,6 +366,46 @@ TEST_F(ChatRoutes, RepliesWriteWhatWasAskedInTheWorkspacesWords)
     }
 }
 
+// A document of the workspace's knowledge base is drawn on and named, whatever is asked of it.
+TEST_F(ChatRoutes, RepliesDrawOnTheKnowledgeBaseAndNameIt)
+{
+    backend::WorkspaceStore(backend.server().database())
+        .update(workspace, {{u"name"_s, u"Zest & Crumb Bakery"_s}, {u"tone"_s, u"Warm"_s}}, backend.server().clock().now());
+    const QString id = backend::KnowledgeStore(backend.server().database())
+                           .create(workspace, owner.uid,
+                                   {.title = u"Proofing guide"_s, .sourceType = u"text"_s,
+                                    .text = u"Our dough proofs for eighteen hours in the cold room before the morning bake."_s},
+                                   backend.server().clock().now());
+    // Only indexed documents are drawn on.
+    ASSERT_TRUE(indexed(id));
+    const QString fact = u"proofs for eighteen hours in the cold room"_s;
+    const auto wordsOf = [](const QString &text) { return int(text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts).size()); };
+    struct Case {
+        const char *name;
+        QString message;
+        std::function<void(const QString &)> check;
+    };
+    const Case cases[] = {
+        {"article", u"Write a 600-word article about our dough proofing"_s,
+         [&](const QString &reply) {
+             EXPECT_NEAR(wordsOf(reply), 600, 150);
+             EXPECT_TRUE(reply.contains(u"## "_s));
+         }},
+        {"list", u"Give me 4 ideas about our dough proofing"_s,
+         [&](const QString &reply) { EXPECT_TRUE(reply.contains(u"\n4. "_s)); EXPECT_FALSE(reply.contains(u"\n5. "_s)); }},
+        {"question", u"How long does our dough proof?"_s, [&](const QString &) {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reply = replyText(chat(c.message));
+        EXPECT_TRUE(reply.contains(fact)) << "the document is drawn on";
+        EXPECT_TRUE(reply.contains(u"\"Proofing guide\""_s)) << "and named";
+        c.check(reply);
+        if (::testing::Test::HasFailure())
+            ADD_FAILURE() << reply.toStdString();
+    }
+}
+
 // "Make punchier" says the same in fewer words: every fact and point stays.
 TEST_F(ChatRoutes, MakePunchierKeepsTheContentAndShortensIt)
 {
@@ -425,13 +476,7 @@ TEST_F(ChatRoutes, CitationsNameTheirSourceAndPassage)
                         .value(u"id"_s)
                         .toString();
     // Only indexed documents are cited.
-    ASSERT_TRUE(testing_support::waitUntil([&] {
-        return http.get(url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), owner.idToken)
-                   .object()
-                   .value(u"status"_s)
-                   .toString()
-            == u"indexed"_s;
-    }));
+    ASSERT_TRUE(indexed(id));
     const auto citations = eventOf(chat(u"How fast are refunds paid?"_s), u"citations"_s).value(u"citations"_s).toArray();
     ASSERT_EQ(citations.size(), 1);
     const auto first = citations[0].toObject();

@@ -226,34 +226,51 @@ TEST(MediaImages, CutOutMakesTheBackgroundTransparentAndKeepsTheSubject)
 }
 
 // A photo whose background is shaded top to bottom loses all of it, not only the band nearest
-// the border's commonest colour; the subject stays whole.
+// the border's commonest colour; the subject stays whole. A large round subject's soft edge runs
+// in small steps along its top and bottom, and the shading keeps the flood from climbing it.
 TEST(MediaImages, CutOutTakesAShadedBackgroundWhole)
 {
-    QImage photo(200, 200, QImage::Format_ARGB32);
-    QPainter p(&photo);
-    QLinearGradient shade(0, 0, 0, 200);
-    shade.setColorAt(0, QColor(30, 60, 200));
-    shade.setColorAt(1, QColor(240, 140, 40));
-    p.fillRect(photo.rect(), shade);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(100, 100), 50, 50);
-    p.end();
+    struct Case {
+        const char *name;
+        int side;
+        int radius;
+        QColor top, bottom;
+    } cases[] = {
+        {"small subject", 200, 50, QColor(30, 60, 200), QColor(240, 140, 40)},
+        {"large subject, soft edge", 800, 180, QColor(58, 123, 213), QColor(240, 194, 123)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage photo(c.side, c.side, QImage::Format_ARGB32);
+        QPainter p(&photo);
+        QLinearGradient shade(0, 0, 0, c.side);
+        shade.setColorAt(0, c.top);
+        shade.setColorAt(1, c.bottom);
+        p.fillRect(photo.rect(), shade);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        const double middle = c.side / 2.0;
+        p.drawEllipse(QPointF(middle, middle), c.radius, c.radius);
+        p.end();
 
-    QImage out;
-    ASSERT_TRUE(out.loadFromData(media_images::cutOut(pngOf(photo))));
-    for (const QPoint at : {QPoint(0, 0), QPoint(100, 2), QPoint(199, 100), QPoint(100, 197), QPoint(5, 190), QPoint(100, 40)})
-        EXPECT_EQ(out.pixelColor(at).alpha(), 0) << at.x() << "," << at.y();
-    EXPECT_EQ(out.pixelColor(100, 100).alpha(), 255);
-    EXPECT_EQ(out.pixelColor(100, 60).alpha(), 255);
-    int clear = 0;
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            clear += out.pixelColor(x, y).alpha() == 0 ? 1 : 0;
-    const double outside = 200.0 * 200 - 3.14159 * 50 * 50;
-    EXPECT_GT(clear, 0.95 * outside);
-    EXPECT_LT(clear, outside + 200);
+        QImage out;
+        ASSERT_TRUE(out.loadFromData(media_images::cutOut(pngOf(photo))));
+        const int last = c.side - 1;
+        for (const QPoint at : {QPoint(0, 0), QPoint(c.side / 2, 2), QPoint(last, c.side / 2), QPoint(c.side / 2, last - 2),
+                                QPoint(5, last - 10), QPoint(c.side / 2, c.side / 2 - c.radius - 10)})
+            EXPECT_EQ(out.pixelColor(at).alpha(), 0) << at.x() << "," << at.y();
+        for (const QPoint at : {QPoint(c.side / 2, c.side / 2), QPoint(c.side / 2, c.side / 2 - c.radius + 10),
+                                QPoint(c.side / 2, c.side / 2 + c.radius - 10), QPoint(c.side / 2 - c.radius + 10, c.side / 2)})
+            EXPECT_EQ(out.pixelColor(at).alpha(), 255) << at.x() << "," << at.y();
+        int clear = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                clear += out.pixelColor(x, y).alpha() == 0 ? 1 : 0;
+        const double outside = double(c.side) * c.side - 3.14159 * c.radius * c.radius;
+        EXPECT_GT(clear, 0.95 * outside);
+        EXPECT_LT(clear, outside + 8 * c.radius);
+    }
 }
 
 TEST(MediaImages, CutOutRefusesAPictureWithoutABackground)
@@ -667,3 +684,4 @@ TEST_F(MediaToolRoutes, VoiceoverJobAddsSpokenSoundToTheVideo)
                   .status,
               422);
 }
+

@@ -28,4 +28,30 @@ QLabel[class~="preview-variant-number"] { background: {primary16}; color: {prima
 QFrame[class~="preview-hook"] { background: rgba(224, 64, 251, 26); border: 1px solid rgba(224, 64, 251, 89);
     border-radius: 12px; }
 QLabel[class~="preview-hook-label"] { color: #E040FB; font-weight: 700; font-size: 11px; }
+
+/* The chat: its canvas, sheets, attachments and the stop link while a reply streams. */
+QWidget[class~="canvas-panel"] { background: {surface}; border-left: 1px solid {border}; }
+QWidget[class~="canvas-footer"] { background: {card}; border-top: 1px solid {border}; }
+QPushButton[class~="chat-stop"] { color: {error}; border: none; background: transparent; font-weight: 600; }
+QLabel[class~="chat-excerpt"] { background: {card}; border: 1px solid {border}; border-radius: 12px; padding: 12px;
+    color: {text}; }
+QLabel[class~="chat-image-attachment"] { background: #1E1E24; border-radius: 10px; color: #ffffff; padding: 6px; }
+/* The canvas's post mockups keep each platform's own dark look in either theme. */
+QFrame[class~="mockup-card"] { border-radius: 12px; }
+QFrame[class~="mockup-card"][platform="linkedin"] { background: #1B1F23; border: 1px solid #30363D; }
+QFrame[class~="mockup-card"][platform="x"] { background: #000000; border: 1px solid #2F3336; }
+QFrame[class~="mockup-card"][platform="instagram"] { background: #121212; border: 1px solid #262626; }
+QFrame[class~="mockup-divider"] { background: #30363D; border: none; }
+QWidget[class~="mockup-text"] { background: transparent; }
+QWidget[class~="mockup-ink"] { color: #ffffff; }
+QWidget[class~="mockup-muted-linkedin"] { color: #B0B7C0; }
+QWidget[class~="mockup-muted-x"] { color: #71767B; }
+QLabel[class~="mockup-counter"] { color: #71767B; background: rgba(255, 255, 255, 15); padding: 2px 8px; border-radius: 8px; }
+QLabel[class~="mockup-counter"][overLimit="true"] { color: #F4212E; background: rgba(244, 33, 46, 51); }
+QPushButton[class~="mockup-pill"] { background: {card}; border: 1px solid {border}; border-radius: 14px; padding: 5px 12px;
+    color: {text3}; }
+QPushButton[class~="mockup-pill"][on="true"] { color: {text}; font-weight: 700; }
+QPushButton[class~="mockup-pill"][on="true"][platform="linkedin"] { background: rgba(10, 102, 194, 46); border: 1.5px solid #0A66C2; }
+QPushButton[class~="mockup-pill"][on="true"][platform="twitter"] { background: rgba(29, 161, 242, 46); border: 1.5px solid #1DA1F2; }
+QPushButton[class~="mockup-pill"][on="true"][platform="instagram"] { background: rgba(225, 48, 108, 46); border: 1.5px solid #E1306C; }
 )QSS";

@@ -309,6 +309,10 @@ WorkspaceDetailPage::WorkspaceDetailPage(Workspace workspace, QWidget *parent)
     _tabs->addWidget(_buildToolsTab());
     _column->addWidget(_tabs, 1);
     connect(_tabBar, &QTabBar::currentChanged, _tabs, &QStackedWidget::setCurrentIndex);
+    connect(_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (_refreshControl)
+            _refreshControl->setVisible(index == overviewTab);
+    });
 
     auto *create = new CreateButton(this);
     _createButton = create;
@@ -448,6 +452,9 @@ QWidget *WorkspaceDetailPage::_buildWorkspaceHeader()
     about->setTextFormat(Qt::PlainText);
     style::addClass(about, description.isEmpty() ? u"body-md text-tertiary"_s : u"body-md"_s);
     top->addWidget(about, 1, Qt::AlignVCenter);
+    // The Overview's refresh sits here rather than in an empty row above its first card.
+    if (_refreshControl)
+        top->addWidget(_refreshControl, 0, Qt::AlignTop);
     column->addLayout(top);
 
     auto *stats = new QHBoxLayout;
@@ -514,6 +521,7 @@ QWidget *WorkspaceDetailPage::_buildOverviewTab()
     auto *tab = new WorkspaceHomeTab(_currentWorkspace, _connections, std::move(actions));
     tab->setObjectName(u"WorkspaceHomeTab"_s);
     _homeTab = tab;
+    _refreshControl = tab->takeRefreshControl();
     return tab;
 }
 

@@ -164,6 +164,7 @@ private:
     QTabBar *_tabBar = nullptr;
     QStackedWidget *_tabs = nullptr;
     QPointer<WorkspaceHomeTab> _homeTab;
+    QPointer<QWidget> _refreshControl;   // the Overview's, shown in the header
     WorkspaceConnectionsSection *_connections = nullptr;   // owned by the home tab
     ContentTabView *_postsView = nullptr;
     ContentTabView *_draftsView = nullptr;

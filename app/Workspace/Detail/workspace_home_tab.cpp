@@ -390,21 +390,30 @@ WorkspaceHomeTab::WorkspaceHomeTab(Workspace workspace, QWidget *connections, Ac
     _page = new QVBoxLayout(page);
     _page->setSpacing(kSectionGap);
 
-    auto *toolbar = new QHBoxLayout;
+    // The refresh control stands in a row of its own until a page takes it into its header.
+    _toolbar = new QWidget;
+    _toolbar->setObjectName(u"refreshRow"_s);
+    auto *toolbar = new QHBoxLayout(_toolbar);
     toolbar->setContentsMargins(0, 0, 0, 0);
     toolbar->addStretch();
+    _refreshControl = new QWidget(_toolbar);
+    _refreshControl->setObjectName(u"refreshControl"_s);
+    auto *control = new QHBoxLayout(_refreshControl);
+    control->setContentsMargins(0, 0, 0, 0);
+    control->setSpacing(4);
     _spinner = new ProgressSpinner(18, 2, ColorRole::primary);
     _spinner->setObjectName(u"refreshSpinner"_s);
     _spinner->hide();
-    toolbar->addWidget(_spinner);
+    control->addWidget(_spinner);
     _refresh = new QToolButton;
     _refresh->setObjectName(u"refreshButton"_s);
     _refresh->setToolTip(u"Refresh (F5)"_s);
     _refresh->setAccessibleName(u"Refresh"_s);
     _refresh->setIconSize(QSize(18, 18));
     connect(_refresh, &QToolButton::clicked, this, [this] { load(true); });
-    toolbar->addWidget(_refresh);
-    _page->addLayout(toolbar);
+    control->addWidget(_refresh);
+    toolbar->addWidget(_refreshControl);
+    _page->addWidget(_toolbar);
     _page->addStretch();
 
     _scroll->setWidget(page);
@@ -435,6 +444,16 @@ WorkspaceHomeTab::~WorkspaceHomeTab()
 {
     // The scroll animation belongs to the tab and stops with it.
     _scrollAnimation->stop();
+}
+
+QWidget *WorkspaceHomeTab::takeRefreshControl()
+{
+    if (_toolbar) {
+        _refreshControl->setParent(nullptr);
+        _page->removeWidget(_toolbar);
+        delete _toolbar;
+    }
+    return _refreshControl;
 }
 
 QString WorkspaceHomeTab::communityInviteUrl()
@@ -518,6 +537,8 @@ void WorkspaceHomeTab::setWorkspace(const Workspace &workspace)
 
 void WorkspaceHomeTab::_syncRefreshControl()
 {
+    if (!_spinner || !_refresh)
+        return;
     const QColor accent = _accent();
     _spinner->setFixedColor(accent);
     _spinner->setVisible(_loadsRunning > 0);
@@ -688,7 +709,8 @@ void WorkspaceHomeTab::render()
         fillSide(body);
     }
 
-    _page->insertWidget(1, _body);
+    // Before the closing stretch.
+    _page->insertWidget(_page->count() - 1, _body);
     _body->show();
     QTimer::singleShot(0, this, [this, scrolled] { _scroll->verticalScrollBar()->setValue(scrolled); });
 }

@@ -52,6 +52,10 @@ public:
     int newFileCount() const { return _newFileCount; }
     bool isTwoColumn() const { return _twoColumn; }
 
+    // The spinner and refresh button, for a page that shows them in its own header; the tab's
+    // row that held them goes. The tab keeps driving them; their owner is the new parent.
+    QWidget *takeRefreshControl();
+
     // The community's group-invite address. A build setting (VANTREL_COMMUNITY_INVITE_URL);
     // tests replace it.
     static QString communityInviteUrl();
@@ -103,7 +107,10 @@ private:
     QScrollArea *_scroll = nullptr;
     QVBoxLayout *_page = nullptr;
     QWidget *_body = nullptr;
-    QToolButton *_refresh = nullptr;
-    ProgressSpinner *_spinner = nullptr;
+    QPointer<QWidget> _toolbar;
+    QPointer<QWidget> _refreshControl;
+    // Guarded: once taken, the control dies with the page that shows it.
+    QPointer<QToolButton> _refresh;
+    QPointer<ProgressSpinner> _spinner;
     QVariantAnimation *_scrollAnimation = nullptr;
 };

@@ -6,7 +6,9 @@
 #include "Chat/chat_page.h"
 #include "Chat/chat_widgets.h"
 #include "Chat/message_bubble.h"
+#include "Chat/social_post_mockups.h"
 #include "Components/connector_approval_card.h"
+#include "Components/markdown_view.h"
 #include "Components/optimistic_action_coordinator.h"
 #include "Services/Api/rag_service.h"
 #include "Services/Backend/api_config.h"
@@ -505,4 +507,78 @@ TEST(ChatCards, TheConfirmButtonKeepsItsWholeLabelInTheWindowsFont)
     auto *confirm = card->findChild<QPushButton *>(u"actionConfirm"_s);
     ASSERT_NE(confirm, nullptr);
     EXPECT_GE(confirm->width(), confirm->fontMetrics().horizontalAdvance(u"Confirm & Execute"_s) + 2 * 14);
+}
+
+// A reply quotes brand names and messages as typed: a tag in them shows as its characters,
+// while the reply's own Markdown still renders.
+TEST(ChatMarkdown, TagsInARepliesTextShowAsTyped)
+{
+    MarkdownView view(QColor(0x7c, 0x5c, 0xfc));
+    view.setMarkdown(u"Ideas for **Orange Grove <b>Kitchen</b>**:\n\n1. A <i>tour</i> <script>x</script>\n2. A <a href=\"https://x.test\">link</a>"_s);
+    QStringList shown;
+    for (TextBlock *block : view.findChildren<TextBlock *>())
+        shown << block->shownText();
+    const QString all = shown.join(u'\n');
+    EXPECT_TRUE(all.contains(u"Ideas for Orange Grove <b>Kitchen</b>:"_s)) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"A <i>tour</i> <script>x</script>"_s)) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"<a href=\"https://x.test\">link</a>"_s)) << all.toStdString();
+    EXPECT_FALSE(all.contains(u"**"_s)) << "the reply's own emphasis still renders";
+}
+
+// A workspace that never linked a tool has none connected; a tool the backend has linked for it
+// is the one the chat counts.
+TEST_F(ChatScreen, OnlyTheToolsTheWorkspaceLinkedCountAsConnected)
+{
+    auto &permissions = ConnectorPermissionService::instance();
+    // Generous: every status read must have answered for the set to be whole.
+    permissions.setFetchLimitForTesting(10s);
+    EXPECT_TRUE(runTask(permissions.fetchConnectedConnectors(workspace.id, workspace)).isEmpty());
+
+    backend::ConnectorStore(backend.server().database())
+        .connect(workspace.id, u"gdrive"_s, user.uid, QJsonObject{{u"folder_path"_s, u"/Vantrel"_s}},
+                 u"2026-01-01T00:00:00Z"_s);
+    EXPECT_EQ(runTask(permissions.fetchConnectedConnectors(workspace.id, workspace)), QSet<QString>{u"google_drive"_s});
+}
+
+// Each platform's mockup shows who posts and what, in the platform's own look; the X mockup's
+// counter says when the text runs over.
+TEST(ChatMockups, EachPlatformShowsTheNameAndTheText)
+{
+    social_post_mockups::State state;
+    state.workspace.name = u"Zest & Crumb Bakery"_s;
+    state.accent = QColor(0x7c, 0x5c, 0xfc);
+    state.current.title = u"Winter menu"_s;
+    state.current.text = u"Blood orange loaf is back."_s;
+    for (const QString &platform : {u"linkedin"_s, u"twitter"_s, u"instagram"_s}) {
+        SCOPED_TRACE(platform.toStdString());
+        state.previewPlatform = platform;
+        std::unique_ptr<QWidget> view(social_post_mockups::buildMockupPreviewView(state, {}, {}));
+        view->resize(690, 600);
+        view->show();
+        QApplication::processEvents();
+        auto *card = view->findChild<QFrame *>(u"postMockup"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->property("platform").toString(), platform == u"twitter"_s ? u"x"_s : platform);
+        auto *text = view->findChild<QLabel *>(u"mockupText"_s);
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->text().contains(u"Blood orange loaf is back."_s));
+        // The poster's name (or handle) is on screen with room to be read.
+        const QString shownName = platform == u"instagram"_s ? u"zest&crumbbakery"_s : u"Zest & Crumb Bakery"_s;
+        QLabel *name = nullptr;
+        for (QLabel *l : view->findChildren<QLabel *>()) {
+            auto *elided = qobject_cast<ElidedLabel *>(l);
+            if ((elided ? elided->fullText() : l->text()) == shownName || l->text().startsWith(u"<b>zest&amp;crumbbakery</b>"_s))
+                name = l;
+        }
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->isVisible());
+        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(shownName) / 2) << name->width();
+    }
+    state.previewPlatform = u"twitter"_s;
+    state.current.text = QString(281, u'x');
+    std::unique_ptr<QWidget> view(social_post_mockups::buildMockupPreviewView(state, {}, {}));
+    auto *counter = view->findChild<QLabel *>(u"xCounter"_s);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->text(), u"281 / 280"_s);
+    EXPECT_TRUE(counter->property("overLimit").toBool());
 }

@@ -7,10 +7,13 @@
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -241,4 +244,46 @@ TEST_F(PickerSheets, DescriptionsOnlyStartReadingConnectorsAndAllowOnceIsSpent)
     EXPECT_TRUE(detect::mayRunWithoutAsking(u"w1"_s, u"notion"_s));
     service.grantAlwaysAllow(u"w1"_s, u"slack"_s);
     EXPECT_FALSE(detect::mayRunWithoutAsking(u"w1"_s, u"slack"_s));
+}
+
+// The list is built again when the connectors answer; the keyboard stays in the sheet, so
+// Escape still closes it and nothing under it takes the key.
+TEST_F(PickerSheets, EscapeClosesTheConnectorSheetAfterItsListArrives)
+{
+    server.answer("GET", u"/workspaces/w1/connectors"_s,
+                  ScriptedAnswer::trickle(200, {R"({"connectors":[)", R"({"id":"slack","is_connected":true}]})"},
+                                          std::chrono::milliseconds(100), "application/json"));
+    QWidget host;
+    host.resize(800, 700);
+    auto *under = new QLineEdit(&host);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    under->setFocus();
+    auto *picker = new ConnectorPickerModal(u"w1"_s, workspace(u"w1"_s, {}), {});
+    QPointer<ConnectorPickerModal> alive = picker;
+    const VSheetOptions options;
+    auto closed = VSheet::open(&host, picker, options);
+    ASSERT_TRUE(waitUntil([&] { return alive && !alive->isLoading(); }));
+    pump(5);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(VSheet::of(focused) != nullptr) << focused->metaObject()->className();
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return closed.isReady(); }));
+    EXPECT_TRUE(under->text().isEmpty());
+}
+
+// With no tool connected the sheet offers to connect one, its whole label with the "&" shown.
+TEST_F(PickerSheets, AnEmptyConnectorSheetOffersTheIntegrationsWithItsWholeLabel)
+{
+    server.answer("GET", u"/workspaces/w1/connectors"_s, ScriptedAnswer::json(200, R"({"connectors":[]})"));
+    ConnectorPickerModal picker(u"w1"_s, workspace(u"w1"_s, {}), {});
+    ASSERT_TRUE(waitUntil([&] { return !picker.isLoading(); }));
+    picker.show();
+    auto *connectTools = findByObjectName<QPushButton>(&picker, u"connectorsConnect"_s);
+    ASSERT_NE(connectTools, nullptr);
+    EXPECT_EQ(connectTools->text(), u"Connect Tools & Integrations"_s);
+    EXPECT_GE(connectTools->width(), connectTools->fontMetrics().horizontalAdvance(connectTools->text()));
+    EXPECT_GE(connectTools->minimumWidth(), connectTools->fontMetrics().horizontalAdvance(connectTools->text()));
 }

@@ -439,3 +439,35 @@ TEST(IntroductionFirstFrame, LooksTheSameWithTheFirstScreenRulesAsWithTheWholeSh
         }
     }
 }
+
+// Without a mouse: Tab reaches Continue (no invisible stop on the way), Space and Enter press it,
+// and the focus stays on the next page's button.
+TEST_F(Introduction, ContinueIsReachedWithTabAndPressedFromTheKeyboard)
+{
+    for (const int width : {1000, 420}) {
+        SCOPED_TRACE(width);
+        open(width);
+        host->navigator.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host->navigator));
+        QStringList stops;
+        for (int i = 0; i < 4 && !qobject_cast<IntroCtaButton *>(QApplication::focusWidget()); ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            stops << (focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
+                                                      : focused->objectName());
+            EXPECT_TRUE(stops.last() == u"introSkip"_s || stops.last() == u"introCta"_s) << stops.join(u", ").toStdString();
+        }
+        auto *cta = qobject_cast<IntroCtaButton *>(QApplication::focusWidget());
+        ASSERT_NE(cta, nullptr) << stops.join(u", ").toStdString();
+        QTest::keyClick(cta, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(page->currentIndex(), 1);
+        cta = qobject_cast<IntroCtaButton *>(QApplication::focusWidget());
+        ASSERT_NE(cta, nullptr);
+        QTest::keyClick(cta, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(page->currentIndex(), 2);
+        host.reset();
+    }
+}

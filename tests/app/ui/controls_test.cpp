@@ -554,6 +554,34 @@ TEST_F(ControlsTest, GradientButtonLooksIdleWhileItHasNoAction)
     EXPECT_EQ(fillAt(), idle);
 }
 
+// Reached with Tab, the button shows a ring where the keyboard is; Space presses it.
+TEST_F(ControlsTest, GradientButtonShowsWhereTheKeyboardIs)
+{
+    int presses = 0;
+    auto *button = shown(new GradientButton(u"Continue"_s, [&] { ++presses; }));
+    // On the top edge, halfway along: the ring's line, away from the label.
+    const auto edgeAt = [&] { return button->grab().toImage().pixelColor(button->width() / 2, 1); };
+    const auto middleAt = [&] { return button->grab().toImage().pixelColor(GradientButton::kHeight / 2, GradientButton::kHeight / 2); };
+    auto *focusable = button->findChild<PressableScale *>();
+    ASSERT_NE(focusable, nullptr);
+    ASSERT_TRUE(focusable->focusPolicy() & Qt::TabFocus);
+    // The window may have given it the focus when it opened.
+    focusable->clearFocus();
+    QApplication::processEvents();
+    const QColor edge = edgeAt();
+    const QColor middle = middleAt();
+    focusable->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(focusable->hasFocus());
+    EXPECT_NE(edgeAt(), edge);
+    EXPECT_EQ(middleAt(), middle) << "the fill stays as it was";
+    QTest::keyClick(focusable, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return presses == 1; }));
+    focusable->clearFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(edgeAt(), edge);
+}
+
 // ---- TipBanner ----
 
 TEST_F(ControlsTest, TipBannerRotatesAndPausesWhileHovered)

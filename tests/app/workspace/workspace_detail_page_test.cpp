@@ -460,3 +460,30 @@ TEST_F(DetailPageTest, LeavingTheCalendarReloadsTheListsAndTheOverviewWhateverIt
                && page->tabView(WorkspaceDetailPage::projectsTab)->cards().size() == 1 && !overview.isEmpty();
     }));
 }
+
+TEST_F(DetailPageTest, TheOverviewsRefreshSitsInTheHeaderAndReloadsTheOverview)
+{
+    open(workspaceRecord(), QSize(1280, 860));
+    WorkspaceHomeTab *home = page->homeTab();
+    ASSERT_NE(home, nullptr);
+    // No row of its own above the first card: the button stands in the workspace header,
+    // and it still does so after the header was built again from the fresh copy.
+    ASSERT_TRUE(waitUntil([&] { return page->currentWorkspace().brandName.has_value() && !home->isRefreshing(); }));
+    EXPECT_EQ(findByObjectName(home, u"refreshRow"_s), nullptr);
+    QToolButton *refresh = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *header = page->findChild<QWidget *>(u"workspaceHeader"_s);
+        refresh = header ? action(header, u"refreshButton"_s) : nullptr;
+        return refresh && isShown(refresh);
+    }));
+
+    QSignalSpy reloaded(home, &WorkspaceHomeTab::loadFinished);
+    click(refresh);
+    EXPECT_TRUE(waitUntil([&] { return !reloaded.isEmpty(); }));
+
+    // It refreshes the Overview alone, so it shows only there.
+    page->selectTab(WorkspaceDetailPage::postsTab);
+    EXPECT_FALSE(isShown(refresh));
+    page->selectTab(WorkspaceDetailPage::overviewTab);
+    EXPECT_TRUE(isShown(refresh));
+}

@@ -229,6 +229,24 @@ TEST_F(WorkspaceSwitcherSheet, APickMakesTheWorkspaceActiveBeforeItCompletes)
     EXPECT_EQ(context().activeWorkspace()->id, gymId);
 }
 
+// Enter in the search picks the workspace when the search leaves one; with several it waits.
+TEST_F(WorkspaceSwitcherSheet, EnterInTheSearchPicksTheOnlyMatch)
+{
+    auto outcome = openSwitcher();
+    searchField()->setText(u"c"_s);
+    ASSERT_GT(items().size(), 1);
+    handKey(searchField(), Qt::Key_Return);
+    pump(10);
+    EXPECT_FALSE(outcome->done);
+    searchField()->setText(u"bak"_s);
+    ASSERT_EQ(itemTitles(), QStringList{u"Sweet Crumbs"_s});
+    handKey(searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+    ASSERT_TRUE(outcome->value && *outcome->value);
+    EXPECT_EQ((*outcome->value)->id, bakeryId);
+    EXPECT_EQ(context().activeWorkspace()->id, bakeryId);
+}
+
 TEST_F(WorkspaceSwitcherSheet, DismissingCompletesWithNoneAndChangesNothing)
 {
     runTask(context().setActive(context().workspaces().at(1)));
