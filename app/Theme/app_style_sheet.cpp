@@ -1,6 +1,7 @@
 #include "Theme/app_style_sheet.h"
 
 #include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_typography.h"
 
@@ -381,6 +382,34 @@ QString withTokens(QStringView text, const QHash<QString, QString> &tokens)
     return out;
 }
 
+// The tone rules written out for each tone: the accents, then the theme colours that follow the
+// active theme.
+QString toneRules(const AppColors &c)
+{
+    QList<std::pair<QString, QColor>> tones;
+    for (const AccentToken token : allAccents())
+        tones.append({accentName(token), accentColor(token)});
+    tones.append({u"primary"_s, c.primary});
+    tones.append({u"success"_s, c.success});
+    tones.append({u"warning"_s, c.warning});
+    tones.append({u"error"_s, c.error});
+    tones.append({u"info"_s, c.info});
+    tones.append({u"text"_s, c.textPrimary});
+    tones.append({u"text2"_s, c.textSecondary});
+    tones.append({u"text3"_s, c.textTertiary});
+    const QString rules = QString::fromUtf8(feature_rules::tones);
+    QString out;
+    QHash<QString, QString> t;
+    for (const auto &[name, color] : std::as_const(tones)) {
+        t[u"toneName"_s] = name;
+        t[u"tone"_s] = css(color);
+        for (const int percent : {8, 10, 12, 15, 20, 30, 40, 50})
+            t[u"tone"_s + QString::number(percent)] = css(withOpacity(color, percent / 100.0));
+        out += withTokens(rules, t);
+    }
+    return out;
+}
+
 } // namespace
 
 QString build(const AppColors &c, const QString &assetDir, Rules rules)
@@ -397,6 +426,7 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"divider"_s] = css(c.divider);
     t[u"primary"_s] = css(c.primary);
     t[u"primary8"_s] = css(withOpacity(c.primary, 0.08));
+    t[u"primary10"_s] = css(withOpacity(c.primary, 0.10));
     t[u"primary12"_s] = css(withOpacity(c.primary, 0.12));
     t[u"primary15"_s] = css(withOpacity(c.primary, 0.15));
     t[u"primary16"_s] = css(withOpacity(c.primary, 0.16));
@@ -463,6 +493,7 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
                                     feature_rules::settings, feature_rules::video, feature_rules::creation,
                                     feature_rules::home})
             sheet += QString::fromUtf8(feature);
+        sheet += toneRules(c);
     }
     sheet += QString::fromUtf8(kFocusRing);
     // Class lists first: they contain tokens of their own.

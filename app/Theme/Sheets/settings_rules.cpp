@@ -25,4 +25,74 @@ QToolButton[class~="chip"][class~="chip-whatsapp"]:checked { background: rgba(37
 QToolButton[class~="chip"][class~="chip-telegram"]:checked { background: rgba(0, 136, 204, 0.15); border-color: #0088CC; color: #0088CC; }
 QToolButton[class~="chip"][class~="chip-success"]:checked { background: {success12}; border-color: {success}; color: {success}; }
 QToolButton[class~="chip"][class~="chip-warning"]:checked { background: {warning10}; border-color: {warning}; color: {warning}; }
+
+/* The settings hub: its rows and rail entries, the search box, the segments. */
+QPushButton[class~="hub-tap"] { background: transparent; border: none; text-align: left; border-radius: 12px; }
+QPushButton[class~="hub-tap"]:hover { background: rgba(127, 127, 127, 26); }
+QLineEdit[class~="hub-search"] { border: 1px solid {border}; border-radius: 12px; padding: 0 10px; }
+QLineEdit[class~="hub-search"][class~="hub-search-active"] { border-color: {primary}; }
+QPushButton[class~="hub-segment"] { background: transparent; border: 1px solid {border}; border-radius: 12px; }
+QPushButton[class~="hub-segment"][class~="hub-segment-on"] { background: {primary15}; border-color: {primary}; color: {primary}; font-weight: 600; }
+QLabel[class~="hub-rail-title-on"] { font-weight: 700; }
+QLabel[class~="hub-rail-dot"] { border-radius: 3px; }
+
+/* Appearance: whole-row choices, the mode's round mark, the shades' labels on their own dark
+   tone in either theme, the live preview in the active colours. */
+QPushButton[class~="appearance-row"] { text-align: left; padding: 0; }
+QPushButton[class~="appearance-mode"] { min-height: 68px; background: {card}; border: 1px solid {border}; border-radius: 16px; }
+QPushButton[class~="appearance-mode"][class~="appearance-on"] { background: {primary10}; border: 2px solid {primary}; }
+QPushButton[class~="appearance-mode"]:focus { border-color: {text2}; }
+QPushButton[class~="appearance-shade"] { min-height: 54px; background: transparent; border: 1px solid transparent; border-radius: 12px; }
+QPushButton[class~="appearance-shade"][class~="appearance-on"] { border-width: 2px; }
+QLabel[class~="appearance-mode-mark"] { background: {surface}; border-radius: 20px; border: none; }
+QLabel[class~="appearance-mode-mark"][class~="appearance-on"] { background: {primary}; }
+QLabel[class~="appearance-shade-name"] { color: #ffffff; background: transparent; border: none; }
+QLabel[class~="appearance-shade-line"] { color: rgba(255, 255, 255, 128); background: transparent; border: none; }
+QFrame[class~="appearance-preview"] { background: {card}; border: 1px solid {border}; border-radius: 20px; }
+QFrame[class~="appearance-preview-strip"] { background: {surface}; border-radius: 12px; }
+QPushButton[class~="appearance-preview-primary"] { background: {primary}; color: #ffffff; border: none; border-radius: 12px; font-weight: 600; }
+QPushButton[class~="appearance-preview-secondary"] { background: transparent; color: {text}; border: 1px solid {border}; border-radius: 12px; font-weight: 600; }
+
+/* Email notifications: the header card tinted from rose to orchid, the test buttons, the pill. */
+QFrame[class~="email-intro"] { border-radius: 18px; border: 1px solid rgba(244, 63, 94, 89);
+    background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 rgba(244, 63, 94, 41), stop: 1 rgba(190, 61, 220, 41)); }
+QPushButton[class~="email-test"] { border-radius: 12px; padding: 8px 14px; font-weight: 600; }
+QLabel[class~="email-pill"] { border-radius: 10px; padding: 3px 10px; }
+
+/* About: the careers button. */
+QPushButton[class~="about-careers"] { border-radius: 12px; padding: 10px; font-weight: 600; margin: 8px 16px 12px 16px; }
+
+/* History: the open item's icon and its sections' headings. */
+QLabel[class~="history-icon"] { border-radius: 12px; }
+QLabel[class~="history-section-title"] { padding: 6px 10px; border-radius: 6px; }
+
+/* Studio insights: the pills, the legend's current-streak square. */
+QLabel[class~="insights-pill"] { border-radius: 10px; padding: 2px 10px; }
+QLabel[class~="insights-current"] { border: 1px solid {primary}; border-radius: 3px; }
+QLabel[class~="interface-kind"] { font-weight: 700; }
+
+/* Privacy: the incognito card's edge and note while it is on, the export and purge buttons. */
+QFrame[class~="privacy-incognito-on"] { border: 1px solid rgba(99, 102, 241, 128); }
+QLabel[class~="privacy-strip"] { border-radius: 10px; padding: 8px 12px; margin: 6px 16px 0 16px; }
+QPushButton[class~="privacy-action"] { border-radius: 12px; padding: 8px 14px; font-weight: 600; }
+QLabel[class~="engine-badge"] { border-radius: 6px; padding: 2px 6px; font-size: 9px; font-weight: 800; letter-spacing: 0.6px; }
+
+/* The developer pages: tags, copy fields and code in monospace, the agents banner in indigo to
+   violet with white on it in either theme, the platform chips and the app cards' edge. */
+QLabel[class~="developer-tag"] { border-radius: 8px; padding: 2px 8px; }
+QLabel[class~="developer-mono"], QLineEdit[class~="developer-mono"], QPlainTextEdit[class~="developer-mono"] { font-family: monospace; }
+QPushButton[class~="developer-accent-button"] { border: none; border-radius: 8px; padding: 8px 14px; font-weight: 600; }
+QFrame[class~="card"][class~="developer-app"] { border: 1px solid {divider}; }
+QFrame[class~="developer-warning"] { border-radius: 10px; }
+QFrame[class~="developer-banner"] { border-radius: 14px; background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #6366F1, stop: 1 #8B5CF6); }
+QFrame[class~="developer-banner"] QLabel { color: white; background: transparent; }
+QPushButton[class~="developer-banner-docs"] { background: white; color: #4F46E5; border: none; border-radius: 8px; padding: 6px 12px; font-weight: 600; }
+QPushButton[class~="developer-platform"] { border-radius: 16px; padding: 6px 12px; }
+QLabel[class~="custom-mcp-category"] { font-weight: 600; }
+QFrame[class~="card"][class~="custom-mcp-server"] { border: 1px solid {divider}; }
+QFrame[class~="card"][class~="custom-mcp-server"][class~="custom-mcp-connected"] { border-color: rgba(16, 185, 129, 77); }
+QLabel[class~="custom-mcp-result"] { font-family: monospace; border-radius: 8px; padding: 8px; }
+QPushButton[class~="bot-action"] { border: none; border-radius: 12px; font-weight: 600; padding: 12px; }
+QLabel[class~="bot-result"] { background: {surface}; border-radius: 10px; padding: 10px; }
+QLabel[class~="bot-badge"] { border-radius: 8px; font-weight: 700; }
 )QSS";
