@@ -362,7 +362,7 @@ QWidget *DeveloperMcpPage::_buildAppCard(const QJsonObject &app)
 
     auto *card = new QFrame;
     card->setObjectName(u"appCard"_s);
-    style::addClass(card, active ? u"card developer-app tone-edge"_s : u"card developer-app"_s);
+    style::addClass(card, active ? u"card tone-edge"_s : u"card developer-app-off"_s);
     style::setTone(card, AccentToken::indigo);
     auto *layout = new QVBoxLayout(card);
 

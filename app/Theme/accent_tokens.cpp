@@ -41,8 +41,11 @@ constexpr Accent kAccents[] = {
     {AccentToken::deepIndigo, "deepIndigo", 0x4F46E5},
     {AccentToken::liveGreen, "liveGreen", 0x22C55E},
     {AccentToken::lilac, "lilac", 0x9D7BFF},
+    {AccentToken::aqua, "aqua", 0x00F2FE},
+    {AccentToken::hotPink, "hotPink", 0xFF007F},
     {AccentToken::slate, "slate", 0x94A3B8},
     {AccentToken::grey, "grey", 0x8A8AA0},
+    {AccentToken::neutral, "neutral", 0x6B7280},
     {AccentToken::linkedIn, "linkedIn", 0x0A66C2},
     {AccentToken::reddit, "reddit", 0xFF4500},
     {AccentToken::youtube, "youtube", 0xFF0000},
@@ -57,6 +60,9 @@ constexpr Accent kAccents[] = {
     {AccentToken::semrush, "semrush", 0xFF642D},
     {AccentToken::sheets, "sheets", 0x0F9D58},
     {AccentToken::resolve, "resolve", 0xE11D48},
+    {AccentToken::calendly, "calendly", 0x006BFF},
+    {AccentToken::premiere, "premiere", 0x818CF8},
+    {AccentToken::finalCut, "finalCut", 0x22D3EE},
     {AccentToken::destructive, "destructive", 0xEF4444},
 };
 

@@ -12,12 +12,12 @@ class QWidget;
 enum class AccentToken {
     // Tones that only tell entries apart.
     violet, mint, amber, sky, magenta, coral, lavender, sun, periwinkle, lime, purple, royalViolet,
-    emerald, cyan, indigo, pink, rose, orange, deepAmber, blue, teal, orchid, deepIndigo, liveGreen, lilac,
+    emerald, cyan, indigo, pink, rose, orange, deepAmber, blue, teal, orchid, deepIndigo, liveGreen, lilac, aqua, hotPink,
     // Quiet entries: settings, legal.
-    slate, grey,
+    slate, grey, neutral,
     // Outside platforms in their own colours.
     linkedIn, reddit, youtube, whatsApp, zapier, google, telegram, canva, figma, adobe, apify, semrush,
-    sheets, resolve,
+    sheets, resolve, calendly, premiere, finalCut,
     // What cannot be undone.
     destructive,
 };

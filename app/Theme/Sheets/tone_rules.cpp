@@ -14,11 +14,15 @@ QLabel[class~="tone-dot"][tone="{toneName}"] { background: {tone}; }
 QLabel[class~="tone-outline"][tone="{toneName}"] { color: {tone}; border: 1px solid {tone}; }
 QLabel[class~="tone-note"][tone="{toneName}"] { color: {tone}; background: {tone8}; border: 1px solid {tone20}; }
 QFrame[class~="tone-wash"][tone="{toneName}"] { background: {tone8}; border: 1px solid {tone30}; }
+QFrame[class~="tone-status"][tone="{toneName}"] { border: 1px solid {tone60}; background: {tone20}; }
 QFrame[class~="tone-edge"][tone="{toneName}"] { border: 1px solid {tone}; }
 QPushButton[class~="tone-fill"][tone="{toneName}"], QToolButton[class~="tone-fill"][tone="{toneName}"] { background: {tone}; color: #ffffff; border: 1px solid {tone}; }
 QPushButton[class~="tone-fill"][tone="{toneName}"]:disabled { background: {tone50}; border-color: transparent; color: rgba(255, 255, 255, 170); }
 QPushButton[class~="tone-outline"][tone="{toneName}"], QToolButton[class~="tone-outline"][tone="{toneName}"] { color: {tone}; border: 1px solid {tone}; background: transparent; }
 QPushButton[class~="tone-outline"][tone="{toneName}"]:disabled { color: {tone50}; border-color: {tone50}; }
+QPushButton[class~="tone-line"][tone="{toneName}"] { color: {tone}; border: 1px solid {tone50}; background: transparent; }
+QPushButton[class~="tone-line"][tone="{toneName}"]:disabled { color: {tone30}; border-color: {tone30}; }
+QToolButton[class~="tone-hover-edge"][tone="{toneName}"]:hover { border-color: {tone60}; }
 QPushButton[class~="tone-picked"][tone="{toneName}"] { background: {tone12}; border: 1px solid {tone}; }
 QPushButton[class~="tone-soft"][tone="{toneName}"], QToolButton[class~="tone-soft"][tone="{toneName}"] { color: {tone}; background: {tone12}; border: 1px solid {tone}; }
 QPushButton[class~="tone-soft"][tone="{toneName}"]:disabled { color: rgba(128, 128, 128, 204); border-color: rgba(128, 128, 128, 128); }
