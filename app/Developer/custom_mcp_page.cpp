@@ -13,6 +13,7 @@
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
 #include "UI/Layout/page_frame.h"
+#include "UI/Layout/tinted_label.h"
 #include "Utils/detached_task.h"
 #include "engine/log.h"
 
@@ -27,7 +28,6 @@
 #include <QJsonParseError>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -55,23 +55,6 @@ const QString red = accentName(AccentToken::destructive);
 const QString amber = accentName(AccentToken::amber);
 const QString defaultArguments = u"{\n  \n}"_s;
 
-// A preset's category in the preset's own colour, which comes with the preset and follows no theme.
-class PresetColourLabel final : public QLabel {
-public:
-    PresetColourLabel(const QString &text, const QColor &colour) : QLabel(text), _colour(colour) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(_colour);
-        p.setFont(font());
-        p.drawText(contentsRect(), int(alignment()), text());
-    }
-
-private:
-    QColor _colour;
-};
 
 const QList<std::pair<QString, QString>> transports = {
     {u"streamable_http"_s, u"Streamable HTTP (Modern)"_s},
@@ -337,7 +320,7 @@ QWidget *CustomMcpPage::_buildTemplateCard(const QJsonObject &preset)
     name->setWordWrap(false);
     top->addWidget(name, 1);
     rows->addLayout(top);
-    auto *category = new PresetColourLabel(preset.value(u"category"_s).toString(u"Tools"_s).toUpper(), QColor(colour));
+    auto *category = new TintedLabel(preset.value(u"category"_s).toString(u"Tools"_s).toUpper(), QColor(colour));
     style::addClass(category, u"caption custom-mcp-category"_s);
     category->setObjectName(u"templateCategory"_s);
     rows->addWidget(category);

@@ -303,7 +303,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Connections/workspace_backup_dialog.cpp", kSheet, 4},
     {"Workspace/Connections/workspace_connections_section.cpp", kSheet, 5},
     {"Workspace/Detail/workspace_home_tab.cpp", kSheet, 1},
-    {"Workspace/Detail/workspace_list_page.cpp", kSheet, 1},
     {"Workspace/KnowledgeBase/document_viewer_sheet.cpp", kSheet, 2},
     {"Workspace/KnowledgeBase/inspiration_page.cpp", kSheet, 1},
     {"Workspace/KnowledgeBase/kb_ui.cpp", kSheet, 2},

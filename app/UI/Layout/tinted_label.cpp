@@ -1,0 +1,18 @@
+#include "UI/Layout/tinted_label.h"
+
+#include <QPainter>
+
+TintedLabel::TintedLabel(const QString &text, const QColor &color, QWidget *parent)
+    : QLabel(text, parent)
+    , _color(color)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void TintedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(_color);
+    p.setFont(font());
+    p.drawText(contentsRect(), int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0), text());
+}
