@@ -308,7 +308,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/KnowledgeBase/kb_ui.cpp", kSheet, 2},
     {"Workspace/KnowledgeBase/knowledge_base_page.cpp", kSheet, 1},
     {"Workspace/ProfileOptimizer/profile_optimizer_page.cpp", kSheet, 1},
-    {"Workspace/Projects/project_card.cpp", kSheet, 1},
     {"Workspace/Sharing/project_sharing_sheets.cpp", kSheet, 2},
     {"Workspace/Sharing/public_project_preview_page.cpp", kPage, 1},
     {"Workspace/Sharing/public_share_dialog.cpp", kHex, 1},

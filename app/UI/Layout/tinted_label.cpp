@@ -3,8 +3,13 @@
 #include <QPainter>
 
 TintedLabel::TintedLabel(const QString &text, const QColor &color, QWidget *parent)
+    : TintedLabel(text, std::function<QColor()>([color] { return color; }), parent)
+{
+}
+
+TintedLabel::TintedLabel(const QString &text, std::function<QColor()> color, QWidget *parent)
     : QLabel(text, parent)
-    , _color(color)
+    , _color(std::move(color))
 {
     setTextFormat(Qt::PlainText);
 }
@@ -12,7 +17,7 @@ TintedLabel::TintedLabel(const QString &text, const QColor &color, QWidget *pare
 void TintedLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setPen(_color);
+    p.setPen(_color());
     p.setFont(font());
     p.drawText(contentsRect(), int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0), text());
 }
