@@ -305,15 +305,18 @@ QPushButton *PageFrame::showError(const QString &message, const QString &retryTe
 {
     auto *view = new QWidget;
     view->setObjectName(u"pageError"_s);
+    // The retry stands right under the message, the two together in the middle.
     auto *column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 24);
-    column->addWidget(new AppErrorView(message, hint.isEmpty() ? AppErrorView::hint() : hint, view), 1);
+    column->addStretch(1);
+    column->addWidget(new AppErrorView(message, hint.isEmpty() ? AppErrorView::hint() : hint, view));
     auto *retry = new QPushButton(retryText, view);
     retry->setObjectName(u"retryButton"_s);
     retry->setCursor(Qt::PointingHandCursor);
     style::setClass(retry, u"primary"_s);
     connect(retry, &QPushButton::clicked, this, &PageFrame::retryRequested);
     column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
     setState(LoadState::error, view);
     return retry;
 }
