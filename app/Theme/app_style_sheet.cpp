@@ -382,6 +382,35 @@ QString withTokens(QStringView text, const QHash<QString, QString> &tokens)
     return out;
 }
 
+// The tone rules written out for each tone: the accents, then the theme colours that follow the
+// active theme.
+QString toneRules(const AppColors &c)
+{
+    QList<std::pair<QString, QColor>> tones;
+    for (const AccentToken token : allAccents())
+        tones.append({accentName(token), accentColor(token)});
+    tones.append({u"primary"_s, c.primary});
+    tones.append({u"success"_s, c.success});
+    tones.append({u"warning"_s, c.warning});
+    tones.append({u"error"_s, c.error});
+    tones.append({u"info"_s, c.info});
+    tones.append({u"accent"_s, c.accent});
+    tones.append({u"text"_s, c.textPrimary});
+    tones.append({u"text2"_s, c.textSecondary});
+    tones.append({u"text3"_s, c.textTertiary});
+    const QString rules = QString::fromUtf8(feature_rules::tones);
+    QString out;
+    QHash<QString, QString> t;
+    for (const auto &[name, color] : std::as_const(tones)) {
+        t[u"toneName"_s] = name;
+        t[u"tone"_s] = css(color);
+        for (const int percent : {8, 10, 12, 15, 20, 30, 40, 50, 60})
+            t[u"tone"_s + QString::number(percent)] = css(withOpacity(color, percent / 100.0));
+        out += withTokens(rules, t);
+    }
+    return out;
+}
+
 } // namespace
 
 QString build(const AppColors &c, const QString &assetDir, Rules rules)
@@ -472,6 +501,8 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     QString sheet = QString::fromUtf8(kSheet);
     sheet += QString::fromUtf8(feature_rules::shared);
     if (rules == Rules::all) {
+        // The tones first: a feature's rule naming a tone class beside its own refines it.
+        sheet += toneRules(c);
         for (const char *feature : {feature_rules::publishing, feature_rules::planning, feature_rules::knowledgeGrowth,
                                     feature_rules::settings, feature_rules::video, feature_rules::creation,
                                     feature_rules::home})
@@ -482,39 +513,6 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     for (const QString &list : {u"textClasses"_s, u"colorClasses"_s})
         t[list] = withTokens(t[list], t);
     return withTokens(sheet, t);
-}
-
-std::optional<QColor> toneColor(const AppColors &c, const QString &tone)
-{
-    const std::pair<const char *, QColor> themed[] = {
-        {"primary", c.primary}, {"success", c.success}, {"warning", c.warning}, {"error", c.error},
-        {"info", c.info},       {"accent", c.accent},   {"text", c.textPrimary}, {"text2", c.textSecondary},
-        {"text3", c.textTertiary},
-    };
-    for (const auto &[name, color] : themed) {
-        if (tone == QLatin1String(name))
-            return color;
-    }
-    for (const AccentToken token : allAccents()) {
-        if (accentName(token) == tone)
-            return accentColor(token);
-    }
-    return std::nullopt;
-}
-
-QString toneSheet(const AppColors &c, const QString &tone)
-{
-    const std::optional<QColor> color = toneColor(c, tone);
-    if (!color)
-        return {};
-    QHash<QString, QString> t;
-    t[u"toneName"_s] = tone;
-    t[u"tone"_s] = css(*color);
-    for (const int percent : {8, 10, 12, 15, 20, 30, 40, 50, 60})
-        t[u"tone"_s + QString::number(percent)] = css(withOpacity(*color, percent / 100.0));
-    t[u"text"_s] = css(c.textPrimary);
-    t[u"primary"_s] = css(c.primary);
-    return withTokens(QString::fromUtf8(feature_rules::tones), t);
 }
 
 } // namespace app_style_sheet

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <optional>
-
 // The one style sheet of the application, generated from a colour set and the type scale.
 namespace app_style_sheet {
 
@@ -20,13 +18,5 @@ QString build(const AppColors &colors, const QString &assetDir, Rules rules = Ru
 QString assetFolder(const AppColors &colors);
 // Writes the images that build() references for these colours; returns the folder.
 QString writeAssets(const AppColors &colors);
-
-// The colour of a tone (an accent's name or a theme colour's) in these colours; none for a name
-// that is neither.
-std::optional<QColor> toneColor(const AppColors &colors, const QString &tone);
-// The tone rules of one tone, for the widgets given that tone: written for the few widgets that
-// carry one rather than into the application's sheet, where every widget would be matched
-// against every tone.
-QString toneSheet(const AppColors &colors, const QString &tone);
 
 } // namespace app_style_sheet

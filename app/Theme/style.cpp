@@ -1,10 +1,6 @@
 #include "Theme/style.h"
 
-#include "Theme/app_style_sheet.h"
-#include "Theme/app_theme.h"
-
 #include <QPainterPath>
-#include <QPointer>
 #include <QRegion>
 #include <QStyle>
 #include <QVariant>
@@ -19,13 +15,6 @@ constexpr char kProperty[] = "class";
 QStringList classesOf(const QWidget *widget)
 {
     return widget->property(kProperty).toString().split(u' ', Qt::SkipEmptyParts);
-}
-
-// The rules of the widget's tone in the active colours, as its own sheet: the tone classes it
-// carries pick theirs from it.
-void applyTone(QWidget *widget)
-{
-    widget->setStyleSheet(app_style_sheet::toneSheet(AppThemeContext::colors(), widget->property("tone").toString()));
 }
 
 void store(QWidget *widget, const QStringList &classes)
@@ -87,20 +76,7 @@ void setTone(QWidget *widget, const QString &tone)
     if (!widget || widget->property("tone").toString() == tone)
         return;
     widget->setProperty("tone", tone);
-    applyTone(widget);
-    // Every toned widget takes the rules of its tone again when a theme is applied.
-    static QList<QPointer<QWidget>> toned;
-    static const bool following = [] {
-        QObject::connect(&AppTheme::instance(), &AppTheme::applied, &AppTheme::instance(), [] {
-            toned.removeAll(nullptr);
-            for (const QPointer<QWidget> &w : std::as_const(toned))
-                applyTone(w);
-        });
-        return true;
-    }();
-    Q_UNUSED(following);
-    if (!toned.contains(widget))
-        toned.append(widget);
+    repolish(widget);
 }
 
 void repolish(QWidget *widget)

@@ -1,9 +1,7 @@
 #include "Theme/Sheets/feature_rules.h"
 
-// A widget given a tone (style::setTone) takes these rules for it as its own sheet, and again
-// whenever a theme is applied; its tone classes draw in the tone: an entry's own accent or a
-// platform's colour. The rules give colours alone where a class of the widget's feature gives its
-// box, since the widget's own sheet outranks the application's.
+// A widget with a "tone" property (style::setTone) and one of these classes draws in its tone:
+// an entry's own accent or a platform's colour, in place of a sheet pasted on the widget.
 const char *const feature_rules::tones = R"QSS(
 QLabel[class~="tone-text"][tone="{toneName}"], QPushButton[class~="tone-text"][tone="{toneName}"],
 QLineEdit[class~="tone-text"][tone="{toneName}"], QPlainTextEdit[class~="tone-text"][tone="{toneName}"] { color: {tone}; }
@@ -18,7 +16,7 @@ QLabel[class~="tone-note"][tone="{toneName}"] { color: {tone}; background: {tone
 QFrame[class~="tone-wash"][tone="{toneName}"] { background: {tone8}; border: 1px solid {tone30}; }
 QFrame[class~="tone-status"][tone="{toneName}"] { border: 1px solid {tone60}; background: {tone20}; }
 QFrame[class~="tone-edge"][tone="{toneName}"] { border: 1px solid {tone}; }
-QPushButton[class~="tone-fill"][tone="{toneName}"], QToolButton[class~="tone-fill"][tone="{toneName}"] { background: {tone}; color: #ffffff; border-color: {tone}; }
+QPushButton[class~="tone-fill"][tone="{toneName}"], QToolButton[class~="tone-fill"][tone="{toneName}"] { background: {tone}; color: #ffffff; border: 1px solid {tone}; }
 QPushButton[class~="tone-fill"][tone="{toneName}"]:disabled { background: {tone50}; border-color: transparent; color: rgba(255, 255, 255, 170); }
 QPushButton[class~="tone-outline"][tone="{toneName}"], QToolButton[class~="tone-outline"][tone="{toneName}"] { color: {tone}; border: 1px solid {tone}; background: transparent; }
 QPushButton[class~="tone-outline"][tone="{toneName}"]:disabled { color: {tone50}; border-color: {tone50}; }
