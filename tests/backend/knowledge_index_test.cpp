@@ -11,11 +11,15 @@
 #include "store/migrations.h"
 #include "store/post_store.h"
 #include "store/workspace_store.h"
+#include "store/writer_thread.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,7 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -42,7 +49,8 @@ QList<QJsonObject> knowledgeIndexEvents(const QByteArray &body)
     return events;
 }
 
-class KnowledgeIndex : public ::testing::Test {
+// Each case runs in memory and on a data folder, whose long writes go to the writer thread.
+class KnowledgeIndex : public ::testing::TestWithParam<bool> {
 protected:
     QString workspaceOf(const testing_support::InProcessBackend::TestUser &user, const QString &name)
     {
@@ -97,13 +105,53 @@ protected:
         return backend.server().database().scalar(sql, values).toInt();
     }
 
-    testing_support::InProcessBackend backend;
+    QTemporaryDir folder;
+    testing_support::InProcessBackend backend{GetParam() ? folder.path() : QString()};
     Http http;
     testing_support::InProcessBackend::TestUser owner = backend.createUser();
     testing_support::InProcessBackend::TestUser stranger = backend.createUser();
 };
 
-TEST_F(KnowledgeIndex, AWorkspacesSearchNeverReadsAnothersPassages)
+INSTANTIATE_TEST_SUITE_P(Storage, KnowledgeIndex, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "DataFolder" : "Memory"; });
+
+using KnowledgeOnDisk = KnowledgeIndex;
+INSTANTIATE_TEST_SUITE_P(Storage, KnowledgeOnDisk, ::testing::Values(true), [](const auto &) { return "DataFolder"; });
+
+// Holds every work that reaches the writer thread until opened; opens by itself when it goes.
+class KnowledgeWriterGate {
+public:
+    explicit KnowledgeWriterGate(backend::WriterThread &writer) : _writer(writer)
+    {
+        writer.setWorkHook([state = _state] {
+            ++state->waiting;
+            state->gate.acquire();
+            state->gate.release();
+        });
+    }
+    ~KnowledgeWriterGate()
+    {
+        open();
+        _writer.setWorkHook({});
+    }
+    int waiting() const { return _state->waiting; }
+    void open()
+    {
+        if (!std::exchange(_opened, true))
+            _state->gate.release();
+    }
+
+private:
+    struct State {
+        QSemaphore gate;
+        std::atomic_int waiting = 0;
+    };
+    backend::WriterThread &_writer;
+    std::shared_ptr<State> _state = std::make_shared<State>();
+    bool _opened = false;
+};
+
+TEST_P(KnowledgeIndex, AWorkspacesSearchNeverReadsAnothersPassages)
 {
     const auto mine = workspaceOf(owner, u"Mine"_s);
     const auto theirs = workspaceOf(stranger, u"Theirs"_s);
@@ -150,7 +198,7 @@ TEST_F(KnowledgeIndex, AWorkspacesSearchNeverReadsAnothersPassages)
     EXPECT_EQ(document(owner, mine, myNote).value(u"chunks"_s).toArray().size(), 1);
 }
 
-TEST_F(KnowledgeIndex, AWorkspaceOfManyPostsAndDocumentsIsRemovedWhole)
+TEST_P(KnowledgeIndex, AWorkspaceOfManyPostsAndDocumentsIsRemovedWhole)
 {
     const auto workspace = workspaceOf(owner, u"Large"_s);
     QList<backend::PostStore::NewRow> rows;
@@ -170,6 +218,45 @@ TEST_F(KnowledgeIndex, AWorkspaceOfManyPostsAndDocumentsIsRemovedWhole)
     EXPECT_EQ(count(u"SELECT COUNT(*) FROM kb_documents WHERE workspace_id = ?"_s, {workspace}), 0);
     EXPECT_TRUE(waitUntil([&] { return count(u"SELECT COUNT(*) FROM kb_passages"_s) == 0; }));
     EXPECT_EQ(http.get(backend.baseUrl() + u"/workspaces/"_s + workspace, owner.idToken).status, 404);
+}
+
+// A text of some MB is written, split and indexed off the request thread: while the writer
+// thread is held, the server answers others, writes included, and the text's own request waits.
+TEST_P(KnowledgeOnDisk, ADocumentIsStoredAndIndexedApartWhileOthersAreAnswered)
+{
+    auto *indexer = backend.server().workers().findChild<backend::KnowledgeIndexer *>();
+    ASSERT_TRUE(indexer && indexer->writer());
+    const auto workspace = workspaceOf(owner, u"Handbook"_s);
+    const auto text = QStringList(40'000, u"The harbour ferry leaves at seven."_s).join(u' ');
+    auto gate = std::make_unique<KnowledgeWriterGate>(*indexer->writer());
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(backend.baseUrl() + u"/kb/documents/text"_s));
+    request.setRawHeader("Authorization", "Bearer " + owner.idToken.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    const QJsonObject body{{u"workspace_id"_s, workspace}, {u"title"_s, u"Ferry"_s}, {u"text"_s, text}};
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1 || reply->isFinished(); }));
+    ASSERT_EQ(gate->waiting(), 1) << "answered before the writer took it: " << reply->readAll().toStdString();
+
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200);
+    EXPECT_EQ(post(owner, u"/workspaces/create"_s, {{u"name"_s, u"Meanwhile"_s}}).status, 200);
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/kb/documents?workspace_id="_s + workspace, owner.idToken)
+                  .object().value(u"documents"_s).toArray().size(),
+              0);
+    EXPECT_FALSE(reply->isFinished());
+
+    gate.reset();
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    const auto made = QJsonDocument::fromJson(reply->readAll()).object();
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(made.value(u"full_text"_s).toString(), text);
+    const auto id = made.value(u"id"_s).toString();
+    ASSERT_TRUE(waitUntil([&] { return document(owner, workspace, id).value(u"status"_s).toString() == u"indexed"_s; }));
+    const auto chunks = document(owner, workspace, id).value(u"chunks"_s).toArray();
+    EXPECT_GT(chunks.size(), 10);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM kb_passages WHERE document_id = ?"_s, {id}), chunks.size());
+    EXPECT_FALSE(backend::searchIndexedChunks(backend.server().database(), workspace, {}, u"ferry"_s, 5).isEmpty());
 }
 
 TEST(KnowledgePassages, LongSentencesAndWordsAreCutIntoBoundedPassages)
@@ -206,7 +293,7 @@ TEST(KnowledgePassages, LongSentencesAndWordsAreCutIntoBoundedPassages)
     EXPECT_EQ(backend::rag::limitedReply(u"Short."_s), u"Short."_s);
 }
 
-TEST_F(KnowledgeIndex, AReplyOverADocumentWithoutFullStopsQuotesBoundedPassages)
+TEST_P(KnowledgeIndex, AReplyOverADocumentWithoutFullStopsQuotesBoundedPassages)
 {
     const auto workspace = workspaceOf(owner, u"Run-on"_s);
     QStringList words;
