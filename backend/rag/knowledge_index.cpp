@@ -178,7 +178,7 @@ void KnowledgeIndexer::create(const QString &workspaceId, const QString &uid, Kn
     QPointer self = this;
     // The writer's connection tells nobody of what it creates: handed over here once stored.
     _writer->run([id, workspaceId, uid, document = std::move(document), now](Database &writer) {
-        *id = KnowledgeStore(writer).create(workspaceId, uid, document, now);
+        *id = KnowledgeStore(writer).createInPieces(workspaceId, uid, document, now);
     },
                  [self, id, done = std::move(done)](std::exception_ptr failure) {
                      if (!failure && self) {
@@ -215,6 +215,7 @@ void KnowledgeIndexer::resumeUnfinished()
         ids.append(query.value(0).toString());
     for (const auto &id : std::as_const(ids))
         index(id);
+    KnowledgeStore(_database).markStrayTextPieces();
     sweep();
 }
 
@@ -258,9 +259,9 @@ void KnowledgeIndexer::start(const QString &documentId, qint64 generation)
     _pool.run(
         [access = _database.readAccess(), chunks, documentId] {
             const auto reader = access.open();
-            auto text = reader->exec(u"SELECT title, text FROM kb_documents WHERE id = ?"_s, {documentId});
-            if (text.next())
-                *chunks = rag::chunkDocument(documentId, text.value(0).toString(), text.value(1).toString());
+            const auto title = reader->scalar(u"SELECT title FROM kb_documents WHERE id = ?"_s, {documentId});
+            if (title.isValid())
+                *chunks = rag::chunkDocument(documentId, title.toString(), KnowledgeStore(*reader).text(documentId));
         },
         [self, chunks, documentId, workspace, generation](std::exception_ptr failure) {
             if (!self)
@@ -492,7 +493,8 @@ bool KnowledgeIndexer::sweepOnePiece(Database &database)
         return false;
     const auto documentId = removed.value(0).toString();
     removed.finish();
-    if (removePassages(database, u"document_id = ?"_s, documentId))
+    // Its passages first, then the pieces of its text.
+    if (removePassages(database, u"document_id = ?"_s, documentId) && !KnowledgeStore(database).removeTextPieces(documentId))
         database.exec(u"DELETE FROM kb_removed_documents WHERE document_id = ?"_s, {documentId});
     return true;
 }

@@ -33,6 +33,15 @@ public:
     };
     QString create(const QString &workspaceId, const QString &uid, const NewDocument &document,
                    const QDateTime &now);
+    // The same for a connection of its own (WriterThread): a long text goes first, in pieces
+    // of `textPieceChars` each written in a transaction of its own, then the document's row, so
+    // that the document appears whole or not at all and no transaction holds the database for
+    // long. Tells no created hook.
+    QString createInPieces(const QString &workspaceId, const QString &uid, const NewDocument &document,
+                           const QDateTime &now);
+    static constexpr qsizetype textPieceChars = 512 * 1024;
+    // The document's whole text, wherever it is kept; empty for one that is not there.
+    QString text(const QString &documentId);
     // The document with its text, or an empty object when it is not in the workspace.
     QJsonObject get(const QString &workspaceId, const QString &documentId);
     // The same with its text as "full_text" and its stored "chunks" (chunk_index, content).
@@ -45,8 +54,13 @@ public:
     QJsonArray listWithText(const QString &workspaceId, qsizetype maxTextChars, const QStringList &onlyIds);
     // Changes the title and, when given, the text.
     void update(const QString &documentId, const QString &title, const QString *text, const QDateTime &now);
-    // Its passages go later, a piece at a time (KnowledgeIndexer).
+    // Its passages and the pieces of its text go later, a piece at a time (KnowledgeIndexer).
     void remove(const QString &documentId);
+    // Takes out a few pieces of a removed document's text; false when none were left.
+    bool removeTextPieces(const QString &documentId);
+    // Marks pieces that no document names (a store cut short when the server stopped) for
+    // removal. Only while nothing is being stored.
+    void markStrayTextPieces();
     // Where the document's indexing is: "pending", "processing", "indexed" or "failed".
     QString indexStatus(const QString &documentId);
 
@@ -61,6 +75,9 @@ public:
     static void createIndexTable(Database &database, qint64 number);
 
 private:
+    void insertRow(const QString &id, const QString &workspaceId, const QString &uid, const NewDocument &document,
+                   const QString &text, int pieces, const QDateTime &now);
+
     Database &_db;
 };
 

@@ -222,12 +222,15 @@ TEST_P(KnowledgeIndex, AWorkspaceOfManyPostsAndDocumentsIsRemovedWhole)
 
 // A text of some MB is written, split and indexed off the request thread: while the writer
 // thread is held, the server answers others, writes included, and the text's own request waits.
+// The text is stored in pieces, read back whole, and goes with its document.
 TEST_P(KnowledgeOnDisk, ADocumentIsStoredAndIndexedApartWhileOthersAreAnswered)
 {
     auto *indexer = backend.server().workers().findChild<backend::KnowledgeIndexer *>();
     ASSERT_TRUE(indexer && indexer->writer());
     const auto workspace = workspaceOf(owner, u"Handbook"_s);
-    const auto text = QStringList(40'000, u"The harbour ferry leaves at seven."_s).join(u' ');
+    // A character of two halves where the first piece ends.
+    const QString text = QString(backend::KnowledgeStore::textPieceChars - 1, u'a') + u"\U0001F6A2 "_s
+                      + QStringList(20'000, u"The harbour ferry leaves at seven."_s).join(u' ');
     auto gate = std::make_unique<KnowledgeWriterGate>(*indexer->writer());
 
     QNetworkAccessManager network;
@@ -257,6 +260,34 @@ TEST_P(KnowledgeOnDisk, ADocumentIsStoredAndIndexedApartWhileOthersAreAnswered)
     EXPECT_GT(chunks.size(), 10);
     EXPECT_EQ(count(u"SELECT COUNT(*) FROM kb_passages WHERE document_id = ?"_s, {id}), chunks.size());
     EXPECT_FALSE(backend::searchIndexedChunks(backend.server().database(), workspace, {}, u"ferry"_s, 5).isEmpty());
+    EXPECT_GT(count(u"SELECT COUNT(*) FROM kb_document_texts WHERE document_id = ?"_s, {id}), 1);
+    EXPECT_EQ(document(owner, workspace, id).value(u"text"_s).toString(), text);
+
+    ASSERT_EQ(http.send("DELETE", backend.baseUrl() + u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace), {},
+                        {{"Authorization", "Bearer " + owner.idToken.toLatin1()}})
+                  .status,
+              200);
+    EXPECT_TRUE(waitUntil([&] {
+        return count(u"SELECT COUNT(*) FROM kb_document_texts"_s) == 0 && count(u"SELECT COUNT(*) FROM kb_passages"_s) == 0
+               && count(u"SELECT COUNT(*) FROM kb_removed_documents"_s) == 0;
+    }));
+}
+
+// Pieces of a text whose document was never made (the server stopped halfway) go at the next start.
+TEST(KnowledgeTextPieces, ThoseOfAStoreCutShortGoAtTheNextStart)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        testing_support::InProcessBackend backend(folder.path());
+        backend.server().database().exec(
+            u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES ('gone', 0, 'The harbour'), ('gone', 1, ' ferry')"_s);
+    }
+    testing_support::InProcessBackend backend(folder.path());
+    EXPECT_TRUE(waitUntil([&] {
+        return backend.server().database().scalar(u"SELECT COUNT(*) FROM kb_document_texts"_s).toInt() == 0
+               && backend.server().database().scalar(u"SELECT COUNT(*) FROM kb_removed_documents"_s).toInt() == 0;
+    }));
 }
 
 TEST(KnowledgePassages, LongSentencesAndWordsAreCutIntoBoundedPassages)
