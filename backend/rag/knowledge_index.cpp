@@ -125,6 +125,9 @@ constexpr std::chrono::seconds lookInterval{1};
 constexpr int rowsPerPiece = 500;
 // Rows of a removed workspace's index segments taken out at once, each up to a page of data.
 constexpr int dataRowsPerPiece = 40;
+// Pages of index segments one merge step writes at most: several times what a piece adds,
+// so the segments never pile up, and a few milliseconds of work.
+constexpr int mergePagesPerStep = 64;
 
 bool tableExists(Database &database, const QString &table)
 {
@@ -391,6 +394,10 @@ bool KnowledgeIndexer::advance(Database &database, Job &job)
     if (job.next < job.chunks.size()) {
         KnowledgeStore store(database);
         const auto number = store.ensureIndex(job.workspace);
+        if (std::exchange(job.mergeNext, false)) {
+            KnowledgeStore::mergeIndexStep(database, number, mergePagesPerStep);
+            return false;
+        }
         const auto table = KnowledgeStore::indexTable(number);
         Database::Transaction transaction(database);
         qsizetype chars = 0;
@@ -406,6 +413,7 @@ bool KnowledgeIndexer::advance(Database &database, Job &job)
             chars += chunk.title.size() + chunk.text.size();
         }
         transaction.commit();
+        job.mergeNext = true;
         return false;
     }
     database.exec(u"UPDATE kb_document_index SET status = 'indexed', error = '', chunk_count = ? WHERE document_id = ?"_s,
@@ -449,6 +457,11 @@ bool KnowledgeIndexer::removePassages(Database &database, const QString &where, 
         database.exec(u"DELETE FROM kb_passages WHERE id = ?"_s, {passage.id});
     }
     transaction.commit();
+    // What the removals wrote into the tables is merged in at once, a step each.
+    for (auto table = tables.cbegin(); table != tables.cend(); ++table) {
+        if (table.value())
+            KnowledgeStore::mergeIndexStep(database, table.key(), mergePagesPerStep);
+    }
     return !more;
 }
 

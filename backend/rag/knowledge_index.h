@@ -87,6 +87,7 @@ private:
         QList<rag::Chunk> chunks;  // none: the document's passages only go
         bool clearOnly = false;
         bool cleared = false;
+        bool mergeNext = false;  // the piece written last is merged in before the next
         qsizetype next = 0;
     };
     void start(const QString &documentId, qint64 generation);

@@ -296,6 +296,20 @@ void KnowledgeStore::createIndexTable(Database &database, qint64 number)
     // The text stays in kb_passages alone; the table holds what ranking needs.
     database.exec(u"CREATE VIRTUAL TABLE %1 USING fts5(title, content, content = 'kb_passages', content_rowid = 'id', "
                   "tokenize = 'porter unicode61')"_s.arg(indexTable(number)));
+    setStepwiseMerges(database, number);
+}
+
+void KnowledgeStore::setStepwiseMerges(Database &database, qint64 number)
+{
+    const auto table = indexTable(number);
+    database.exec(u"INSERT INTO %1 (%1, rank) VALUES ('automerge', 0)"_s.arg(table));
+    // A level merged whole only far past the few segments the steps leave on it.
+    database.exec(u"INSERT INTO %1 (%1, rank) VALUES ('crisismerge', 64)"_s.arg(table));
+}
+
+void KnowledgeStore::mergeIndexStep(Database &database, qint64 number, int pages)
+{
+    database.exec(u"INSERT INTO %1 (%1, rank) VALUES ('merge', ?)"_s.arg(indexTable(number)), {pages});
 }
 
 QString ChatStore::createConversation(const QString &workspaceId, const QString &uid, const QString &title,

@@ -73,6 +73,12 @@ public:
     qint64 ensureIndex(const QString &workspaceId);
     // Makes the table of the number; its rows are those of kb_passages with the same ids.
     static void createIndexTable(Database &database, qint64 number);
+    // A write into the table merges none of its segments (a merge of large ones took a good
+    // part of a second inside one insert); mergeIndexStep() merges them in small steps.
+    static void setStepwiseMerges(Database &database, qint64 number);
+    // Merges the table's segments until some `pages` of them are written, when there are enough
+    // to merge.
+    static void mergeIndexStep(Database &database, qint64 number, int pages);
 
 private:
     void insertRow(const QString &id, const QString &workspaceId, const QString &uid, const NewDocument &document,

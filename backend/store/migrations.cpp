@@ -805,6 +805,17 @@ const std::vector<Migration> &migrations()
              u"CREATE TABLE kb_document_texts (document_id TEXT NOT NULL, piece INTEGER NOT NULL, text TEXT NOT NULL, "
              "PRIMARY KEY (document_id, piece))"_s,
              u"ALTER TABLE kb_documents ADD COLUMN text_pieces INTEGER NOT NULL DEFAULT 0"_s,
+         },
+         [](Database &database) {
+             // The indexes made before merge in steps too (KnowledgeStore::setStepwiseMerges).
+             QList<qint64> numbers;
+             auto query = database.exec(u"SELECT number FROM kb_indexes i WHERE EXISTS (SELECT 1 FROM sqlite_master "
+                                        "WHERE type = 'table' AND name = 'kb_index_' || i.number)"_s);
+             while (query.next())
+                 numbers.append(query.value(0).toLongLong());
+             query.finish();
+             for (const auto number : numbers)
+                 KnowledgeStore::setStepwiseMerges(database, number);
          }},
     };
     return steps;
