@@ -177,21 +177,35 @@ void KnowledgeIndexer::create(const QString &workspaceId, const QString &uid, Kn
         done(id, nullptr);
         return;
     }
-    auto id = std::make_shared<QString>();
+    createStep(std::make_shared<KnowledgeStore::PiecedDocument>(KnowledgeStore::PiecedDocument{
+                   .workspaceId = workspaceId, .uid = uid, .document = std::move(document), .now = now}),
+               std::move(done));
+}
+
+void KnowledgeIndexer::createStep(std::shared_ptr<KnowledgeStore::PiecedDocument> made, Created done)
+{
+    auto finished = std::make_shared<bool>(false);
     QPointer self = this;
-    // The writer's connection tells nobody of what it creates: handed over here once stored.
-    _writer->run([id, workspaceId, uid, document = std::move(document), now](Database &writer) {
-        *id = KnowledgeStore(writer).createInPieces(workspaceId, uid, document, now);
-    },
-                 [self, id, done = std::move(done)](std::exception_ptr failure) {
-                     if (!failure && self) {
-                         try {
-                             self->index(*id);
-                         } catch (...) {
-                             failure = std::current_exception();
-                         }
+    _writer->run([made, finished](Database &writer) { *finished = KnowledgeStore(writer).createStep(*made); },
+                 [self, made, finished, done = std::move(done)](std::exception_ptr failure) mutable {
+                     if (!failure && self && !*finished) {
+                         self->createStep(made, std::move(done));
+                         return;
                      }
-                     done(*id, failure);
+                     try {
+                         // The writer's connection tells nobody of what it creates: handed over here.
+                         if (!failure && self)
+                             self->index(made->id);
+                         // A store that failed halfway (its workspace went meanwhile) leaves pieces.
+                         if (failure && self && made->pieces > 0) {
+                             KnowledgeStore(self->_database).discardTextPieces(made->id);
+                             self->sweep();
+                         }
+                     } catch (...) {
+                         if (!failure)
+                             failure = std::current_exception();
+                     }
+                     done(made->id, failure);
                  });
 }
 

@@ -91,6 +91,10 @@ private:
         qsizetype next = 0;
     };
     void start(const QString &documentId, qint64 generation);
+    // One step of a store on the writer, then the next once the request thread had its turn:
+    // SQLite's lock goes to whoever asks first, so steps run back to back would leave a write
+    // of the request thread waiting for the whole text.
+    void createStep(std::shared_ptr<KnowledgeStore::PiecedDocument> made, Created done);
     void queue(Job job);
     void writeOnePiece();
     // What a piece came to: `result` is advance()'s or sweepOnePiece()'s.

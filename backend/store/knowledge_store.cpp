@@ -130,27 +130,27 @@ QString KnowledgeStore::create(const QString &workspaceId, const QString &uid, c
     return id;
 }
 
-QString KnowledgeStore::createInPieces(const QString &workspaceId, const QString &uid, const NewDocument &document,
-                                       const QDateTime &now)
+bool KnowledgeStore::createStep(PiecedDocument &made)
 {
-    const auto id = newId();
-    const auto &text = document.text;
+    if (made.id.isEmpty())
+        made.id = newId();
+    const auto &text = made.document.text;
     if (text.size() <= textPieceChars) {
-        insertRow(id, workspaceId, uid, document, text, 0, now);
-        return id;
+        insertRow(made.id, made.workspaceId, made.uid, made.document, text, 0, made.now);
+        return true;
     }
-    int pieces = 0;
-    for (qsizetype at = 0; at < text.size(); ++pieces) {
-        auto length = std::min(textPieceChars, text.size() - at);
+    if (made.stored < text.size()) {
+        auto length = std::min(textPieceChars, text.size() - made.stored);
         // Never between the two halves of a character outside the basic plane.
-        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+        if (made.stored + length < text.size() && text.at(made.stored + length - 1).isHighSurrogate())
             --length;
         _db.exec(u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES (?, ?, ?)"_s,
-                 {id, pieces, text.mid(at, length)});
-        at += length;
+                 {made.id, made.pieces++, text.mid(made.stored, length)});
+        made.stored += length;
+        return false;
     }
-    insertRow(id, workspaceId, uid, document, QString(), pieces, now);
-    return id;
+    insertRow(made.id, made.workspaceId, made.uid, made.document, QString(), made.pieces, made.now);
+    return true;
 }
 
 QString KnowledgeStore::text(const QString &documentId)
@@ -256,6 +256,11 @@ bool KnowledgeStore::removeTextPieces(const QString &documentId)
                      {documentId, textPiecesPerRemoval})
                .numRowsAffected()
            > 0;
+}
+
+void KnowledgeStore::discardTextPieces(const QString &documentId)
+{
+    _db.exec(u"INSERT OR IGNORE INTO kb_removed_documents (document_id) VALUES (?)"_s, {documentId});
 }
 
 void KnowledgeStore::markStrayTextPieces()

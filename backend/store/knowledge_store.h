@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -33,12 +34,21 @@ public:
     };
     QString create(const QString &workspaceId, const QString &uid, const NewDocument &document,
                    const QDateTime &now);
-    // The same for a connection of its own (WriterThread): a long text goes first, in pieces
-    // of `textPieceChars` each written in a transaction of its own, then the document's row, so
-    // that the document appears whole or not at all and no transaction holds the database for
-    // long. Tells no created hook.
-    QString createInPieces(const QString &workspaceId, const QString &uid, const NewDocument &document,
-                           const QDateTime &now);
+    // The same a step at a time, for a connection of its own (WriterThread): a long text goes
+    // first, a piece of `textPieceChars` a step, each in a transaction of its own, then the
+    // document's row, so that the document appears whole or not at all and no transaction
+    // holds the database for long. Tells no created hook.
+    struct PiecedDocument {
+        QString id{};
+        QString workspaceId{};
+        QString uid{};
+        NewDocument document{};
+        QDateTime now{};
+        qsizetype stored = 0;  // of the text
+        int pieces = 0;
+    };
+    // True once the document's row is in.
+    bool createStep(PiecedDocument &made);
     static constexpr qsizetype textPieceChars = 512 * 1024;
     // The document's whole text, wherever it is kept; empty for one that is not there.
     QString text(const QString &documentId);
@@ -61,6 +71,8 @@ public:
     // Marks pieces that no document names (a store cut short when the server stopped) for
     // removal. Only while nothing is being stored.
     void markStrayTextPieces();
+    // Marks the pieces of a store that failed before its document was made for removal.
+    void discardTextPieces(const QString &documentId);
     // Where the document's indexing is: "pending", "processing", "indexed" or "failed".
     QString indexStatus(const QString &documentId);
 

@@ -8,11 +8,6 @@
 
 #include <utility>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace backend {
@@ -55,13 +50,10 @@ void WriterThread::setWorkHook(std::function<void()> hook)
     _hook = std::move(hook);
 }
 
+// Not lowered in priority as the workers are: the request thread waits for this thread's
+// transaction at times, and a lowered thread would hold it up for long on a busy machine.
 void WriterThread::loop(QString path)
 {
-#ifdef Q_OS_LINUX
-    // Gives way to the request thread as the workers do; its transactions stay short, so the
-    // request thread seldom waits for one.
-    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
-#endif
     static QAtomicInteger<quint64> writers;
     Database writer(u"vantrel_writer_"_s + QString::number(writers.fetchAndAddRelaxed(1)));
     QString error;

@@ -1,6 +1,7 @@
 // Each workspace's passages are indexed apart, in bounded passages, and kept across versions.
 #include "http_client.h"
 #include "stored_text.h"
+#include "work_gate.h"
 
 #include "rag/chat_reply.h"
 #include "rag/chunking.h"
@@ -19,7 +20,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,10 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -118,38 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Storage, KnowledgeIndex, ::testing::Values(false, true)
 using KnowledgeOnDisk = KnowledgeIndex;
 INSTANTIATE_TEST_SUITE_P(Storage, KnowledgeOnDisk, ::testing::Values(true), [](const auto &) { return "DataFolder"; });
 
-// Holds every work that reaches the writer thread until opened; opens by itself when it goes.
-class KnowledgeWriterGate {
-public:
-    explicit KnowledgeWriterGate(backend::WriterThread &writer) : _writer(writer)
-    {
-        writer.setWorkHook([state = _state] {
-            ++state->waiting;
-            state->gate.acquire();
-            state->gate.release();
-        });
-    }
-    ~KnowledgeWriterGate()
-    {
-        open();
-        _writer.setWorkHook({});
-    }
-    int waiting() const { return _state->waiting; }
-    void open()
-    {
-        if (!std::exchange(_opened, true))
-            _state->gate.release();
-    }
-
-private:
-    struct State {
-        QSemaphore gate;
-        std::atomic_int waiting = 0;
-    };
-    backend::WriterThread &_writer;
-    std::shared_ptr<State> _state = std::make_shared<State>();
-    bool _opened = false;
-};
 
 TEST_P(KnowledgeIndex, AWorkspacesSearchNeverReadsAnothersPassages)
 {
@@ -231,7 +197,7 @@ TEST_P(KnowledgeOnDisk, ADocumentIsStoredAndIndexedApartWhileOthersAreAnswered)
     // A character of two halves where the first piece ends.
     const QString text = QString(backend::KnowledgeStore::textPieceChars - 1, u'a') + u"\U0001F6A2 "_s
                       + QStringList(20'000, u"The harbour ferry leaves at seven."_s).join(u' ');
-    auto gate = std::make_unique<KnowledgeWriterGate>(*indexer->writer());
+    auto gate = std::make_unique<WorkGate<backend::WriterThread>>(*indexer->writer());
 
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(backend.baseUrl() + u"/kb/documents/text"_s));
@@ -271,6 +237,36 @@ TEST_P(KnowledgeOnDisk, ADocumentIsStoredAndIndexedApartWhileOthersAreAnswered)
         return count(u"SELECT COUNT(*) FROM kb_document_texts"_s) == 0 && count(u"SELECT COUNT(*) FROM kb_passages"_s) == 0
                && count(u"SELECT COUNT(*) FROM kb_removed_documents"_s) == 0;
     }));
+}
+
+// A store whose workspace goes while its text is on its way in is refused, and its pieces go.
+TEST_P(KnowledgeOnDisk, AStoreWhoseWorkspaceWentMeanwhileLeavesNothingBehind)
+{
+    auto *indexer = backend.server().workers().findChild<backend::KnowledgeIndexer *>();
+    ASSERT_TRUE(indexer && indexer->writer());
+    const auto workspace = workspaceOf(owner, u"Short-lived"_s);
+    auto gate = std::make_unique<WorkGate<backend::WriterThread>>(*indexer->writer());
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(backend.baseUrl() + u"/kb/documents/text"_s));
+    request.setRawHeader("Authorization", "Bearer " + owner.idToken.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    const QJsonObject body{{u"workspace_id"_s, workspace},
+                           {u"text"_s, QStringList(60'000, u"The harbour ferry leaves at seven."_s).join(u' ')}};
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1 || reply->isFinished(); }));
+    ASSERT_EQ(gate->waiting(), 1);
+    ASSERT_EQ(http.send("DELETE", backend.baseUrl() + u"/workspaces/"_s + workspace, {},
+                        {{"Authorization", "Bearer " + owner.idToken.toLatin1()}})
+                  .status,
+              200);
+
+    gate.reset();
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 409) << reply->readAll().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return count(u"SELECT COUNT(*) FROM kb_document_texts"_s) == 0 && count(u"SELECT COUNT(*) FROM kb_removed_documents"_s) == 0;
+    }));
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM kb_documents"_s), 0);
 }
 
 // Pieces of a text whose document was never made (the server stopped halfway) go at the next start.
