@@ -16,9 +16,9 @@ class Database;
 
 // A read-write connection of its own to a data folder's database, on a thread of its own, for
 // writes that take a while (a document's text of many MB, its passages into the full-text
-// index and the merges they set off): the request thread's connection waits for one of them
-// only when it writes at that moment, and then no longer than that one transaction. Work runs
-// one at a time in the order it was given.
+// index and the merging of the index's segments), given in small steps: the request thread's
+// connection waits for one of them only when it writes at that moment, and then no longer than
+// that one step. Work runs one at a time in the order it was given.
 class WriterThread final : public QObject {
     Q_OBJECT
 public:
