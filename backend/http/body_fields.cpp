@@ -82,6 +82,13 @@ bool isWebLink(const QString &text, WebSchemes schemes)
     return scheme == u"https"_s || (schemes == WebSchemes::HttpOrHttps && scheme == u"http"_s);
 }
 
+bool isOwnLink(const QUrl &link, const QString &baseUrl)
+{
+    const QUrl own(baseUrl);
+    return link.isValid() && link.scheme().toLower() == own.scheme().toLower()
+           && link.host().toLower() == own.host().toLower() && link.port(-1) == own.port(-1) && link.userInfo().isEmpty();
+}
+
 namespace field {
 Field text(const QString &name, qsizetype maxLength) { return make(name, Field::Type::Text, maxLength); }
 Field name(const QString &name) { return make(name, Field::Type::Text, limits::name); }

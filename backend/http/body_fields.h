@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class QUrl;
+
 #include <initializer_list>
 #include <memory>
 
@@ -57,6 +59,10 @@ enum class WebSchemes { HttpOrHttps, HttpsOnly };
 // Whether a text a request carries is a whole web address: strictly parsed, of an allowed
 // scheme, with a host.
 bool isWebLink(const QString &text, WebSchemes schemes = WebSchemes::HttpOrHttps);
+
+// Whether a link names this server itself (its `baseUrl`): the same scheme, host and port, and
+// no user name. Such a link is read from the server's own folders, never fetched.
+bool isOwnLink(const QUrl &link, const QString &baseUrl);
 
 // What a writing route takes from its body, declared where the route is registered. The
 // router checks a JSON body against it before the handler runs and hands the handler the

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -194,9 +195,8 @@ public:
                 return;
             }
             data = _head.mid(end + 4);
-            const auto head = _head.left(end);
-            _head.clear();
-            if (!readHead(head)) {
+            const auto head = std::exchange(_head, {});
+            if (!readHead(QByteArrayView(head).first(end))) {
                 refuse(socket);
                 return;
             }
@@ -207,23 +207,34 @@ private:
     static constexpr qsizetype maxHeadBytes = 64 * 1024;
 
     // Takes the declared body length; false when it is over the limit.
-    bool readHead(const QByteArray &head)
+    // Read in place, line by line: this runs for every request.
+    bool readHead(QByteArrayView head)
     {
         qint64 length = 0;
-        const auto lines = head.split('\n');
-        const auto requestLine = lines.first().trimmed().split(' ');
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const auto colon = lines[i].indexOf(':');
+        auto end = head.indexOf('\n');
+        const auto requestLine = head.first(end < 0 ? head.size() : end).trimmed();
+        while (end >= 0) {
+            const auto start = end + 1;
+            end = head.indexOf('\n', start);
+            const auto line = head.sliced(start, (end < 0 ? head.size() : end) - start);
+            const auto colon = line.indexOf(':');
             if (colon < 0)
                 continue;
-            const auto name = lines[i].left(colon).trimmed().toLower();
-            const auto value = lines[i].mid(colon + 1).trimmed();
-            if (name == "transfer-encoding" || name == "upgrade")
+            const auto name = line.first(colon).trimmed();
+            const auto named = [&name](const char *wanted) {
+                return name.compare(QByteArrayView(wanted), Qt::CaseInsensitive) == 0;
+            };
+            if (named("transfer-encoding") || named("upgrade"))
                 _stopped = true;
-            else if (name == "content-length")
-                length = value.toLongLong();
+            else if (named("content-length"))
+                length = line.sliced(colon + 1).trimmed().toLongLong();
         }
-        if (length > 0 && requestLine.size() >= 2 && length > _limit(requestLine[0], requestLine[1]))
+        if (length <= 0) {
+            _bodyLeft = 0;
+            return true;
+        }
+        const auto words = requestLine.toByteArray().split(' ');
+        if (words.size() >= 2 && length > _limit(words[0], words[1]))
             return false;
         _bodyLeft = length;
         return true;

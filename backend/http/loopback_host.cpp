@@ -11,12 +11,25 @@ namespace backend {
 
 namespace {
 
-bool allDigits(const QByteArray &text)
+bool allDigits(QByteArrayView text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool isPort(const QByteArray &text) { return text.size() <= 5 && allDigits(text); }
+bool isPort(QByteArrayView text) { return text.size() <= 5 && allDigits(text); }
+
+// "127.0.0.1:PORT" or "localhost:PORT", as every local client writes it, told without a copy:
+// this runs for every request. Anything else takes the whole check.
+bool isPlainLoopbackForm(QByteArrayView host)
+{
+    for (const QByteArrayView name : {QByteArrayView("127.0.0.1"), QByteArrayView("localhost")}) {
+        if (!host.startsWith(name))
+            continue;
+        const auto rest = host.sliced(name.size());
+        return rest.isEmpty() || (rest.front() == ':' && isPort(rest.sliced(1)));
+    }
+    return false;
+}
 
 // Dotted decimal in 127.0.0.0/8 only: a name that merely reads as a number stays a name.
 bool isLoopbackIPv4(const QByteArray &name)
@@ -32,6 +45,8 @@ bool isLoopbackIPv4(const QByteArray &name)
 
 bool isLoopbackHost(QByteArrayView view)
 {
+    if (isPlainLoopbackForm(view))
+        return true;
     const auto host = view.trimmed().toByteArray().toLower();
     if (host.startsWith('[')) {
         const auto close = host.indexOf(']');

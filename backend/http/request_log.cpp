@@ -2,9 +2,9 @@
 
 #include "log.h"
 
+#include <QHash>
 #include <QString>
 #include <QTcpSocket>
-#include <QVariant>
 
 #include <chrono>
 
@@ -13,9 +13,22 @@ using namespace Qt::StringLiterals;
 namespace backend::request_log {
 
 namespace {
-constexpr const char *lineProperty = "vantrel_request";
-constexpr const char *receivedProperty = "vantrel_request_received";
+
+struct Held {
+    QString request;
+    qint64 receivedMs = 0;
+};
+
+// By connection, on the request thread. An entry lives as long as its connection: a dynamic
+// property set and cleared on the socket for every request cost a tenth of answering GET
+// /health.
+QHash<const QTcpSocket *, Held> &heldLines()
+{
+    static QHash<const QTcpSocket *, Held> lines;
+    return lines;
 }
+
+} // namespace
 
 qint64 nowMs()
 {
@@ -27,19 +40,25 @@ void hold(QTcpSocket *socket, const QString &request, qint64 receivedMs)
 {
     if (!socket)
         return;
-    socket->setProperty(lineProperty, request);
-    socket->setProperty(receivedProperty, receivedMs);
+    auto &lines = heldLines();
+    auto found = lines.find(socket);
+    if (found == lines.end()) {
+        found = lines.insert(socket, {});
+        QObject::connect(socket, &QObject::destroyed, [socket] { heldLines().remove(socket); });
+    }
+    *found = {request, receivedMs};
 }
 
 void answered(QTcpSocket *socket, int status)
 {
     if (!socket)
         return;
-    const auto line = socket->property(lineProperty);
-    if (!line.isValid())
+    auto &lines = heldLines();
+    const auto found = lines.find(socket);
+    if (found == lines.end() || found->request.isNull())
         return;
-    write(line.toString(), status, socket->property(receivedProperty).toLongLong());
-    socket->setProperty(lineProperty, QVariant());
+    write(found->request, status, found->receivedMs);
+    found->request = QString();
 }
 
 void write(const QString &request, int status, qint64 receivedMs)

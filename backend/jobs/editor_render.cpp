@@ -1,5 +1,6 @@
 #include "jobs/editor_render.h"
 
+#include "http/body_fields.h"
 #include "jobs/editor_samples.h"
 
 #include <QDeadlineTimer>
@@ -591,9 +592,7 @@ QString allowedAssetPath(const QString &assetUrl, const Settings &settings)
         } else if (scheme == u"http"_s || scheme == u"https"_s) {
             // Only this server's own stored files, read straight from the folder: nothing is
             // fetched over the network.
-            const QUrl own(settings.baseUrl);
-            if (scheme != own.scheme().toLower() || url.host().toLower() != own.host().toLower()
-                || url.port(-1) != own.port(-1) || !url.userInfo().isEmpty() || url.hasQuery())
+            if (!isOwnLink(url, settings.baseUrl) || url.hasQuery())
                 return {};
             static const QRegularExpression storedPath(u"^/(?:uploads|editor/renders)/([^/]+)$"_s);
             static const QRegularExpression samplePath(u"^/editor/samples/([^/]+)$"_s);

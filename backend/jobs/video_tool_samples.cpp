@@ -1,5 +1,6 @@
 #include "jobs/video_tool_samples.h"
 
+#include "http/body_fields.h"
 #include "jobs/editor_render.h"
 
 #include <QDir>
@@ -128,10 +129,8 @@ QString nameForPath(const QString &path, const QString &videoId)
 
 QString nameForLink(const QUrl &link, const QString &baseUrl)
 {
-    const QUrl own(baseUrl);
     const auto scheme = link.scheme().toLower();
-    if ((scheme != u"http"_s && scheme != u"https"_s) || scheme != own.scheme().toLower()
-        || link.host().toLower() != own.host().toLower() || link.port(-1) != own.port(-1) || !link.userInfo().isEmpty())
+    if ((scheme != u"http"_s && scheme != u"https"_s) || !isOwnLink(link, baseUrl))
         return {};
     const QUrlQuery query(link);
     return nameForPath(link.path(QUrl::FullyDecoded), query.queryItemValue(u"v"_s, QUrl::FullyDecoded));

@@ -4,6 +4,7 @@
 #include "log.h"
 #include "store/database.h"
 #include "store/knowledge_store.h"
+#include "store/writer_thread.h"
 
 #include <QAtomicInteger>
 #include <QPointer>
@@ -124,6 +125,9 @@ constexpr std::chrono::seconds lookInterval{1};
 constexpr int rowsPerPiece = 500;
 // Rows of a removed workspace's index segments taken out at once, each up to a page of data.
 constexpr int dataRowsPerPiece = 40;
+// Pages of index segments one merge step writes at most: several times what a piece adds,
+// so the segments never pile up, and a few milliseconds of work.
+constexpr int mergePagesPerStep = 64;
 
 bool tableExists(Database &database, const QString &table)
 {
@@ -136,6 +140,7 @@ KnowledgeIndexer::KnowledgeIndexer(Database &database, WorkerPool &pool, QObject
     : QObject(parent)
     , _database(database)
     , _pool(pool)
+    , _writer(WriterThread::forDatabase(database))
     , _pump(new QTimer(this))
     , _looks(new QTimer(this))
 {
@@ -155,6 +160,53 @@ KnowledgeIndexer::KnowledgeIndexer(Database &database, WorkerPool &pool, QObject
 KnowledgeIndexer::~KnowledgeIndexer()
 {
     KnowledgeStore::setCreatedHook(_database, {});
+    _writer.reset();  // before the job its piece may be writing
+}
+
+void KnowledgeIndexer::create(const QString &workspaceId, const QString &uid, KnowledgeStore::NewDocument document,
+                              const QDateTime &now, Created done)
+{
+    if (!_writer) {
+        QString id;
+        try {
+            id = KnowledgeStore(_database).create(workspaceId, uid, document, now);
+        } catch (...) {
+            done({}, std::current_exception());
+            return;
+        }
+        done(id, nullptr);
+        return;
+    }
+    createStep(std::make_shared<KnowledgeStore::PiecedDocument>(KnowledgeStore::PiecedDocument{
+                   .workspaceId = workspaceId, .uid = uid, .document = std::move(document), .now = now}),
+               std::move(done));
+}
+
+void KnowledgeIndexer::createStep(std::shared_ptr<KnowledgeStore::PiecedDocument> made, Created done)
+{
+    auto finished = std::make_shared<bool>(false);
+    QPointer self = this;
+    _writer->run([made, finished](Database &writer) { *finished = KnowledgeStore(writer).createStep(*made); },
+                 [self, made, finished, done = std::move(done)](std::exception_ptr failure) mutable {
+                     if (!failure && self && !*finished) {
+                         self->createStep(made, std::move(done));
+                         return;
+                     }
+                     try {
+                         // The writer's connection tells nobody of what it creates: handed over here.
+                         if (!failure && self)
+                             self->index(made->id);
+                         // A store that failed halfway (its workspace went meanwhile) leaves pieces.
+                         if (failure && self && made->pieces > 0) {
+                             KnowledgeStore(self->_database).discardTextPieces(made->id);
+                             self->sweep();
+                         }
+                     } catch (...) {
+                         if (!failure)
+                             failure = std::current_exception();
+                     }
+                     done(made->id, failure);
+                 });
 }
 
 void KnowledgeIndexer::index(const QString &documentId)
@@ -180,6 +232,7 @@ void KnowledgeIndexer::resumeUnfinished()
         ids.append(query.value(0).toString());
     for (const auto &id : std::as_const(ids))
         index(id);
+    KnowledgeStore(_database).markStrayTextPieces();
     sweep();
 }
 
@@ -223,9 +276,9 @@ void KnowledgeIndexer::start(const QString &documentId, qint64 generation)
     _pool.run(
         [access = _database.readAccess(), chunks, documentId] {
             const auto reader = access.open();
-            auto text = reader->exec(u"SELECT title, text FROM kb_documents WHERE id = ?"_s, {documentId});
-            if (text.next())
-                *chunks = rag::chunkDocument(documentId, text.value(0).toString(), text.value(1).toString());
+            const auto title = reader->scalar(u"SELECT title FROM kb_documents WHERE id = ?"_s, {documentId});
+            if (title.isValid())
+                *chunks = rag::chunkDocument(documentId, title.toString(), KnowledgeStore(*reader).text(documentId));
         },
         [self, chunks, documentId, workspace, generation](std::exception_ptr failure) {
             if (!self)
@@ -266,12 +319,49 @@ void KnowledgeIndexer::queue(Job job)
 
 void KnowledgeIndexer::writeOnePiece()
 {
-    if (_jobs.empty()) {
+    const bool sweeping = _jobs.empty();
+    if (!_writer) {
+        bool result = false;
+        std::exception_ptr failure;
         try {
-            if (!sweepOnePiece())
+            result = sweeping ? sweepOnePiece(_database) : advance(_database, _jobs.front());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        pieceDone(sweeping, result, failure);
+        return;
+    }
+    // One piece at a time on the writer; the pump goes on once it is done.
+    _pump->stop();
+    if (_writing)
+        return;
+    _writing = true;
+    auto result = std::make_shared<bool>(false);
+    Job *job = sweeping ? nullptr : &_jobs.front();  // stays in place: only this pops it
+    QPointer self = this;
+    _writer->run([result, job](Database &writer) { *result = job ? advance(writer, *job) : sweepOnePiece(writer); },
+                 [self, sweeping, result](std::exception_ptr failure) {
+                     if (!self)
+                         return;
+                     self->_writing = false;
+                     self->pieceDone(sweeping, *result, failure);
+                     if (!self->_jobs.empty() || self->_pump->isActive())
+                         self->_pump->start();
+                 });
+}
+
+void KnowledgeIndexer::pieceDone(bool sweeping, bool result, std::exception_ptr failure)
+{
+    if (sweeping) {
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+            if (result)
+                _pump->start();
+            else
                 _pump->stop();
         } catch (const LockedError &) {
-            // again on a later turn
+            _pump->start();  // again on a later turn
         } catch (const std::exception &error) {
             qCWarning(lcBackend) << "kb: removing passages failed:" << error.what();
             _pump->stop();  // the next look tries again
@@ -279,12 +369,14 @@ void KnowledgeIndexer::writeOnePiece()
         return;
     }
     auto &job = _jobs.front();
-    bool over = true;
+    bool over = result;
     try {
-        over = advance(job);
+        if (failure)
+            std::rethrow_exception(failure);
     } catch (const LockedError &) {
         return;  // a reader of memory mode holds the schema: again on a later turn
     } catch (const std::exception &error) {
+        over = true;
         qCWarning(lcBackend) << "kb: indexing failed:" << error.what();
         if (!job.clearOnly) {
             try {
@@ -301,44 +393,49 @@ void KnowledgeIndexer::writeOnePiece()
         emit finished(done.documentId);
 }
 
-bool KnowledgeIndexer::advance(Job &job)
+bool KnowledgeIndexer::advance(Database &database, Job &job)
 {
-    const auto current = _database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {job.documentId});
+    const auto current = database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {job.documentId});
     if (!current.isValid() || current.toLongLong() != job.generation)
         return true;  // removed (the sweep takes its passages), or handed over again
     if (!job.cleared) {
         // Passages of an earlier text, or of a run that stopped halfway, go first.
-        job.cleared = removePassages(u"document_id = ?"_s, job.documentId);
+        job.cleared = removePassages(database, u"document_id = ?"_s, job.documentId);
         return false;
     }
     if (job.clearOnly)
         return true;
     if (job.next < job.chunks.size()) {
-        KnowledgeStore store(_database);
+        KnowledgeStore store(database);
         const auto number = store.ensureIndex(job.workspace);
+        if (std::exchange(job.mergeNext, false)) {
+            KnowledgeStore::mergeIndexStep(database, number, mergePagesPerStep);
+            return false;
+        }
         const auto table = KnowledgeStore::indexTable(number);
-        Database::Transaction transaction(_database);
+        Database::Transaction transaction(database);
         qsizetype chars = 0;
         while (job.next < job.chunks.size() && chars < pieceChars) {
             const auto &chunk = job.chunks.at(job.next++);
-            const auto id = _database
+            const auto id = database
                                 .exec(u"INSERT INTO kb_passages (index_number, document_id, chunk_index, title, content) "
                                       "VALUES (?, ?, ?, ?, ?)"_s,
                                       {number, job.documentId, chunk.index, chunk.title, chunk.text})
                                 .lastInsertId();
-            _database.exec(u"INSERT INTO %1 (rowid, title, content) VALUES (?, ?, ?)"_s.arg(table),
+            database.exec(u"INSERT INTO %1 (rowid, title, content) VALUES (?, ?, ?)"_s.arg(table),
                            {id, chunk.title, chunk.text});
             chars += chunk.title.size() + chunk.text.size();
         }
         transaction.commit();
+        job.mergeNext = true;
         return false;
     }
-    _database.exec(u"UPDATE kb_document_index SET status = 'indexed', error = '', chunk_count = ? WHERE document_id = ?"_s,
+    database.exec(u"UPDATE kb_document_index SET status = 'indexed', error = '', chunk_count = ? WHERE document_id = ?"_s,
                    {int(job.chunks.size()), job.documentId});
     return true;
 }
 
-bool KnowledgeIndexer::removePassages(const QString &where, const QVariant &value)
+bool KnowledgeIndexer::removePassages(Database &database, const QString &where, const QVariant &value)
 {
     struct Passage {
         qint64 id;
@@ -349,7 +446,7 @@ bool KnowledgeIndexer::removePassages(const QString &where, const QVariant &valu
     QList<Passage> passages;
     bool more = false;
     {
-        auto query = _database.exec(u"SELECT id, index_number, title, content FROM kb_passages WHERE "_s + where, {value});
+        auto query = database.exec(u"SELECT id, index_number, title, content FROM kb_passages WHERE "_s + where, {value});
         qsizetype chars = 0;
         while (query.next()) {
             if (chars >= pieceChars) {
@@ -362,31 +459,36 @@ bool KnowledgeIndexer::removePassages(const QString &where, const QVariant &valu
         }
     }
     QHash<qint64, bool> tables;
-    Database::Transaction transaction(_database);
+    Database::Transaction transaction(database);
     for (const auto &passage : std::as_const(passages)) {
         const auto table = KnowledgeStore::indexTable(passage.number);
         if (!tables.contains(passage.number))
-            tables.insert(passage.number, tableExists(_database, table));
+            tables.insert(passage.number, tableExists(database, table));
         // A table without its own copy of the text is told exactly what it indexed.
         if (tables.value(passage.number))
-            _database.exec(u"INSERT INTO %1 (%1, rowid, title, content) VALUES ('delete', ?, ?, ?)"_s.arg(table),
+            database.exec(u"INSERT INTO %1 (%1, rowid, title, content) VALUES ('delete', ?, ?, ?)"_s.arg(table),
                            {passage.id, passage.title, passage.content});
-        _database.exec(u"DELETE FROM kb_passages WHERE id = ?"_s, {passage.id});
+        database.exec(u"DELETE FROM kb_passages WHERE id = ?"_s, {passage.id});
     }
     transaction.commit();
+    // What the removals wrote into the tables is merged in at once, a step each.
+    for (auto table = tables.cbegin(); table != tables.cend(); ++table) {
+        if (table.value())
+            KnowledgeStore::mergeIndexStep(database, table.key(), mergePagesPerStep);
+    }
     return !more;
 }
 
-bool KnowledgeIndexer::sweepOnePiece()
+bool KnowledgeIndexer::sweepOnePiece(Database &database)
 {
     // A removed workspace's table goes whole, then its passages' rows.
-    auto gone = _database.exec(u"SELECT number FROM kb_indexes i WHERE NOT EXISTS "
+    auto gone = database.exec(u"SELECT number FROM kb_indexes i WHERE NOT EXISTS "
                                "(SELECT 1 FROM workspaces w WHERE w.id = i.workspace_id) LIMIT 1"_s);
     if (gone.next()) {
         const auto number = gone.value(0).toLongLong();
         gone.finish();
         const auto table = KnowledgeStore::indexTable(number);
-        if (tableExists(_database, table)) {
+        if (tableExists(database, table)) {
             // Dropping a large index at once frees its pages in one go, which took hundreds of
             // milliseconds: its segments go a piece at a time first, then the table, now small.
             // Nothing reads the index of a removed workspace meanwhile.
@@ -397,29 +499,30 @@ bool KnowledgeIndexer::sweepOnePiece()
                                                      {u"DELETE FROM %1_idx WHERE (segid, term) IN (SELECT segid, term FROM %1_idx LIMIT ?)"_s,
                                                       rowsPerPiece}};
             for (const auto &[sql, rows] : parts) {
-                if (_database.exec(sql.arg(table), {rows}).numRowsAffected() > 0)
+                if (database.exec(sql.arg(table), {rows}).numRowsAffected() > 0)
                     return true;
             }
-            _database.exec(u"DROP TABLE "_s + table);
+            database.exec(u"DROP TABLE "_s + table);
             return true;
         }
-        const auto removed = _database
+        const auto removed = database
                                  .exec(u"DELETE FROM kb_passages WHERE id IN (SELECT id FROM kb_passages "
                                        "WHERE index_number = ? LIMIT ?)"_s,
                                        {number, rowsPerPiece})
                                  .numRowsAffected();
         if (removed == 0)
-            _database.exec(u"DELETE FROM kb_indexes WHERE number = ?"_s, {number});
+            database.exec(u"DELETE FROM kb_indexes WHERE number = ?"_s, {number});
         return true;
     }
     gone.finish();
-    auto removed = _database.exec(u"SELECT document_id FROM kb_removed_documents LIMIT 1"_s);
+    auto removed = database.exec(u"SELECT document_id FROM kb_removed_documents LIMIT 1"_s);
     if (!removed.next())
         return false;
     const auto documentId = removed.value(0).toString();
     removed.finish();
-    if (removePassages(u"document_id = ?"_s, documentId))
-        _database.exec(u"DELETE FROM kb_removed_documents WHERE document_id = ?"_s, {documentId});
+    // Its passages first, then the pieces of its text.
+    if (removePassages(database, u"document_id = ?"_s, documentId) && !KnowledgeStore(database).removeTextPieces(documentId))
+        database.exec(u"DELETE FROM kb_removed_documents WHERE document_id = ?"_s, {documentId});
     return true;
 }
 

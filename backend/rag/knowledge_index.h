@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rag/chunking.h"
+#include "store/knowledge_store.h"
 
 #include <QHash>
 #include <QObject>
@@ -9,6 +10,9 @@
 #include <QVariant>
 
 #include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -16,6 +20,7 @@ namespace backend {
 
 class Database;
 class WorkerPool;
+class WriterThread;
 
 namespace rag {
 
@@ -40,8 +45,9 @@ QList<rag::Hit> searchIndexedChunks(Database &reader, const QString &workspace, 
 // passage table. A document goes "pending" when it is handed over, "processing" while it is
 // split and stored, then "indexed" with its chunk count, or "failed" with its error. A newer
 // hand-over of the same document wins over one still running. Passages go in, and those of
-// removed documents and workspaces go out, a bounded piece per turn of the request thread: a
-// document of many MB holds no other request up for longer than one piece.
+// removed documents and workspaces go out, a bounded piece per transaction: on the writer
+// thread of a data folder's database, and a piece per turn of the request thread in memory
+// mode, so a document of many MB holds no other request up for longer than one piece.
 class KnowledgeIndexer final : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +56,12 @@ public:
     ~KnowledgeIndexer() override;
 
     void index(const QString &documentId);
+    // Stores a new document and hands it over; `done` runs on this thread with its id, or with
+    // what the store raised. On the writer thread when there is one: a text of many MB takes
+    // a good part of a second to write.
+    using Created = std::function<void(const QString &documentId, std::exception_ptr failure)>;
+    void create(const QString &workspaceId, const QString &uid, KnowledgeStore::NewDocument document,
+                const QDateTime &now, Created done);
     // Hands over what an earlier run left pending or processing.
     void resumeUnfinished();
     // Marks a document failed without indexing it (text that could not be read).
@@ -59,6 +71,9 @@ public:
 
     // How much passage text one piece writes or takes out.
     static constexpr qsizetype pieceChars = 16 * 1024;
+
+    // The writer thread's, when the database has one; tests hold its work.
+    WriterThread *writer() const { return _writer.get(); }
 
 signals:
     // A hand-over has ended: indexed, failed, or given up for a newer one or a removed document.
@@ -72,19 +87,28 @@ private:
         QList<rag::Chunk> chunks;  // none: the document's passages only go
         bool clearOnly = false;
         bool cleared = false;
+        bool mergeNext = false;  // the piece written last is merged in before the next
         qsizetype next = 0;
     };
     void start(const QString &documentId, qint64 generation);
+    // One step of a store on the writer, then the next once the request thread had its turn:
+    // SQLite's lock goes to whoever asks first, so steps run back to back would leave a write
+    // of the request thread waiting for the whole text.
+    void createStep(std::shared_ptr<KnowledgeStore::PiecedDocument> made, Created done);
     void queue(Job job);
     void writeOnePiece();
-    bool advance(Job &job);  // one piece of the job; true when it is over
-    bool sweepOnePiece();    // false when nothing was left to take out
+    // What a piece came to: `result` is advance()'s or sweepOnePiece()'s.
+    void pieceDone(bool sweeping, bool result, std::exception_ptr failure);
+    static bool advance(Database &database, Job &job);  // one piece of the job; true when it is over
+    static bool sweepOnePiece(Database &database);      // false when nothing was left to take out
     // Takes out a piece of the passages `where` picks (bound to `value`); true when none are left.
-    bool removePassages(const QString &where, const QVariant &value);
+    static bool removePassages(Database &database, const QString &where, const QVariant &value);
 
     Database &_database;
     WorkerPool &_pool;
-    std::deque<Job> _jobs;
+    std::unique_ptr<WriterThread> _writer;
+    bool _writing = false;  // a piece is on the writer thread
+    std::deque<Job> _jobs;  // the front one's piece may be on the writer thread
     QTimer *_pump;   // owned as a child
     QTimer *_looks;  // owned as a child
 };

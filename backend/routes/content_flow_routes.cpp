@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "generate/picture.h"
 #include "generate/post_text.h"
+#include "http/body_fields.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "jobs/job_engine.h"
@@ -267,8 +268,7 @@ QJsonArray videoScenes(const QString &title, const QString &text)
 std::optional<QString> storedPicturePath(ServerContext &context, const QString &link)
 {
     const QUrl url(link);
-    const QUrl base(context.baseUrl);
-    if (url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port())
+    if (!isOwnLink(url, context.baseUrl))
         return std::nullopt;
     const QString prefix = u"/uploads/"_s;
     const QString path = url.path();

@@ -286,14 +286,6 @@ QImage decodedImage(const QByteArray &bytes)
     return image;
 }
 
-// Whether a link names this server itself, whose uploads and samples are read, not fetched.
-bool isOwnLink(const ServerContext &context, const QString &link)
-{
-    const QUrl url(link);
-    const QUrl base(context.baseUrl);
-    return url.scheme() == base.scheme() && url.host() == base.host() && url.port() == base.port();
-}
-
 // The picture a link names when it is one of this server's own: an upload or a sample.
 QImage ownImage(const QString &uploadsDir, const QString &link)
 {
@@ -416,7 +408,7 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
             title = text(body, u"title"_s, maxThumbnailTitleLength);
             workspaceId = body.value(u"workspace_id"_s).toString();
             const QString link = text(body, u"image_url"_s, 2048, true);
-            if (!isOwnLink(context, link)) {
+            if (!isOwnLink(QUrl(link), context.baseUrl)) {
                 // Any other picture is fetched with the checks of the knowledge-base fetch:
                 // http(s) only, and no address on this machine or a private network.
                 const QUrl url = rag::checkFetchUrl(link);

@@ -8,8 +8,9 @@ namespace backend {
 
 void registerHealthRoutes(Router &router, ServerContext &)
 {
-    router.get(u"/health"_s, [](RequestContext &) {
-        return Response::json(QJsonObject{{u"status"_s, u"ok"_s}});
+    // Asked for again and again: its bytes are made once.
+    router.get(u"/health"_s, [ok = QByteArrayLiteral(R"({"status":"ok"})")](RequestContext &) {
+        return Response::bytes(ok, QByteArrayLiteral("application/json"));
     }, Router::Access::Public);
 }
 

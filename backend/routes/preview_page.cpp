@@ -1,5 +1,7 @@
 #include "routes/preview_page.h"
 
+#include "http/body_fields.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QStringList>
@@ -27,10 +29,10 @@ QString filled(const QString &title, const QString &body)
 // A web address as an attribute value; anything else (javascript:, data:, a path) gives none.
 QString webAddress(const QJsonValue &value)
 {
-    const QUrl url(value.toString().trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s))
+    const auto text = value.toString().trimmed();
+    if (!isWebLink(text))
         return {};
-    return escaped(url.toString(QUrl::FullyEncoded));
+    return escaped(QUrl(text, QUrl::StrictMode).toString(QUrl::FullyEncoded));
 }
 
 QString textOf(const QJsonValue &value)

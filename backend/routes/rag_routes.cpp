@@ -5,6 +5,7 @@
 #include "http/event_stream.h"
 #include "http/http_error.h"
 #include "http/http_server.h"
+#include "http/responder.h"
 #include "http/router.h"
 #include "http/worker_pool.h"
 #include "log.h"
@@ -157,7 +158,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
     const BodyFields textBody{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s),
                                field::name(u"source_type"_s), field::text(u"text"_s, limits::document).required()},
                               limits::documentBody};
-    router.post(u"/kb/documents/text"_s, textBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+    router.post(u"/kb/documents/text"_s, textBody, withWorkspaceRight(context.database, Need::Write, [&context, indexer](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto text = requireText(body, u"text"_s, u"The document needs some text."_s);
@@ -168,9 +169,20 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
             .sourceType = body.value(u"source_type"_s).toString(u"text"_s),
             .text = text,
         };
-        const auto id = KnowledgeStore(context.database).create(workspace, request.user().uid, document, context.clock.now());
-        // The answer carries the whole text back: laid out on the pool.
-        return answerFromReader(request, context, madeDocument(context.database, workspace, id));
+        if (!canAnswerLater(request)) {
+            const auto id = KnowledgeStore(context.database).create(workspace, request.user().uid, document, context.clock.now());
+            return Response::json(madeDocument(context.database, workspace, id)(context.database));
+        }
+        // A text of some MB takes a while to write; the answer carries it back, laid out on the pool.
+        auto kept = std::make_shared<Responder>(request.takeResponder());
+        indexer->create(workspace, request.user().uid, document, context.clock.now(),
+                        [&context, kept, workspace, line = request.logLine()](const QString &id, std::exception_ptr failure) {
+                            if (failure)
+                                writeResponse(*kept, failureAnswer(failure, line));
+                            else
+                                writeFromReader(*kept, context, madeDocument(context.database, workspace, id), line);
+                        });
+        return Response::takenOver();
     }, WorkspaceIn::Body));
 
     router.post(u"/kb/documents/upload"_s, BodyFields::multipart(), [&context, indexer](RequestContext &request) {
@@ -197,10 +209,21 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                                   line = request.logLine()](UploadText read, Responder &connection) mutable {
                                      requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
                                      document.text = std::move(read.text);
-                                     const auto id = KnowledgeStore(context.database).create(workspace, uid, document, context.clock.now());
-                                     if (!read.error.isEmpty())
-                                         indexer->fail(id, read.error);
-                                     writeFromReader(connection, context, madeDocument(context.database, workspace, id), line);
+                                     auto kept = std::make_shared<Responder>(std::move(connection));
+                                     indexer->create(workspace, uid, std::move(document), context.clock.now(),
+                                                     [&context, indexer, kept, workspace, error = read.error,
+                                                      line](const QString &id, std::exception_ptr failure) {
+                                                         try {
+                                                             if (failure)
+                                                                 std::rethrow_exception(failure);
+                                                             if (!error.isEmpty())
+                                                                 indexer->fail(id, error);
+                                                             writeFromReader(*kept, context,
+                                                                             madeDocument(context.database, workspace, id), line);
+                                                         } catch (...) {
+                                                             writeResponse(*kept, failureAnswer(std::current_exception(), line));
+                                                         }
+                                                     });
                                  });
     });
 

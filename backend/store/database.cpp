@@ -28,6 +28,20 @@ constexpr int sqliteLocked = 6;       // SQLITE_LOCKED, likewise
 constexpr auto lockWaitLimit = std::chrono::seconds(5);
 constexpr unsigned long lockRetryPause = 2;  // ms
 
+// How long a connection of a data folder waits for the write lock that another one holds (the
+// writer thread's transactions are short), and between its tries: SQLite's own busy timeout
+// sleeps longer and longer, up to a tenth of a second a try.
+constexpr int busyWaitLimitMs = 5000;
+constexpr int busyRetryPauseUs = 250;
+
+int waitForTheWriteLock(void *, int tries)
+{
+    if (tries * busyRetryPauseUs >= busyWaitLimitMs * 1000)
+        return 0;
+    QThread::usleep(busyRetryPauseUs);
+    return 1;
+}
+
 [[noreturn]] void raiseFailure(const QSqlError &error, const char *what)
 {
     const auto message = QString(QLatin1StringView(what) + error.text()).toStdString();
@@ -161,6 +175,8 @@ bool Database::open(const QString &path, QString *error)
             // to the disk): that held the request thread for hundreds of milliseconds during
             // large imports. checkpointApart() does it on another thread.
             exec(u"PRAGMA wal_autocheckpoint = 0"_s);
+            if (auto *connection = sqliteOf(_db))
+                sqlite3_busy_handler(connection, waitForTheWriteLock, nullptr);
             narrow();
         }
         migrate(*this);
@@ -173,6 +189,11 @@ bool Database::open(const QString &path, QString *error)
 }
 
 bool Database::isOpen() const { return _db.isOpen(); }
+
+QString Database::fileName() const
+{
+    return isOpen() && !_readAccess._uncommitted ? _readAccess._path : QString();
+}
 
 ReadAccess Database::readAccess() const
 {
@@ -413,8 +434,10 @@ int Database::schemaVersion() { return scalar(u"PRAGMA user_version"_s).toInt();
 Database::Transaction::Transaction(Database &database) : _database(database)
 {
     ++_database._writeGeneration;
-    if (!_database._db.transaction())
-        throw DatabaseError("cannot begin a transaction");
+    // The write lock from the start: a transaction that read first and wrote after another
+    // connection's commit (WriterThread) would be refused without waiting.
+    if (QSqlQuery begin(_database._db); !begin.exec(u"BEGIN IMMEDIATE"_s))
+        throw DatabaseError("cannot begin a transaction: " + begin.lastError().text().toStdString());
 }
 
 Database::Transaction::~Transaction()

@@ -126,6 +126,8 @@ public:
     // Opens a file, or private memory for ":memory:", and brings the schema up to date.
     bool open(const QString &path, QString *error);
     bool isOpen() const;
+    // The database's file; empty in memory mode.
+    QString fileName() const;
     // For reads on other threads; only valid once open.
     ReadAccess readAccess() const;
     // Work for another thread that copies the journal of a data folder's database into its
@@ -153,6 +155,8 @@ public:
     // Moves on with every statement that can change data (and every rollback): what was read
     // at one value is still true while the value holds.
     quint64 writeGeneration() const { return _writeGeneration; }
+    // Another connection wrote (WriterThread): what was kept may no longer hold.
+    void changedElsewhere() { ++_writeGeneration; }
 
     // Runs a write that changes nothing a kept answer is built from (a key's last use, say):
     // the kept answers stay.

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace backend {
@@ -19,6 +21,8 @@ using stored::compact;
 using stored::isoText;
 
 constexpr int previewLength = 200;
+// Pieces of a removed document's text taken out at once: some 2 MB.
+constexpr int textPiecesPerRemoval = 4;
 
 using stored::newId;
 using stored::parsedObject;
@@ -28,12 +32,26 @@ using stored::textOrNull;
 // Of kb_documents d and its indexing state i.
 const QString documentColumns =
     u"d.id, d.workspace_id, d.title, d.source_type, d.text, d.url, d.file_name, d.created_at, d.updated_at, "
-    "COALESCE(i.status, 'pending'), COALESCE(i.error, ''), COALESCE(i.chunk_count, 0)"_s;
+    "COALESCE(i.status, 'pending'), COALESCE(i.error, ''), COALESCE(i.chunk_count, 0), d.text_pieces"_s;
 const QString documentTables = u"kb_documents d LEFT JOIN kb_document_index i ON i.document_id = d.id"_s;
 
-QJsonObject documentFrom(const QSqlQuery &query, bool withText)
+QString piecedText(Database &database, const QString &documentId)
 {
-    const auto text = query.value(4).toString();
+    QString text;
+    auto pieces = database.exec(u"SELECT text FROM kb_document_texts WHERE document_id = ? ORDER BY piece"_s, {documentId});
+    while (pieces.next())
+        text += pieces.value(0).toString();
+    return text;
+}
+
+// The text of a row of documentColumns.
+QString textOfRow(Database &database, const QSqlQuery &query)
+{
+    return query.value(12).toInt() > 0 ? piecedText(database, query.value(0).toString()) : query.value(4).toString();
+}
+
+QJsonObject documentFrom(const QSqlQuery &query, const QString &text, bool withText)
+{
     QJsonObject document{
         {u"id"_s, query.value(0).toString()},
         {u"workspace_id"_s, query.value(1).toString()},
@@ -92,25 +110,65 @@ void KnowledgeStore::setCreatedHook(Database &database, CreatedHook hook)
         createdHooks().remove(&database);
 }
 
+void KnowledgeStore::insertRow(const QString &id, const QString &workspaceId, const QString &uid,
+                               const NewDocument &document, const QString &text, int pieces, const QDateTime &now)
+{
+    _db.exec(u"INSERT INTO kb_documents (id, workspace_id, author_uid, title, source_type, text, url, file_name, "
+             "created_at, updated_at, text_pieces) VALUES (?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), "
+             "COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?)"_s,
+             {id, workspaceId, uid, document.title, document.sourceType, text, document.url, document.fileName,
+              isoText(now), isoText(now), pieces});
+}
+
 QString KnowledgeStore::create(const QString &workspaceId, const QString &uid, const NewDocument &document,
                                const QDateTime &now)
 {
     const auto id = newId();
-    _db.exec(u"INSERT INTO kb_documents (id, workspace_id, author_uid, title, source_type, text, url, file_name, "
-             "created_at, updated_at) VALUES (?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), "
-             "COALESCE(?, ''), COALESCE(?, ''), ?, ?)"_s,
-             {id, workspaceId, uid, document.title, document.sourceType, document.text, document.url,
-              document.fileName, isoText(now), isoText(now)});
+    insertRow(id, workspaceId, uid, document, document.text, 0, now);
     if (const auto hook = createdHooks().value(&_db))
         hook(id);
     return id;
+}
+
+bool KnowledgeStore::createStep(PiecedDocument &made)
+{
+    if (made.id.isEmpty())
+        made.id = newId();
+    const auto &text = made.document.text;
+    if (text.size() <= textPieceChars) {
+        insertRow(made.id, made.workspaceId, made.uid, made.document, text, 0, made.now);
+        return true;
+    }
+    if (made.stored < text.size()) {
+        auto length = std::min(textPieceChars, text.size() - made.stored);
+        // Never between the two halves of a character outside the basic plane.
+        if (made.stored + length < text.size() && text.at(made.stored + length - 1).isHighSurrogate())
+            --length;
+        _db.exec(u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES (?, ?, ?)"_s,
+                 {made.id, made.pieces++, text.mid(made.stored, length)});
+        made.stored += length;
+        return false;
+    }
+    insertRow(made.id, made.workspaceId, made.uid, made.document, QString(), made.pieces, made.now);
+    return true;
+}
+
+QString KnowledgeStore::text(const QString &documentId)
+{
+    auto query = _db.exec(u"SELECT text, text_pieces FROM kb_documents WHERE id = ?"_s, {documentId});
+    if (!query.next())
+        return {};
+    if (query.value(1).toInt() == 0)
+        return query.value(0).toString();
+    query.finish();
+    return piecedText(_db, documentId);
 }
 
 QJsonObject KnowledgeStore::get(const QString &workspaceId, const QString &documentId)
 {
     auto query = _db.exec(u"SELECT %1 FROM %2 WHERE d.id = ? AND d.workspace_id = ?"_s.arg(documentColumns, documentTables),
                           {documentId, workspaceId});
-    return query.next() ? documentFrom(query, true) : QJsonObject();
+    return query.next() ? documentFrom(query, textOfRow(_db, query), true) : QJsonObject();
 }
 
 QJsonObject KnowledgeStore::getFull(const QString &workspaceId, const QString &documentId)
@@ -138,7 +196,7 @@ QJsonArray KnowledgeStore::list(const QString &workspaceId)
                           {workspaceId});
     QJsonArray documents;
     while (query.next())
-        documents.append(documentFrom(query, false));
+        documents.append(documentFrom(query, textOfRow(_db, query), false));
     return documents;
 }
 
@@ -152,8 +210,9 @@ QJsonArray KnowledgeStore::listWithText(const QString &workspaceId, qsizetype ma
     // Sizes first, so that texts left out are never read.
     QStringList chosen;
     {
-        auto sizes = _db.exec(u"SELECT id, length(text) FROM kb_documents WHERE workspace_id = ? "
-                              "ORDER BY created_at DESC, rowid DESC"_s,
+        auto sizes = _db.exec(u"SELECT d.id, CASE WHEN d.text_pieces = 0 THEN length(d.text) ELSE (SELECT SUM(length(t.text)) "
+                              "FROM kb_document_texts t WHERE t.document_id = d.id) END FROM kb_documents d "
+                              "WHERE d.workspace_id = ? ORDER BY d.created_at DESC, d.rowid DESC"_s,
                               {workspaceId});
         qsizetype chars = 0;
         while (sizes.next()) {
@@ -174,10 +233,12 @@ QJsonArray KnowledgeStore::listWithText(const QString &workspaceId, qsizetype ma
 void KnowledgeStore::update(const QString &documentId, const QString &title, const QString *text,
                             const QDateTime &now)
 {
-    if (text)
-        _db.exec(u"UPDATE kb_documents SET title = COALESCE(?, ''), text = COALESCE(?, ''), updated_at = ? WHERE id = ?"_s,
+    if (text) {
+        _db.exec(u"UPDATE kb_documents SET title = COALESCE(?, ''), text = COALESCE(?, ''), text_pieces = 0, updated_at = ? "
+                 "WHERE id = ?"_s,
                  {title, *text, isoText(now), documentId});
-    else
+        _db.exec(u"DELETE FROM kb_document_texts WHERE document_id = ?"_s, {documentId});
+    } else
         _db.exec(u"UPDATE kb_documents SET title = COALESCE(?, ''), updated_at = ? WHERE id = ?"_s,
                  {title, isoText(now), documentId});
 }
@@ -185,6 +246,27 @@ void KnowledgeStore::update(const QString &documentId, const QString &title, con
 void KnowledgeStore::remove(const QString &documentId)
 {
     _db.exec(u"DELETE FROM kb_documents WHERE id = ?"_s, {documentId});
+}
+
+bool KnowledgeStore::removeTextPieces(const QString &documentId)
+{
+    return _db
+               .exec(u"DELETE FROM kb_document_texts WHERE rowid IN (SELECT rowid FROM kb_document_texts "
+                     "WHERE document_id = ? LIMIT ?)"_s,
+                     {documentId, textPiecesPerRemoval})
+               .numRowsAffected()
+           > 0;
+}
+
+void KnowledgeStore::discardTextPieces(const QString &documentId)
+{
+    _db.exec(u"INSERT OR IGNORE INTO kb_removed_documents (document_id) VALUES (?)"_s, {documentId});
+}
+
+void KnowledgeStore::markStrayTextPieces()
+{
+    _db.exec(u"INSERT OR IGNORE INTO kb_removed_documents (document_id) SELECT DISTINCT document_id FROM kb_document_texts t "
+             "WHERE NOT EXISTS (SELECT 1 FROM kb_documents d WHERE d.id = t.document_id)"_s);
 }
 
 QString KnowledgeStore::indexStatus(const QString &documentId)
@@ -219,6 +301,20 @@ void KnowledgeStore::createIndexTable(Database &database, qint64 number)
     // The text stays in kb_passages alone; the table holds what ranking needs.
     database.exec(u"CREATE VIRTUAL TABLE %1 USING fts5(title, content, content = 'kb_passages', content_rowid = 'id', "
                   "tokenize = 'porter unicode61')"_s.arg(indexTable(number)));
+    setStepwiseMerges(database, number);
+}
+
+void KnowledgeStore::setStepwiseMerges(Database &database, qint64 number)
+{
+    const auto table = indexTable(number);
+    database.exec(u"INSERT INTO %1 (%1, rank) VALUES ('automerge', 0)"_s.arg(table));
+    // A level merged whole only far past the few segments the steps leave on it.
+    database.exec(u"INSERT INTO %1 (%1, rank) VALUES ('crisismerge', 64)"_s.arg(table));
+}
+
+void KnowledgeStore::mergeIndexStep(Database &database, qint64 number, int pages)
+{
+    database.exec(u"INSERT INTO %1 (%1, rank) VALUES ('merge', ?)"_s.arg(indexTable(number)), {pages});
 }
 
 QString ChatStore::createConversation(const QString &workspaceId, const QString &uid, const QString &title,

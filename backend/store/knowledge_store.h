@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -33,6 +34,24 @@ public:
     };
     QString create(const QString &workspaceId, const QString &uid, const NewDocument &document,
                    const QDateTime &now);
+    // The same a step at a time, for a connection of its own (WriterThread): a long text goes
+    // first, a piece of `textPieceChars` a step, each in a transaction of its own, then the
+    // document's row, so that the document appears whole or not at all and no transaction
+    // holds the database for long. Tells no created hook.
+    struct PiecedDocument {
+        QString id{};
+        QString workspaceId{};
+        QString uid{};
+        NewDocument document{};
+        QDateTime now{};
+        qsizetype stored = 0;  // of the text
+        int pieces = 0;
+    };
+    // True once the document's row is in.
+    bool createStep(PiecedDocument &made);
+    static constexpr qsizetype textPieceChars = 512 * 1024;
+    // The document's whole text, wherever it is kept; empty for one that is not there.
+    QString text(const QString &documentId);
     // The document with its text, or an empty object when it is not in the workspace.
     QJsonObject get(const QString &workspaceId, const QString &documentId);
     // The same with its text as "full_text" and its stored "chunks" (chunk_index, content).
@@ -45,8 +64,15 @@ public:
     QJsonArray listWithText(const QString &workspaceId, qsizetype maxTextChars, const QStringList &onlyIds);
     // Changes the title and, when given, the text.
     void update(const QString &documentId, const QString &title, const QString *text, const QDateTime &now);
-    // Its passages go later, a piece at a time (KnowledgeIndexer).
+    // Its passages and the pieces of its text go later, a piece at a time (KnowledgeIndexer).
     void remove(const QString &documentId);
+    // Takes out a few pieces of a removed document's text; false when none were left.
+    bool removeTextPieces(const QString &documentId);
+    // Marks pieces that no document names (a store cut short when the server stopped) for
+    // removal. Only while nothing is being stored.
+    void markStrayTextPieces();
+    // Marks the pieces of a store that failed before its document was made for removal.
+    void discardTextPieces(const QString &documentId);
     // Where the document's indexing is: "pending", "processing", "indexed" or "failed".
     QString indexStatus(const QString &documentId);
 
@@ -59,8 +85,17 @@ public:
     qint64 ensureIndex(const QString &workspaceId);
     // Makes the table of the number; its rows are those of kb_passages with the same ids.
     static void createIndexTable(Database &database, qint64 number);
+    // A write into the table merges none of its segments (a merge of large ones took a good
+    // part of a second inside one insert); mergeIndexStep() merges them in small steps.
+    static void setStepwiseMerges(Database &database, qint64 number);
+    // Merges the table's segments until some `pages` of them are written, when there are enough
+    // to merge.
+    static void mergeIndexStep(Database &database, qint64 number, int pages);
 
 private:
+    void insertRow(const QString &id, const QString &workspaceId, const QString &uid, const NewDocument &document,
+                   const QString &text, int pieces, const QDateTime &now);
+
     Database &_db;
 };
 

@@ -797,6 +797,26 @@ const std::vector<Migration> &migrations()
              // at start-up once it has ended, since that result went with the stopped server.
              u"ALTER TABLE jobs ADD COLUMN incognito INTEGER NOT NULL DEFAULT 0"_s,
          }},
+        {67,
+         {
+             // A long text stored off the request thread goes in pieces, each written in a
+             // transaction of its own, so that none holds the database for long; the
+             // document's row then says how many there are and keeps no text itself.
+             u"CREATE TABLE kb_document_texts (document_id TEXT NOT NULL, piece INTEGER NOT NULL, text TEXT NOT NULL, "
+             "PRIMARY KEY (document_id, piece))"_s,
+             u"ALTER TABLE kb_documents ADD COLUMN text_pieces INTEGER NOT NULL DEFAULT 0"_s,
+         },
+         [](Database &database) {
+             // The indexes made before merge in steps too (KnowledgeStore::setStepwiseMerges).
+             QList<qint64> numbers;
+             auto query = database.exec(u"SELECT number FROM kb_indexes i WHERE EXISTS (SELECT 1 FROM sqlite_master "
+                                        "WHERE type = 'table' AND name = 'kb_index_' || i.number)"_s);
+             while (query.next())
+                 numbers.append(query.value(0).toLongLong());
+             query.finish();
+             for (const auto number : numbers)
+                 KnowledgeStore::setStepwiseMerges(database, number);
+         }},
     };
     return steps;
 }

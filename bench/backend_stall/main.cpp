@@ -2,10 +2,11 @@
 // four clients signing in, a PDF that inflates to gigabytes, a 400,000-row CSV import, a chat
 // message of a read-only member over 48 MB of documents and one over a document without full
 // stops, 24 sign-ups at once, a list of 100,000 posts, the removal of a workspace with its
-// documents and 20,000 posts, a contract PDF crafted to be slow to read, a CSV, a DOCX and a
-// 1,500-page PDF into the knowledge base, the figures and exports over 20,000 posts, a
-// 7900x7900 thumbnail, and a stranger's small note beside a workspace of 54 MB. Prints the p50
-// and p99 of /health beside each against the 50 ms bar, and what the heavy request got.
+// documents and 20,000 posts, a contract PDF crafted to be slow to read, a CSV, a DOCX (also
+// while another client writes) and a 1,500-page PDF into the knowledge base, the figures and
+// exports over 20,000 posts, a 7900x7900 thumbnail, and a stranger's small note beside a
+// workspace of 54 MB. Prints the p50 and p99 of /health beside each against the 50 ms bar, and
+// what the heavy request got.
 #include "child_process.h"
 #include "load_client.h"
 
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -782,8 +784,32 @@ int runBench(const QString &backendPath, const Selection &only)
                          multipartType);
         });
     }
-    const auto intoKnowledge = [&](const char *label, const QByteArray &fileName, const QByteArray &file) {
+    const auto intoKnowledge = [&](const char *label, const QByteArray &fileName, const QByteArray &file,
+                                   bool othersWrite = false) {
         return measure(port, label, [&] {
+            // Another client writing all the while waits for the document's transactions.
+            std::atomic_bool stop = false;
+            std::atomic_int written = 0;
+            std::thread writer;
+            if (othersWrite) {
+                writer = std::thread([&] {
+                    bench::Connection connection(port);
+                    const auto request = bench::requestText(
+                        "POST", "/social-posts/create",
+                        {{"Authorization", "Bearer " + seeded.owner}, {"Content-Type", "application/json"}},
+                        QJsonDocument(QJsonObject{{u"workspace_id"_s, seeded.importWorkspace}, {u"platform"_s, u"x"_s},
+                                                  {u"content"_s, u"Meanwhile"_s}})
+                            .toJson(QJsonDocument::Compact));
+                    while (!stop && connection.send(request, bench::Connection::Body::Discard).status == 200)
+                        ++written;
+                });
+            }
+            const auto stopWriting = [&] {
+                stop = true;
+                if (writer.joinable())
+                    writer.join();
+            };
+            const auto joined = qScopeGuard(stopWriting);  // also when a call below throws
             bench::Connection connection(port);
             const auto target = bench::call(connection, "POST", "/workspaces/create", seeded.owner,
                                             {{u"name"_s, QString::fromLatin1(fileName)}})
@@ -795,7 +821,12 @@ int runBench(const QString &backendPath, const Selection &only)
             const bool indexed = reply.status == 200 && indexingDone(connection, seeded.owner, target);
             const auto documents = documentsOf(connection, seeded.owner, target);
             const auto status = documents.isEmpty() ? u"none"_s : documents.first().toObject().value(u"status"_s).toString();
-            return Heavy{u"%1, %2"_s.arg(reply.status).arg(indexed ? status : u"not indexed"_s), msSince(start)};
+            const auto ms = msSince(start);
+            stopWriting();
+            auto what = u"%1, %2"_s.arg(reply.status).arg(indexed ? status : u"not indexed"_s);
+            if (othersWrite)
+                what += u", %1 posts"_s.arg(written.load());
+            return Heavy{what, ms};
         });
     };
     if (only.wants("kbcsv")) {
@@ -804,8 +835,13 @@ int runBench(const QString &backendPath, const Selection &only)
             csv += postsCsv(importRowsPerFile, row, true).mid(28);
         allMet &= intoKnowledge("9 MB CSV into the knowledge base", "orders.csv", csv);
     }
-    if (only.wants("kbdocx"))
-        allMet &= intoKnowledge("DOCX of 30 MB text into the knowledge base", "handbook.docx", largeDocx());
+    if (only.wants("kbdocx") || only.wants("kbdocxwrites")) {
+        const auto docx = largeDocx();
+        if (only.wants("kbdocx"))
+            allMet &= intoKnowledge("DOCX of 30 MB text into the knowledge base", "handbook.docx", docx);
+        if (only.wants("kbdocxwrites"))
+            allMet &= intoKnowledge("the same DOCX while another client writes", "handbook.docx", docx, true);
+    }
     if (only.wants("kbpdf"))
         allMet &= intoKnowledge("1,500-page PDF into the knowledge base", "handbook.pdf", longPdf());
     if (only.wants("figures")) {
@@ -875,7 +911,7 @@ int main(int argc, char *argv[])
                                            QString::fromUtf8(BACKEND_STALL_BACKEND_PATH));
     parser.addOption(backendOption);
     const QCommandLineOption onlyOption(u"only"_s, u"Runs only these cases, comma-separated: signin, pdf, csv, chat, signup, list, unstopped, contract, "
-                                           "kbcsv, kbdocx, kbpdf, figures, export, thumbnail, stranger, remove."_s,
+                                           "kbcsv, kbdocx, kbdocxwrites, kbpdf, figures, export, thumbnail, stranger, remove."_s,
                                         u"NAMES"_s);
     parser.addOption(onlyOption);
     parser.process(application);

@@ -10,8 +10,11 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using backend::BodyFields;
@@ -317,6 +320,24 @@ TEST(BodyFieldsCheck, AWebLinkIsAWholeAddressOfAnAllowedScheme)
         EXPECT_EQ(backend::isWebLink(text), c.httpOrHttps) << c.text;
         EXPECT_EQ(backend::isWebLink(text, backend::WebSchemes::HttpsOnly), c.httpsOnly) << c.text;
     }
+}
+
+TEST(BodyFieldsCheck, AnOwnLinkNamesThisServersSchemeHostAndPort)
+{
+    const auto base = u"http://127.0.0.1:8710"_s;
+    const std::pair<const char *, bool> cases[] = {
+        {"http://127.0.0.1:8710/uploads/a.png", true},
+        {"HTTP://127.0.0.1:8710/uploads/a.png", true},
+        {"http://127.0.0.1:8711/uploads/a.png", false},
+        {"http://127.0.0.1/uploads/a.png", false},
+        {"https://127.0.0.1:8710/uploads/a.png", false},
+        {"http://localhost:8710/uploads/a.png", false},
+        {"http://me@127.0.0.1:8710/uploads/a.png", false},
+        {"http://example.com:8710/uploads/a.png", false},
+        {"/uploads/a.png", false},
+    };
+    for (const auto &[link, own] : cases)
+        EXPECT_EQ(backend::isOwnLink(QUrl(QString::fromLatin1(link)), base), own) << link;
 }
 
 } // namespace

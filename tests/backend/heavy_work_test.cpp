@@ -1,6 +1,7 @@
 // Heavy requests run off the request thread and within their bounds.
 #include "http_client.h"
 #include "log_capture.h"
+#include "work_gate.h"
 
 #include "http/worker_pool.h"
 #include "office_files.h"
@@ -47,40 +48,6 @@ using namespace backend_tests;
 using testing_support::waitUntil;
 
 namespace {
-
-// Holds every work that reaches the pool until opened, so a test sees what the server does
-// meanwhile. Opens by itself when it goes, so no work is left waiting at the end.
-class WorkGate {
-public:
-    explicit WorkGate(backend::WorkerPool &pool) : _pool(pool)
-    {
-        pool.setWorkHook([state = _state] {
-            ++state->waiting;
-            state->gate.acquire();
-            state->gate.release();
-        });
-    }
-    ~WorkGate()
-    {
-        open();
-        _pool.setWorkHook({});
-    }
-    int waiting() const { return _state->waiting; }
-    void open()
-    {
-        if (!std::exchange(_opened, true))
-            _state->gate.release();
-    }
-
-private:
-    struct State {
-        QSemaphore gate;
-        std::atomic_int waiting = 0;
-    };
-    backend::WorkerPool &_pool;
-    std::shared_ptr<State> _state = std::make_shared<State>();
-    bool _opened = false;
-};
 
 QByteArray multipart(const QByteArray &fileName, const QByteArray &bytes, const QByteArray &workspace = {})
 {
@@ -147,7 +114,7 @@ int statusOf(QNetworkReply &reply)
 
 TEST_F(HeavyWork, ASignInWaitingForItsPasswordCheckHoldsNobodyElse)
 {
-    WorkGate gate(backend.server().workers());
+    WorkGate<backend::WorkerPool> gate(backend.server().workers());
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> signIn(identityRequest(
         network, backend, u"accounts:signInWithPassword"_s, {{u"email"_s, user.email}, {u"password"_s, user.password}}));
@@ -221,7 +188,7 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
     };
     QNetworkAccessManager network;
     for (const auto &c : cases) {
-        WorkGate gate(backend.server().workers());
+        WorkGate<backend::WorkerPool> gate(backend.server().workers());
         QNetworkRequest heavy(QUrl(backend.baseUrl() + c.path));
         heavy.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
         if (!c.type.isEmpty())
@@ -272,7 +239,7 @@ TEST_F(HeavyWork, AClientThatLeavesWhileItsWorkRunsIsDroppedAndOthersAreStillAns
     };
     for (const auto &c : cases) {
         LogCapture log;
-        WorkGate gate(backend.server().workers());
+        WorkGate<backend::WorkerPool> gate(backend.server().workers());
         const auto before = serverSockets();
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, backend.server().port());
@@ -305,7 +272,7 @@ TEST_F(HeavyWork, AClientThatLeavesWhileItsWorkRunsIsDroppedAndOthersAreStillAns
 
 TEST_F(HeavyWork, TwoSignUpsForOneAddressHashedAtOnceMakeOneAccount)
 {
-    WorkGate gate(backend.server().workers());
+    WorkGate<backend::WorkerPool> gate(backend.server().workers());
     QNetworkAccessManager network;
     const QJsonObject body{{u"email"_s, u"twice@example.com"_s}, {u"password"_s, u"secret-pass-1"_s}};
     std::unique_ptr<QNetworkReply> first(identityRequest(network, backend, u"accounts:signUp"_s, body));
@@ -429,7 +396,7 @@ TEST_F(HeavyWork, ALongPostListIsKeptAndBroughtUpToDatePostByPost)
     const auto kept = list({}).body;
     {
         // Answered from what is kept: nothing reaches the pool.
-        WorkGate gate(backend.server().workers());
+        WorkGate<backend::WorkerPool> gate(backend.server().workers());
         EXPECT_EQ(list({}).body, kept);
         ASSERT_EQ(send("POST", u"/social-posts/create"_s, json({{u"workspace_id"_s, other}, {u"platform"_s, u"x"_s}}),
                        "application/json").status,

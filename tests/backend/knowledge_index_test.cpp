@@ -1,6 +1,7 @@
 // Each workspace's passages are indexed apart, in bounded passages, and kept across versions.
 #include "http_client.h"
 #include "stored_text.h"
+#include "work_gate.h"
 
 #include "rag/chat_reply.h"
 #include "rag/chunking.h"
@@ -11,11 +12,14 @@
 #include "store/migrations.h"
 #include "store/post_store.h"
 #include "store/workspace_store.h"
+#include "store/writer_thread.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -42,7 +47,8 @@ QList<QJsonObject> knowledgeIndexEvents(const QByteArray &body)
     return events;
 }
 
-class KnowledgeIndex : public ::testing::Test {
+// Each case runs in memory and on a data folder, whose long writes go to the writer thread.
+class KnowledgeIndex : public ::testing::TestWithParam<bool> {
 protected:
     QString workspaceOf(const testing_support::InProcessBackend::TestUser &user, const QString &name)
     {
@@ -97,13 +103,21 @@ protected:
         return backend.server().database().scalar(sql, values).toInt();
     }
 
-    testing_support::InProcessBackend backend;
+    QTemporaryDir folder;
+    testing_support::InProcessBackend backend{GetParam() ? folder.path() : QString()};
     Http http;
     testing_support::InProcessBackend::TestUser owner = backend.createUser();
     testing_support::InProcessBackend::TestUser stranger = backend.createUser();
 };
 
-TEST_F(KnowledgeIndex, AWorkspacesSearchNeverReadsAnothersPassages)
+INSTANTIATE_TEST_SUITE_P(Storage, KnowledgeIndex, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "DataFolder" : "Memory"; });
+
+using KnowledgeOnDisk = KnowledgeIndex;
+INSTANTIATE_TEST_SUITE_P(Storage, KnowledgeOnDisk, ::testing::Values(true), [](const auto &) { return "DataFolder"; });
+
+
+TEST_P(KnowledgeIndex, AWorkspacesSearchNeverReadsAnothersPassages)
 {
     const auto mine = workspaceOf(owner, u"Mine"_s);
     const auto theirs = workspaceOf(stranger, u"Theirs"_s);
@@ -150,7 +164,7 @@ TEST_F(KnowledgeIndex, AWorkspacesSearchNeverReadsAnothersPassages)
     EXPECT_EQ(document(owner, mine, myNote).value(u"chunks"_s).toArray().size(), 1);
 }
 
-TEST_F(KnowledgeIndex, AWorkspaceOfManyPostsAndDocumentsIsRemovedWhole)
+TEST_P(KnowledgeIndex, AWorkspaceOfManyPostsAndDocumentsIsRemovedWhole)
 {
     const auto workspace = workspaceOf(owner, u"Large"_s);
     QList<backend::PostStore::NewRow> rows;
@@ -170,6 +184,106 @@ TEST_F(KnowledgeIndex, AWorkspaceOfManyPostsAndDocumentsIsRemovedWhole)
     EXPECT_EQ(count(u"SELECT COUNT(*) FROM kb_documents WHERE workspace_id = ?"_s, {workspace}), 0);
     EXPECT_TRUE(waitUntil([&] { return count(u"SELECT COUNT(*) FROM kb_passages"_s) == 0; }));
     EXPECT_EQ(http.get(backend.baseUrl() + u"/workspaces/"_s + workspace, owner.idToken).status, 404);
+}
+
+// A text of some MB is written, split and indexed off the request thread: while the writer
+// thread is held, the server answers others, writes included, and the text's own request waits.
+// The text is stored in pieces, read back whole, and goes with its document.
+TEST_P(KnowledgeOnDisk, ADocumentIsStoredAndIndexedApartWhileOthersAreAnswered)
+{
+    auto *indexer = backend.server().workers().findChild<backend::KnowledgeIndexer *>();
+    ASSERT_TRUE(indexer && indexer->writer());
+    const auto workspace = workspaceOf(owner, u"Handbook"_s);
+    // A character of two halves where the first piece ends.
+    const QString text = QString(backend::KnowledgeStore::textPieceChars - 1, u'a') + u"\U0001F6A2 "_s
+                      + QStringList(20'000, u"The harbour ferry leaves at seven."_s).join(u' ');
+    auto gate = std::make_unique<WorkGate<backend::WriterThread>>(*indexer->writer());
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(backend.baseUrl() + u"/kb/documents/text"_s));
+    request.setRawHeader("Authorization", "Bearer " + owner.idToken.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    const QJsonObject body{{u"workspace_id"_s, workspace}, {u"title"_s, u"Ferry"_s}, {u"text"_s, text}};
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1 || reply->isFinished(); }));
+    ASSERT_EQ(gate->waiting(), 1) << "answered before the writer took it: " << reply->readAll().toStdString();
+
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200);
+    EXPECT_EQ(post(owner, u"/workspaces/create"_s, {{u"name"_s, u"Meanwhile"_s}}).status, 200);
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/kb/documents?workspace_id="_s + workspace, owner.idToken)
+                  .object().value(u"documents"_s).toArray().size(),
+              0);
+    EXPECT_FALSE(reply->isFinished());
+
+    gate.reset();
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    const auto made = QJsonDocument::fromJson(reply->readAll()).object();
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(made.value(u"full_text"_s).toString(), text);
+    const auto id = made.value(u"id"_s).toString();
+    ASSERT_TRUE(waitUntil([&] { return document(owner, workspace, id).value(u"status"_s).toString() == u"indexed"_s; }));
+    const auto chunks = document(owner, workspace, id).value(u"chunks"_s).toArray();
+    EXPECT_GT(chunks.size(), 10);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM kb_passages WHERE document_id = ?"_s, {id}), chunks.size());
+    EXPECT_FALSE(backend::searchIndexedChunks(backend.server().database(), workspace, {}, u"ferry"_s, 5).isEmpty());
+    EXPECT_GT(count(u"SELECT COUNT(*) FROM kb_document_texts WHERE document_id = ?"_s, {id}), 1);
+    EXPECT_EQ(document(owner, workspace, id).value(u"text"_s).toString(), text);
+
+    ASSERT_EQ(http.send("DELETE", backend.baseUrl() + u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace), {},
+                        {{"Authorization", "Bearer " + owner.idToken.toLatin1()}})
+                  .status,
+              200);
+    EXPECT_TRUE(waitUntil([&] {
+        return count(u"SELECT COUNT(*) FROM kb_document_texts"_s) == 0 && count(u"SELECT COUNT(*) FROM kb_passages"_s) == 0
+               && count(u"SELECT COUNT(*) FROM kb_removed_documents"_s) == 0;
+    }));
+}
+
+// A store whose workspace goes while its text is on its way in is refused, and its pieces go.
+TEST_P(KnowledgeOnDisk, AStoreWhoseWorkspaceWentMeanwhileLeavesNothingBehind)
+{
+    auto *indexer = backend.server().workers().findChild<backend::KnowledgeIndexer *>();
+    ASSERT_TRUE(indexer && indexer->writer());
+    const auto workspace = workspaceOf(owner, u"Short-lived"_s);
+    auto gate = std::make_unique<WorkGate<backend::WriterThread>>(*indexer->writer());
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(backend.baseUrl() + u"/kb/documents/text"_s));
+    request.setRawHeader("Authorization", "Bearer " + owner.idToken.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    const QJsonObject body{{u"workspace_id"_s, workspace},
+                           {u"text"_s, QStringList(60'000, u"The harbour ferry leaves at seven."_s).join(u' ')}};
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1 || reply->isFinished(); }));
+    ASSERT_EQ(gate->waiting(), 1);
+    ASSERT_EQ(http.send("DELETE", backend.baseUrl() + u"/workspaces/"_s + workspace, {},
+                        {{"Authorization", "Bearer " + owner.idToken.toLatin1()}})
+                  .status,
+              200);
+
+    gate.reset();
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 409) << reply->readAll().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return count(u"SELECT COUNT(*) FROM kb_document_texts"_s) == 0 && count(u"SELECT COUNT(*) FROM kb_removed_documents"_s) == 0;
+    }));
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM kb_documents"_s), 0);
+}
+
+// Pieces of a text whose document was never made (the server stopped halfway) go at the next start.
+TEST(KnowledgeTextPieces, ThoseOfAStoreCutShortGoAtTheNextStart)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        testing_support::InProcessBackend backend(folder.path());
+        backend.server().database().exec(
+            u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES ('gone', 0, 'The harbour'), ('gone', 1, ' ferry')"_s);
+    }
+    testing_support::InProcessBackend backend(folder.path());
+    EXPECT_TRUE(waitUntil([&] {
+        return backend.server().database().scalar(u"SELECT COUNT(*) FROM kb_document_texts"_s).toInt() == 0
+               && backend.server().database().scalar(u"SELECT COUNT(*) FROM kb_removed_documents"_s).toInt() == 0;
+    }));
 }
 
 TEST(KnowledgePassages, LongSentencesAndWordsAreCutIntoBoundedPassages)
@@ -206,7 +320,7 @@ TEST(KnowledgePassages, LongSentencesAndWordsAreCutIntoBoundedPassages)
     EXPECT_EQ(backend::rag::limitedReply(u"Short."_s), u"Short."_s);
 }
 
-TEST_F(KnowledgeIndex, AReplyOverADocumentWithoutFullStopsQuotesBoundedPassages)
+TEST_P(KnowledgeIndex, AReplyOverADocumentWithoutFullStopsQuotesBoundedPassages)
 {
     const auto workspace = workspaceOf(owner, u"Run-on"_s);
     QStringList words;

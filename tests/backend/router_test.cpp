@@ -296,6 +296,8 @@ TEST_F(RouterTest, OnlyRequestsAddressedToThisMachineAreAnswered)
         {"127.0.0.1.evil.example", false}, {"localhost.evil.example", false}, {"127.0.0.1:80:80", false},
         {"128.0.0.1", false},           {"[::2]:" + port, false},     {"[::ffff:127.0.0.1]", false},
         {"2130706433", false},          {"192.0.2.2:" + port, false}, {"", false},
+        {"127.0.0.10:" + port, true},   {"127.0.0.1:123456", false},  {"localhost:8o", false},
+        {"localhostx", false},
     };
     for (const auto &c : cases) {
         const auto [status, body] = rawExchange(backend.server().port(),

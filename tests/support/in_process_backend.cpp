@@ -15,10 +15,11 @@ namespace {
 QAtomicInteger<quint64> userCount;
 }
 
-InProcessBackend::InProcessBackend() : _server(std::make_unique<backend::Server>())
+InProcessBackend::InProcessBackend(const QString &dataDir) : _server(std::make_unique<backend::Server>())
 {
     backend::Server::Options options;
-    options.inMemory = true;
+    options.inMemory = dataDir.isEmpty();
+    options.dataDir = dataDir;
     QString error;
     if (!_server->start(options, &error))
         throw std::runtime_error("the in-process backend did not start: " + error.toStdString());

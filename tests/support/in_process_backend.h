@@ -13,11 +13,12 @@ namespace testing_support {
 // Enough to exercise the hashing; far below the production cost so suites stay fast.
 inline constexpr backend::password_hash::Cost kTestPasswordCost{1, 8 * 1024};
 
-// A vantrel_backend running inside the test process: in-memory storage, a free loopback port,
-// a low password-hashing cost so suites stay fast. Clients reach it over real HTTP.
+// A vantrel_backend running inside the test process: in-memory storage (or the data folder
+// given), a free loopback port, a low password-hashing cost so suites stay fast. Clients reach
+// it over real HTTP.
 class InProcessBackend {
 public:
-    InProcessBackend();
+    explicit InProcessBackend(const QString &dataDir = {});
     ~InProcessBackend();
     InProcessBackend(const InProcessBackend &) = delete;
     InProcessBackend &operator=(const InProcessBackend &) = delete;
