@@ -19,6 +19,7 @@ enum class AppIcon {
     heart, moreHorizontal, logout, user, lock, trendingUp, radar, pdfFile, swapVertical, list, addCircle,
     uploadFile, editNote, notes, calculator, restore, openInNew, atSign, playCircle, tableChart, grid, palette,
     inventory, helpCircle, article, moreVertical, clock, viewMonth, viewWeek, viewDay, viewAgenda, linkOff,
+    cloudOff,
 };
 
 namespace icons {
