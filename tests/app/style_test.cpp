@@ -351,7 +351,7 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Skills/skills_ui.cpp", kSheet, 3},
     {"Workspace/Templates/cadence_editor_sheet.cpp", kSheet, 2},
     {"Workspace/Templates/cadence_history_sheet.cpp", kSheet, 1},
-    {"Workspace/Templates/cadence_ui.cpp", kSheet, 4},
+    {"Workspace/Templates/cadence_ui.cpp", kSheet, 3},
     {"Workspace/Templates/recurring_templates_page.cpp", kSheet, 1},
     {"animations.cpp", kPage, 1},
 };

@@ -70,16 +70,6 @@ QWidget *pill(AppIcon icon, const QString &text, const QColor &color, QWidget *p
     return box;
 }
 
-QWidget *iconTile(AppIcon icon, const QColor &color, int size, QWidget *parent)
-{
-    auto *tile = new QLabel(parent);
-    tile->setFixedSize(size, size);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(icons::pixmap(icon, color, size / 2));
-    tile->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; }"_s.arg(rgba(color, 0.12)));
-    return tile;
-}
-
 } // namespace cadence_ui
 
 ChoiceChips::ChoiceChips(const QList<CadenceChoice> &choices, std::function<QString()> current,

@@ -26,8 +26,6 @@ QLabel *badge(const QString &text, const QColor &color, QWidget *parent = nullpt
 QWidget *pill(AppIcon icon, const QString &text, const QColor &color, QWidget *parent = nullptr);
 // An icon for a chip: in the colour while the chip is off, white on the filled chip.
 QIcon chipIcon(AppIcon icon, const QColor &color);
-// A square with the icon in the colour on a 12 % tint of it.
-QWidget *iconTile(AppIcon icon, const QColor &color, int size, QWidget *parent = nullptr);
 
 } // namespace cadence_ui
 

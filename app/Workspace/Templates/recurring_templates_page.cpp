@@ -1,6 +1,7 @@
 #include "Workspace/Templates/recurring_templates_page.h"
 
 #include "Components/optimistic_action_coordinator.h"
+#include "Components/settings_page_parts.h"
 #include "Models/social_post.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/recurring_template_service.h"
@@ -270,7 +271,7 @@ QWidget *RecurringTemplatesPage::buildInfoCard(QWidget *parent)
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(14);
-    row->addWidget(cadence_ui::iconTile(AppIcon::refresh, AppThemeContext::colors(this).primary, 44, frame), 0,
+    row->addWidget(settings_parts::iconTile(AppIcon::refresh, AppThemeContext::colors(this).primary, 44, 0.12, frame), 0,
                    Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -377,7 +378,7 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
     const QColor platform = cadence_logic::platformColor(cadence.platform);
-    head->addWidget(cadence_ui::iconTile(cadence_logic::platformIcon(cadence.platform), platform, 40, frame), 0,
+    head->addWidget(settings_parts::iconTile(cadence_logic::platformIcon(cadence.platform), platform, 40, 0.12, frame), 0,
                     Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
