@@ -22,6 +22,10 @@ namespace {
 
 // How far a clip plays silently, at most, while it waits for its first picture.
 constexpr qint64 kPrimingLimitMs = 1000;
+// Loads of a network clip before it counts as failed. The media stack gives up reading after a
+// fixed 15 s, while a server may take longer to answer the first time (the local backend makes
+// its samples on first use, and goes on making them when the reader has gone).
+constexpr int kNetworkLoadTries = 3;
 
 // A local path or file link as a URL the player reads; other links as they are.
 QUrl sourceOf(const QString &link)
@@ -84,33 +88,13 @@ private:
 
 class VideoClipPlayer final : public ClipPlayer {
 public:
-    VideoClipPlayer(const QString &link, QObject *parent) : ClipPlayer(parent), _source(sourceOf(link))
+    VideoClipPlayer(const QString &link, QObject *parent)
+        : ClipPlayer(parent), _source(sourceOf(link)),
+          _loadTriesLeft(_source.scheme().startsWith(u"http"_s) ? kNetworkLoadTries : 1)
     {
         if (!_source.isValid())
             throw std::invalid_argument("not a link");
-        _player = media::createPlayer(this);
-        // An audio sink that cannot reach a sound server holds the whole pipeline before its first
-        // frame: without somewhere to play sound the clip plays silent.
-        if (media::hasAudioOutput())
-            _player->enableAudioOutput();
-        connect(_player, &media::Player::mediaStatusChanged, this, [this](media::MediaStatus status) {
-            if (status == media::MediaStatus::EndOfMedia && _settled && !_priming) {
-                _atEnd = true;
-                emit ended();
-                return;
-            }
-            if (status == media::MediaStatus::Loaded && !_settled) {
-                _settled = true;
-                prime();
-                emit ready(double(_player->duration()) / 1000.0);
-            } else if (status == media::MediaStatus::Invalid) {
-                settleFailed();
-            }
-        });
-        // The output is in place before the source: attached once the clip had loaded, the
-        // pipeline played its sound but never handed a frame to it.
         _sink = media::createVideoSink(this);
-        _player->setVideoOutput(_sink);
         // Paused from inside the delivery of a picture, the pipeline fails its next start with a
         // stream error: it holds once the delivery is done.
         connect(
@@ -120,19 +104,7 @@ public:
                     endPriming(true);
             },
             Qt::QueuedConnection);
-        connect(_player, &media::Player::errorOccurred, this, [this] { settleFailed(); });
-        connect(_player, &media::Player::positionChanged, this, [this](qint64 ms) {
-            // Sound without a picture: nothing to wait for.
-            if (_priming && ms > _primedFrom + kPrimingLimitMs) {
-                endPriming(true);
-                _player->setPosition(_primedFrom);
-            }
-            emit positionChanged(ms);
-        });
-        connect(_player, &media::Player::playbackStateChanged, this, [this](media::PlaybackState state) {
-            if (!_priming)
-                emit playingChanged(state == media::PlaybackState::Playing);
-        });
+        makePlayer();
     }
 
     ~VideoClipPlayer() override
@@ -143,7 +115,8 @@ public:
         delete _sink;
     }
 
-    void initialise() override { _player->setSource(_source); }
+    void initialise() override { load(); }
+
     void play() override
     {
         // Asked again even while priming: a pipeline still settling from its silent start may not
@@ -181,6 +154,51 @@ public:
     QWidget *createView(QWidget *parent) override { return new VideoView(_sink, parent); }
 
 private:
+    void makePlayer()
+    {
+        _player = media::createPlayer(this);
+        // An audio sink that cannot reach a sound server holds the whole pipeline before its first
+        // frame: without somewhere to play sound the clip plays silent.
+        if (media::hasAudioOutput())
+            _player->enableAudioOutput();
+        connect(_player, &media::Player::mediaStatusChanged, this, [this](media::MediaStatus status) {
+            if (status == media::MediaStatus::EndOfMedia && _settled && !_priming) {
+                _atEnd = true;
+                emit ended();
+                return;
+            }
+            if (status == media::MediaStatus::Loaded && !_settled) {
+                _settled = true;
+                prime();
+                emit ready(double(_player->duration()) / 1000.0);
+            } else if (status == media::MediaStatus::Invalid) {
+                loadFailed();
+            }
+        });
+        // The output is in place before the source: attached once the clip had loaded, the
+        // pipeline played its sound but never handed a frame to it.
+        _player->setVideoOutput(_sink);
+        connect(_player, &media::Player::errorOccurred, this, [this] { loadFailed(); });
+        connect(_player, &media::Player::positionChanged, this, [this](qint64 ms) {
+            // Sound without a picture: nothing to wait for.
+            if (_priming && ms > _primedFrom + kPrimingLimitMs) {
+                endPriming(true);
+                _player->setPosition(_primedFrom);
+            }
+            emit positionChanged(ms);
+        });
+        connect(_player, &media::Player::playbackStateChanged, this, [this](media::PlaybackState state) {
+            if (!_priming)
+                emit playingChanged(state == media::PlaybackState::Playing);
+        });
+    }
+
+    void load()
+    {
+        --_loadTriesLeft;
+        _player->setSource(_source);
+    }
+
     // A loaded pipeline hands its output no frame until it has played (a stopped one none at all,
     // a paused one read over HTTP none either), so a clip loaded while nothing plays stayed dark:
     // it plays silently to its first frame and holds there, looking paused to its users.
@@ -199,15 +217,28 @@ private:
         _player->setVolume(1);
     }
 
-    void settleFailed()
+    void loadFailed()
     {
         if (_settled)
             return;
+        if (_loadTriesLeft > 0) {
+            // A pipeline of its own for each load: the failed one may report its failure more
+            // than once, and later, which must not use up the next load.
+            disconnect(_player, nullptr, this, nullptr);
+            QTimer::singleShot(0, this, [this, failed = _player] {
+                media_video::releaseVideoOutput(failed, _sink);
+                delete failed;
+                makePlayer();
+                load();
+            });
+            return;
+        }
         _settled = true;
         emit failed();
     }
 
     QUrl _source;
+    int _loadTriesLeft;   // loads still to start; a clip on disk has one
     media::Player *_player = nullptr;
     media::VideoSink *_sink = nullptr;   // owned here; deleted once the player let go of it
     bool _settled = false;

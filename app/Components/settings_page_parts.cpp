@@ -24,8 +24,9 @@ namespace {
 // A label on a rounded tint of its icon's colour, painted: the colour is the caller's.
 class SettingsIconTile final : public QLabel {
 public:
-    SettingsIconTile(const QColor &color, int radius)
-        : _tint(color_math::withOpacity(color, 0.15))
+    SettingsIconTile(const QColor &color, qreal tint, int radius, QWidget *parent)
+        : QLabel(parent)
+        , _tint(color_math::withOpacity(color, tint))
         , _radius(radius)
     {
     }
@@ -140,9 +141,9 @@ QWidget *divider()
     return holder;
 }
 
-QLabel *iconTile(AppIcon icon, const QColor &color, int size)
+QLabel *iconTile(AppIcon icon, const QColor &color, int size, qreal tint, QWidget *parent)
 {
-    auto *tile = new SettingsIconTile(color, size / 4);
+    auto *tile = new SettingsIconTile(color, tint, size / 4, parent);
     tile->setFixedSize(size, size);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icons::pixmap(icon, color, size / 2));

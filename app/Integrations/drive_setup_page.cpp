@@ -208,7 +208,7 @@ void GoogleDriveSetupPage::buildBody(QVBoxLayout *column)
 
     const bool isConnected = connected();
     QVBoxLayout *statusColumn = nullptr;
-    QWidget *status = connectionCard(owner, isConnected, AppIcon::close, kGoogleGreen, &statusColumn);
+    QWidget *status = connectionCard(owner, isConnected, AppIcon::cloudOff, kGoogleGreen, &statusColumn);
     statusColumn->addWidget(text(isConnected
                                      ? u"Everything in this workspace (ZIP bundle, posts, drafts, knowledge base docs, and brand settings) is synced and organized in your Google Drive."_s
                                      : u"Connect your Google account to auto-backup published posts, drafts, knowledge base docs, and portable ZIP snapshots."_s,

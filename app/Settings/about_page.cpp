@@ -9,6 +9,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icon_view.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/detached_task.h"
 #include "Utils/web_link.h"
@@ -332,10 +333,16 @@ AboutPage::AboutPage(QWidget *parent)
         rows->addWidget(iconRow(AppIcon::briefcase, colors.accentGradientEnd, u"Business"_s,
                                 QString::fromUtf8(build_settings::businessEmail)));
         rows->addWidget(divider());
+        auto *versionRow = new QHBoxLayout;
+        versionRow->setContentsMargins(16, 10, 16, 10);
+        versionRow->setSpacing(8);
+        auto *versionIcon = new IconView(AppIcon::infoOutline, ColorRole::textTertiary, 16);
+        versionIcon->setObjectName(u"aboutVersionIcon"_s);
+        versionRow->addWidget(versionIcon);
         _versionLabel = label(u"Version: Loading…"_s, u"body-sm text-secondary"_s);
         _versionLabel->setObjectName(u"aboutVersion"_s);
-        _versionLabel->setContentsMargins(16, 10, 16, 10);
-        rows->addWidget(_versionLabel);
+        versionRow->addWidget(_versionLabel, 1);
+        rows->addLayout(versionRow);
         column->addWidget(sectionBlock(u"Support & Contact"_s, contact));
     }
     auto *footer = label(u"Built with passion for creators by creators."_s, u"body-sm text-tertiary"_s);

@@ -450,6 +450,7 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"secondary15"_s] = css(withOpacity(c.secondary, 0.15));
     t[u"secondary40"_s] = css(withOpacity(c.secondary, 0.40));
     t[u"error10"_s] = css(withOpacity(c.error, 0.10));
+    t[u"error15"_s] = css(withOpacity(c.error, 0.15));
     t[u"success8"_s] = css(withOpacity(c.success, 0.08));
     t[u"success10"_s] = css(withOpacity(c.success, 0.10));
     t[u"success12"_s] = css(withOpacity(c.success, 0.12));

@@ -72,7 +72,11 @@ namespace literal_text {
 void keepWhole(QPushButton *button)
 {
     button->ensurePolished();
-    const int extra = ampersandWidth(button->text(), button->fontMetrics());
+    int extra = ampersandWidth(button->text(), button->fontMetrics());
+    // Beside an icon the sheet centres icon and text as it measured them, so the text starts half
+    // the missing width late and is cut where its box ends: the box takes that much again twice.
+    if (!button->icon().isNull())
+        extra *= 2;
     if (extra > 0)
         button->setMinimumWidth(button->sizeHint().width() + extra);
 }

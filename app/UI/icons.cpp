@@ -98,6 +98,8 @@ const char *svgBody(AppIcon icon)
         return R"(<path d="M10 14a4.5 4.5 0 0 0 6.4 0l3-3a4.5 4.5 0 0 0-6.4-6.4l-1 1"/><path d="M14 10a4.5 4.5 0 0 0-6.4 0l-3 3a4.5 4.5 0 0 0 6.4 6.4l1-1"/>)";
     case AppIcon::linkOff:
         return R"(<path d="M13.5 5.6l1-1a4.5 4.5 0 0 1 6.4 6.4l-3 3M10.5 18.4l-1 1a4.5 4.5 0 0 1-6.4-6.4l3-3"/><path d="M4 4l16 16"/>)";
+    case AppIcon::cloudOff:
+        return R"(<path d="M8.8 6.1A6 6 0 0 1 17.4 9.6a4.5 4.5 0 0 1 3 7.4M15.5 18.5H6.5a4 4 0 0 1-.9-7.9 6 6 0 0 1 .4-1.4"/><path d="M3.5 3.5l17 17"/>)";
     case AppIcon::image:
         return R"(<rect x="3.5" y="3.5" width="17" height="17" rx="3"/><circle cx="9" cy="9" r="1.8"/><path d="M20.5 15.5l-5-5-10 10"/>)";
     case AppIcon::video:

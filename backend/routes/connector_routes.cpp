@@ -17,6 +17,7 @@
 #include "store/connector_store.h"
 #include "store/consent_state_store.h"
 #include "store/database.h"
+#include "store/publishing_store.h"
 #include "store/secret_box.h"
 #include "store/sharing_store.h"
 #include "store/stored_secrets.h"
@@ -374,6 +375,15 @@ void setChannel(ServerContext &context, const QString &workspaceId, const QStrin
     if (channel == u"x_twitter"_s)
         accounts.insert(u"twitter"_s, connected);
     store.update(workspaceId, QJsonObject{{u"connected_accounts"_s, accounts}}, context.clock.now());
+    // A channel that publishes through the user's own account is that account: the workspace
+    // pages read its status and write what it says back into the workspace.
+    if (PublishingStore::platforms().contains(channel)) {
+        PublishingStore publishing(context.database);
+        if (connected)
+            publishing.connectAsUser(uid, channel, context.clock.now());
+        else
+            publishing.disconnect(uid, channel);
+    }
 }
 
 void registerChannelRoutes(Router &router, ServerContext &context)

@@ -66,24 +66,6 @@ QString notConnected(const QString &platform)
     return u"Your %1 account is not connected."_s.arg(PublishingStore::displayName(platform));
 }
 
-// The account name the consent page gives each platform, from the user's own profile.
-QString accountNameFor(Database &database, const QString &uid, const QString &platform)
-{
-    const auto user = userSummary(database, uid);
-    auto name = user.value(u"display_name"_s).toString();
-    if (name.isEmpty())
-        name = u"Vantrel user"_s;
-    if (platform == u"reddit"_s) {
-        static const QRegularExpression notAllowed(u"[^A-Za-z0-9_-]"_s);
-        auto username = user.value(u"email"_s).toString().section(u'@', 0, 0);
-        username.replace(notAllowed, u"_"_s);
-        return username.isEmpty() ? u"vantrel_user"_s : username.left(20);
-    }
-    if (platform == u"youtube"_s)
-        return name + u"'s channel"_s;
-    return name;
-}
-
 QJsonObject statusOf(Database &database, const QString &uid, const QString &platform)
 {
     const auto account = PublishingStore(database).accountName(uid, platform);
@@ -336,7 +318,7 @@ void registerConnectionRoutes(Router &router, ServerContext &context, const QStr
             if (form.value(u"decision"_s) != u"allow"_s)
                 return Response::html(consentPage(u"%1 not connected"_s.arg(name),
                                                   u"<p>Nothing was changed. You can close this window.</p>"_s));
-            store.connect(state.uid, platform, accountNameFor(context.database, state.uid, platform), context.clock.now());
+            store.connectAsUser(state.uid, platform, context.clock.now());
             return Response::html(consentPage(u"%1 connected"_s.arg(name),
                                               u"<p>You can close this window and return to Vantrel AI.</p>"_s));
         } catch (const HttpError &error) {

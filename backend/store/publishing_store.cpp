@@ -1,9 +1,11 @@
 #include "store/publishing_store.h"
 
 #include "store/database.h"
+#include "store/sharing_store.h"
 #include "store/stored_values.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -29,6 +31,23 @@ QString PublishingStore::displayName(const QString &platform)
     if (platform == u"youtube"_s)
         return u"YouTube"_s;
     return platform;
+}
+
+void PublishingStore::connectAsUser(const QString &uid, const QString &platform, const QDateTime &now)
+{
+    const auto user = userSummary(_db, uid);
+    auto name = user.value(u"display_name"_s).toString();
+    if (name.isEmpty())
+        name = u"Vantrel user"_s;
+    if (platform == u"reddit"_s) {
+        static const QRegularExpression notAllowed(u"[^A-Za-z0-9_-]"_s);
+        auto username = user.value(u"email"_s).toString().section(u'@', 0, 0);
+        username.replace(notAllowed, u"_"_s);
+        name = username.isEmpty() ? u"vantrel_user"_s : username.left(20);
+    } else if (platform == u"youtube"_s) {
+        name += u"'s channel"_s;
+    }
+    connect(uid, platform, name, now);
 }
 
 std::optional<QString> PublishingStore::accountName(const QString &uid, const QString &platform)

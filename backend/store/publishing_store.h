@@ -28,6 +28,8 @@ public:
     std::optional<QString> accountName(const QString &uid, const QString &platform);
     void connect(const QString &uid, const QString &platform, const QString &accountName,
                  const QDateTime &now);
+    // Connects under the name the local consent gives each platform, from the user's profile.
+    void connectAsUser(const QString &uid, const QString &platform, const QDateTime &now);
     bool disconnect(const QString &uid, const QString &platform);
 
     // A post; with a publish time it waits for the scheduler, otherwise it is published now.

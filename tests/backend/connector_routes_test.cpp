@@ -273,6 +273,20 @@ TEST_F(ConnectorRoutes, ChannelConnectPageIsBoundToItsChannelAndWorkspaceAndConn
     state = call("POST", pathOf(u"reddit"_s), owner).object().value(u"state"_s).toString();
     ASSERT_EQ(post(u"reddit"_s, "deny").status, 200);
     EXPECT_FALSE(accounts().contains(u"reddit"_s));
+
+    // The channels that publish through the user's own account connect and disconnect that
+    // account too, so its status, which the workspace pages write back, says the same.
+    const auto statusOf = [this](const QString &channel) {
+        return call("GET", u"/"_s + channel + u"/status"_s, owner).object().value(u"connected"_s);
+    };
+    for (const QString channel : {u"youtube"_s, u"reddit"_s}) {
+        state = call("POST", pathOf(channel), owner).object().value(u"state"_s).toString();
+        ASSERT_EQ(post(channel, "allow").status, 200) << channel.toStdString();
+        EXPECT_EQ(accounts().value(channel), QJsonValue(true)) << channel.toStdString();
+        EXPECT_EQ(statusOf(channel), QJsonValue(true)) << channel.toStdString();
+        EXPECT_EQ(call("DELETE", u"/workspaces/%1/channels/%2"_s.arg(workspace, channel), owner).status, 200);
+        EXPECT_EQ(statusOf(channel), QJsonValue(false)) << channel.toStdString();
+    }
 }
 
 TEST_F(ConnectorRoutes, DealsPageAndRefuseBadInput)

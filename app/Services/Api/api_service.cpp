@@ -300,8 +300,10 @@ QCoro::Task<QString> ApiService::createProject(QJsonObject project)
                                "\u2014 please try again in a few seconds."_s);
             continue;
         }
+        // The server's own message when it gave one, not its JSON.
         if (answer && answer->status != 200)
-            throw AppError(u"Server error (%1): %2"_s.arg(answer->status).arg(answer->text()));
+            throw AppError(u"Server error (%1): %2"_s.arg(answer->status)
+                               .arg(backend_request::detailOf(*answer).value_or(answer->text())));
         std::optional<QString> id;
         if (answer) {
             try {

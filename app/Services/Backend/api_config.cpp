@@ -28,6 +28,22 @@ QString overridable(const char *variable, const char *buildValue)
     return fromEnvironment.isEmpty() ? QString::fromUtf8(buildValue) : fromEnvironment;
 }
 
+// A page of the backend, on the origin of VANTREL_API_BASE_URL when that is set and usable.
+QString onOverriddenBackend(const QString &built)
+{
+    const QString overridden = qEnvironmentVariable("VANTREL_API_BASE_URL");
+    if (overridden.isEmpty())
+        return built;
+    const QUrl base(withoutTrailingSlash(overridden));
+    QUrl page(built);
+    if (!base.isValid() || base.host().isEmpty() || !page.isValid())
+        return built;
+    page.setScheme(base.scheme());
+    page.setHost(base.host());
+    page.setPort(base.port());
+    return page.toString();
+}
+
 } // namespace
 
 QString ApiConfig::baseUrl()
@@ -81,19 +97,8 @@ QString ApiConfig::supabasePublishableKey()
 
 QString ApiConfig::hostedSignInUrl()
 {
-    const QString built = QString::fromUtf8(build_settings::hostedSignInUrl);
-    const QString overridden = qEnvironmentVariable("VANTREL_API_BASE_URL");
-    if (overridden.isEmpty())
-        return built;
     // The page is served by the backend, so it moves with the backend's origin.
-    const QUrl base(withoutTrailingSlash(overridden));
-    QUrl page(built);
-    if (!base.isValid() || base.host().isEmpty() || !page.isValid())
-        return built;
-    page.setScheme(base.scheme());
-    page.setHost(base.host());
-    page.setPort(base.port());
-    return page.toString();
+    return onOverriddenBackend(QString::fromUtf8(build_settings::hostedSignInUrl));
 }
 
 QString ApiConfig::webhookPublicBaseUrl()
@@ -113,7 +118,13 @@ QString ApiConfig::bioPublicDomain()
 
 QString ApiConfig::downloadUrl()
 {
-    return QString::fromUtf8(build_settings::downloadUrl);
+    const QString built = QString::fromUtf8(build_settings::downloadUrl);
+    // Built to be served by the local backend: it moves with the backend, like its other pages.
+    const QUrl page(built);
+    const QUrl backend(QString::fromUtf8(build_settings::apiBaseUrl));
+    const bool onBuiltBackend = page.scheme() == backend.scheme() && page.host() == backend.host()
+                                && page.port() == backend.port();
+    return onBuiltBackend ? onOverriddenBackend(built) : built;
 }
 
 QString ApiConfig::communityInviteUrl()

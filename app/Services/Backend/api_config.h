@@ -23,6 +23,7 @@ public:
     static QString supabasePublishableKey();
     // The hosted sign-in page; on the origin of VANTREL_API_BASE_URL when that is set.
     static QString hostedSignInUrl();
+    // Where a new release is downloaded; moved like the sign-in page when the backend serves it.
     static QString downloadUrl();
     static QString communityInviteUrl();
     static QString appVersion();

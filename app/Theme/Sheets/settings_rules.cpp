@@ -18,7 +18,7 @@ QLabel[class~="setup-mono-tree"] { font-size: 11.5pt; }
 QFrame[class~="field-box"][class~="invalid"] { border: 1px solid {error}; }
 QLabel[class~="this-device"] { color: white; font-weight: 600; border-radius: 8px; padding: 2px 8px;
     background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 {primary}, stop: 1 {brandEnd}); }
-QPushButton[class~="danger-tonal"] { background: {error10}; color: {error}; border: 1px solid transparent; font-weight: 600; }
+QPushButton[class~="danger-tonal"] { background: {error15}; color: {error}; border: 1px solid transparent; font-weight: 600; }
 QPushButton[class~="danger-tonal"]:hover { background: {error25}; }
 QTabBar[class~="bot-tabs"]::tab:selected { border-bottom: 2px solid #25D366; }
 QToolButton[class~="chip"][class~="chip-whatsapp"]:checked { background: rgba(37, 211, 102, 0.15); border-color: #25D366; color: #25D366; }

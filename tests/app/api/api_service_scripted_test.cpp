@@ -76,6 +76,10 @@ TEST_F(ApiServiceScripted, CreateProjectFailureMessages)
     server.answer("POST", u"/projects/create"_s, ScriptedAnswer::text(500, "boom"));
     EXPECT_EQ(errorOf(ApiService::createProject(projectBody)), "Server error (500): boom");
     EXPECT_EQ(server.requestCount(), 1);
+    // A JSON refusal shows the server's message, not its JSON.
+    server.answer("POST", u"/projects/create"_s, ScriptedAnswer::json(422, R"({"detail":"A project needs a name."})"));
+    EXPECT_EQ(errorOf(StudioInsightsService::instance().createAndRecordProject(projectBody)),
+              "Server error (422): A project needs a name.");
 
     server.clearRequests();
     server.answer("POST", u"/projects/create"_s, ScriptedAnswer::json(200, R"({"id":7})"));

@@ -101,6 +101,12 @@ TEST_F(IntegrationsGallery, BackendConnectorPages)
         (void)waitUntil([page] { return !page->loading(); });
         return page;
     }, screen(900)));
+    server.answer("GET", u"/integrations/gdrive/status/w-idle"_s, ScriptedAnswer::json(200, R"({"is_connected":false})"));
+    gallery::expectWritten(gallery::render(u"integrations-drive-not-connected"_s, [] {
+        auto *page = new GoogleDriveSetupPage(u"w-idle"_s, u"Idle Studio"_s);
+        (void)waitUntil([page] { return !page->loading(); });
+        return page;
+    }, screen(900)));
     server.answer("GET", u"/webhooks/list/w-acme"_s,
                   ScriptedAnswer::json(200, R"([{"id":1,"event_type":"post.published","hook_url":"https://hooks.zapier.com/hooks/catch/1/a/","last_triggered_at":"2026-12-01T08:00:00Z"},{"id":2,"event_type":"deal.closed","hook_url":"https://hooks.zapier.com/hooks/catch/1/b/"}])"));
     server.answer("GET", u"/webhooks/event-types"_s, ScriptedAnswer::json(200, R"(["post.published","deal.closed","generation.done"])"));

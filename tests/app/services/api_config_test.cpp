@@ -67,11 +67,15 @@ TEST_F(ApiConfigTest, IdentityUrlCanBeOverriddenAtRunTime)
     EXPECT_EQ(ApiConfig::identityUrl(), built);
 }
 
-TEST_F(ApiConfigTest, HostedSignInPageFollowsTheOverriddenBackendOrigin)
+TEST_F(ApiConfigTest, TheBackendsPagesFollowItsOverriddenOrigin)
 {
     const QString built = ApiConfig::hostedSignInUrl();
     const QUrl builtUrl(built);
     ASSERT_TRUE(builtUrl.isValid());
+    // The download page moves along when the build has the backend serve it (the local one does).
+    const QUrl builtDownload(ApiConfig::downloadUrl());
+    const auto originOf = [](const QUrl &url) { return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString(); };
+    const bool downloadOnBackend = originOf(builtDownload) == originOf(QUrl(ApiConfig::baseUrl()));
 
     struct Case {
         QByteArray base;
@@ -87,6 +91,9 @@ TEST_F(ApiConfigTest, HostedSignInPageFollowsTheOverriddenBackendOrigin)
         const QUrl page(ApiConfig::hostedSignInUrl());
         EXPECT_EQ(page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString(), c.expectedOrigin) << c.base.constData();
         EXPECT_EQ(page.path(), builtUrl.path()) << c.base.constData();
+        const QUrl download(ApiConfig::downloadUrl());
+        EXPECT_EQ(originOf(download), downloadOnBackend ? c.expectedOrigin : originOf(builtDownload)) << c.base.constData();
+        EXPECT_EQ(download.path(), builtDownload.path()) << c.base.constData();
     }
 
     // A test base URL alone does not move the page; neither does an unusable override.

@@ -8,15 +8,18 @@
 #include "Settings/insights_dashboard.h"
 #include "Settings/privacy_settings_page.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icon_view.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
 #include <QCheckBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -180,6 +183,32 @@ TEST_F(AccountDataPages, EmailSampleDisablesTheButtonsAndNamesTheTestWhenSent)
     EXPECT_FALSE(findByObjectName<QCheckBox>(&page, u"brandVoiceSwitch"_s)->isEnabled());
 }
 
+// The links in the sample e-mails lead to the backend the studio runs against, not to the
+// address the studio was built with.
+TEST_F(AccountDataPages, EmailSampleLinksLeadToTheRunningBackend)
+{
+    qputenv("VANTREL_API_BASE_URL", server.baseUrl().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("VANTREL_API_BASE_URL"); });
+    struct Case {
+        const char *path;
+        QString field;
+        QCoro::Task<QJsonObject> (EmailNotificationSettingsService::*send)();
+    };
+    const Case cases[] = {
+        {"/send-video-export-download", u"download_url"_s, &EmailNotificationSettingsService::sendTestVideoReadyEmail},
+        {"/send-workspace-invite", u"invite_link"_s, &EmailNotificationSettingsService::sendTestWorkspaceInvite},
+    };
+    for (const Case &c : cases) {
+        server.answer("POST", QString::fromLatin1(c.path), ScriptedAnswer::json(200, R"({"success":true})"));
+        runTask((EmailNotificationSettingsService::instance().*c.send)());
+        ASSERT_FALSE(server.requests().isEmpty());
+        const ReceivedRequest &sent = server.requests().last();
+        ASSERT_EQ(sent.path, QString::fromLatin1(c.path));
+        const QString link = sent.jsonBody().value(c.field).toString();
+        EXPECT_TRUE(link.startsWith(server.baseUrl() + u'/')) << c.path << ": " << link.toStdString();
+    }
+}
+
 TEST_F(AccountDataPages, AboutVersionLineTrustedLinksAndAFailedCheck)
 {
     EXPECT_EQ(AboutPage::versionLine(u"1.0.36+37"_s), u"1.0.36 (37)"_s);
@@ -225,6 +254,18 @@ TEST_F(AccountDataPages, AboutVersionLineTrustedLinksAndAFailedCheck)
     ASSERT_TRUE(waitUntil([&] { return !card.isChecking() && card.message() != u"Could not check for updates"_s; }));
     EXPECT_EQ(card.message(), u"v9.0.0 is available!"_s);
     EXPECT_EQ(button->text(), u"Update"_s);
+
+    // The version line leads with its information icon.
+    AboutPage about;
+    showAndWait(&about, QSize(700, 900));
+    auto *version = findByObjectName<QLabel>(&about, u"aboutVersion"_s);
+    auto *icon = findByObjectName<IconView>(&about, u"aboutVersionIcon"_s);
+    ASSERT_TRUE(version && icon);
+    EXPECT_EQ(icon->iconKind(), AppIcon::infoOutline);
+    const QRect line(version->mapTo(&about, QPoint()), version->size());
+    const QPoint iconCentre = icon->mapTo(&about, icon->rect().center());
+    EXPECT_LT(iconCentre.x(), line.left());
+    EXPECT_TRUE(iconCentre.y() >= line.top() && iconCentre.y() <= line.bottom()) << iconCentre.y() << " of " << line.top();
 }
 
 TEST_F(AccountDataPages, InsightsPresentationValues)

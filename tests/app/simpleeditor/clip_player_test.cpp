@@ -3,10 +3,12 @@
 #include "Services/Backend/api_config.h"
 #include "SimpleEditor/simple_timeline_editor_page.h"
 #include "support/in_process_backend.h"
+#include "support/scripted_server.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 #include "test_paths.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QWidget>
@@ -140,6 +142,39 @@ TEST(ClipPlayerLifetime, PlayAfterTheEndStartsOverFromTheBeginning)
     video.player->play();
     EXPECT_TRUE(waitUntil([&] { return video.player->isPlaying() && video.player->position() < length / 2; }, 60s))
         << "at " << video.player->position() << " of " << length << " ms";
+}
+
+// A network clip whose load failed is loaded again a few times before it counts as failed: the
+// media stack gives up reading after 15 s, and the local backend makes its samples on first use,
+// which takes longer on a loaded machine (the preview then stayed dark for good).
+TEST(ClipPlayerLoading, ANetworkClipIsLoadedAgainBeforeItFails)
+{
+    QFile clip(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const ScriptedAnswer video = ScriptedAnswer::text(200, clip.readAll(), "video/mp4");
+    const ScriptedAnswer busy = ScriptedAnswer::json(503, R"({"detail":"still making it"})");
+    struct Case {
+        const char *name;
+        QList<ScriptedAnswer> answers;
+        bool plays;
+    };
+    for (const Case &c : {Case{"answered on the third load", {busy, busy, video}, true},
+                          Case{"never answered", {busy}, false}}) {
+        ScriptedServer server;
+        server.answerInTurn("GET", u"/clip.mp4"_s, c.answers);
+        std::unique_ptr<ClipPlayer> player(ClipPlayer::create(server.baseUrl() + u"/clip.mp4"_s, nullptr));
+        bool ready = false;
+        bool failed = false;
+        QObject::connect(player.get(), &ClipPlayer::ready, [&ready] { ready = true; });
+        QObject::connect(player.get(), &ClipPlayer::failed, [&failed] { failed = true; });
+        player->initialise();
+        ASSERT_TRUE(waitUntil([&] { return ready || failed; }, 60s)) << c.name;
+        EXPECT_EQ(ready, c.plays) << c.name;
+        if (!c.plays) {
+            pump(100);
+            EXPECT_EQ(server.requestCount(), 3) << c.name << ": loaded three times, then no more";
+        }
+    }
 }
 
 } // namespace

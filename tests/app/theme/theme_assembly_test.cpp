@@ -61,6 +61,9 @@ TEST_F(ThemeAssemblyTest, ClassesTakeTheirColoursFromTheColourSet)
     EXPECT_TRUE(ruleOf(sheet, u"[class~=\"body-md\"]"_s).contains(u"color: #949daf"_s));
     EXPECT_TRUE(ruleOf(sheet, u"[class~=\"heading-sm\"]"_s).contains(u"font-size: 17px"_s));
     EXPECT_TRUE(ruleOf(sheet, u"[class~=\"heading-sm\"]"_s).contains(AppFonts::family(FontRole::display)));
+    // The tonal red button is the error colour on itself at 15 %.
+    const QString tonal = ruleOf(sheet, u"QPushButton[class~=\"danger-tonal\"]"_s);
+    EXPECT_TRUE(tonal.contains(u"background: "_s + color_math::css(color_math::withOpacity(dark.error, 0.15)))) << tonal.toStdString();
     // No token is left unfilled.
     EXPECT_FALSE(sheet.contains(u"{bg}"_s));
     EXPECT_FALSE(QRegularExpression(u"\\{[a-zA-Z0-9]+\\}"_s).match(sheet).hasMatch());

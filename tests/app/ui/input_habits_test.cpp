@@ -1,11 +1,13 @@
 #include "ui_test_fixture.h"
 
 #include "Theme/literal_text_style.h"
+#include "UI/icons.h"
 #include "UI/Layout/wheel_policy.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -200,6 +202,42 @@ TEST(LiteralTextStyle, DrawsAmpersandsAsTypedAndMeasuresThem)
     EXPECT_LT(sheeted.sizeHint().width(), whole) << "the sheet measures the text without its \"&\"";
     literal_text::keepWhole(&sheeted);
     EXPECT_GE(sheeted.minimumWidth(), whole);
+
+    // Beside an icon the sheet centres icon and text as it measured them, and the text is cut
+    // where its box ends: kept whole, the button shows as much of icon and text as a wide one.
+    const auto inkWidth = [](QPushButton &button) {
+        const QImage shot = button.grab().toImage();
+        int left = shot.width();
+        int right = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < shot.height(); ++y) {
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+            }
+        }
+        return right - left;
+    };
+    for (const QString &label : {u"Save & Re-index"_s, u"Save & re-score"_s}) {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *kept = new QPushButton(label);
+        auto *wide = new QPushButton(label);
+        for (QPushButton *button : {kept, wide}) {
+            button->setStyle(&style);
+            button->setStyleSheet(u"QPushButton { padding: 8px 24px; font-size: 15px; font-weight: 600; color: black; "
+                                  "background: white; border: none; }"_s);
+            button->setIcon(icons::icon(AppIcon::check, Qt::black, 16));
+            layout->addWidget(button);
+        }
+        literal_text::keepWholeAsPolished(kept);
+        layout->addStretch(1);
+        showAndWait(&window, QSize(700, 80));
+        wide->setFixedWidth(kept->width() + 80);
+        QCoreApplication::processEvents();
+        EXPECT_GE(inkWidth(*kept), inkWidth(*wide) - 1) << label.toStdString() << ": its last letters are cut";
+    }
 }
 
 } // namespace
