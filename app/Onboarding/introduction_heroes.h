@@ -63,7 +63,7 @@ void paintLogo(QPainter &p, const QRectF &rect);
 } // namespace intro_painting
 
 // The welcome page's looping, muted logo video in a glowing frame, with a still logo card
-// when the video cannot be played.
+// while its frames are decoded apart and when the video cannot be played.
 class LogoRevealVideoHero final : public AnimatedCanvas {
     Q_OBJECT
 public:
