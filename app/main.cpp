@@ -1,3 +1,4 @@
+#include "Onboarding/intro_frames.h"
 #include "Onboarding/introduction_heroes.h"
 #include "Routes/app_router.h"
 #include "Services/Backend/api_config.h"
@@ -196,4 +197,10 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     // The introduction's clip is decoded on the first run only; later runs loop its kept frames.
     LogoRevealVideoHero::setKeepsFramesOnDisk(true);
     start(host);
+}
+
+// The host started in the intro's decoding mode (intro_frames.h) hands its arguments here.
+extern "C" Q_DECL_EXPORT int vantrel_intro_frames_entry(const QStringList *arguments)
+{
+    return arguments ? intro_frames::runDecode(*arguments) : 2;
 }

@@ -22,9 +22,38 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <fontconfig/fontconfig.h>
+
+namespace {
+
+// What data/app.so exports for the intro's decoding mode (app/Onboarding/intro_frames.h).
+constexpr char kIntroFramesEntrySymbol[] = "vantrel_intro_frames_entry";
+constexpr char kIntroFramesArgument[] = "--decode-intro-frames";
+using IntroFramesEntry = int (*)(const QStringList *arguments);
+
+// The studio started again by its introduction to decode the clip's frames into its cache: no
+// window, no display, no single-instance check; the app's names make the cache folder the
+// studio's own.
+int decodeIntroFrames(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Vantrel"));
+    QGuiApplication::setApplicationName(QStringLiteral("Vantrel AI"));
+    QLibrary appLibrary(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so")));
+    auto entry = reinterpret_cast<IntroFramesEntry>(appLibrary.resolve(kIntroFramesEntrySymbol));
+    if (!entry) {
+        std::fprintf(stderr, "Cannot load the application: %s\n", qPrintable(appLibrary.errorString()));
+        return 1;
+    }
+    const QStringList arguments = QCoreApplication::arguments();
+    return entry(&arguments);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -33,6 +62,8 @@ int main(int argc, char *argv[])
         QCoreApplication printer(argc, argv);
         return command_line::printAndExit();
     }
+    if (argc > 1 && std::strcmp(argv[1], kIntroFramesArgument) == 0)
+        return decodeIntroFrames(argc, argv);
     // Every line of the studio's log, Qt's own too, carries its time and category.
     studio_log::install();
     StartHeap startHeap;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and starts the installed studio from there: it must
-# print its version, and find app.so and its modules (it paints its first frame and quits). The
-# desktop entry, the AppStream metainfo and the manual pages must be in place and valid.
+# print its version, and find app.so and its modules (it paints its first frame and quits, and
+# decodes the intro's frames in its decoding mode). The desktop entry, the AppStream metainfo
+# and the manual pages must be in place and valid.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -71,4 +72,9 @@ out=$(HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HO
       VANTREL_API_BASE_URL=http://127.0.0.1:9 VANTREL_IDENTITY_URL=http://127.0.0.1:9/ \
       VANTREL_EXIT_AFTER_FIRST_FRAME=1 timeout 60 "$prefix/bin/vantrelai_studio" 2>&1) || fail "the installed studio did not start: $out"
 grep -q '^first-frame-ns ' <<<"$out" || fail "no first frame from the installed studio: $out"
+# The introduction has its clip decoded by the installed host started again in its decoding mode.
+HOME=$home XDG_RUNTIME_DIR=$home XDG_CACHE_HOME=$home/.cache \
+  timeout 60 "$prefix/bin/vantrelai_studio" --decode-intro-frames "$host_dir/data/assets/logo_reveal.mp4" 340x185 ||
+  fail "the installed studio did not decode the intro's frames"
+ls "$home/.cache/Vantrel/Vantrel AI/intro/"*.frames >/dev/null 2>&1 || fail "no intro frames written by the installed studio"
 echo "1 passed, 0 failed"

@@ -1,14 +1,12 @@
 #include "Onboarding/introduction_heroes.h"
 
+#include "Onboarding/intro_frames.h"
 #include "Platform/media_backend.h"
 #include "animations.h"
 #include "engine/first_frame.h"
 #include "engine/log.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDataStream>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QProcess>
 #include <QTimer>
 #include <QTransform>
 #include <QtMath>
@@ -50,6 +47,18 @@ bool &keepsFramesOnDisk()
 {
     static bool keeps = false;
     return keeps;
+}
+
+QString &decoderProgram()
+{
+    static QString program;
+    return program;
+}
+
+int &decoderDeadlineMs()
+{
+    static int deadline = LogoRevealVideoHero::kDecodeDeadlineMs;
+    return deadline;
 }
 
 // A soft round glow: the colour at `opacity` in the middle fading to nothing at the edge.
@@ -231,7 +240,7 @@ LogoRevealVideoHero::LogoRevealVideoHero(bool active, bool large, QWidget *paren
         const qreal dpr = _overlay->devicePixelRatioF();
         const QString key = QStringLiteral("%1x%2@%3 %4%5%6%7")
                                 .arg(width()).arg(height()).arg(dpr)
-                                .arg(_failed).arg(_ready).arg(_muted).arg(isPlaying());
+                                .arg(showsPoster()).arg(_ready).arg(_muted).arg(isPlaying());
         if (!_overlayPaintedOnce) {
             // The first frame is painted straight onto the window: the copy pays off only from
             // the second, and the state it is keyed on changes as soon as the video loads.
@@ -259,6 +268,11 @@ LogoRevealVideoHero::LogoRevealVideoHero(bool active, bool large, QWidget *paren
 
 LogoRevealVideoHero::~LogoRevealVideoHero()
 {
+    if (_decoder) {
+        _decoder->disconnect(this);
+        _decoder->kill();
+        _decoder->waitForFinished(1000);
+    }
     if (!_controller)
         return;
     // The player lets go of the sink before either goes: its pipeline still delivers frames
@@ -278,62 +292,66 @@ void LogoRevealVideoHero::setKeepsFramesOnDisk(bool keeps)
     keepsFramesOnDisk() = keeps;
 }
 
-QString LogoRevealVideoHero::cacheFile() const
+void LogoRevealVideoHero::setFrameDecoderForTesting(const QString &program, int deadlineMs)
 {
-    const QString path = videoPathOverride().isEmpty() ? assetPath(kVideoAsset) : videoPathOverride();
-    const QFileInfo video(path);
-    if (path.isEmpty() || !video.exists())
-        return {};
-    // Named by the clip file and the size its frames are shown at: another build's clip, or
-    // another window size, decodes its own pass.
-    const QSize shown = (frameSize() * devicePixelRatioF()).toSize();
-    const QByteArray key = QStringLiteral("%1|%2|%3|%4x%5")
-                               .arg(video.canonicalFilePath()).arg(video.size())
-                               .arg(video.lastModified().toMSecsSinceEpoch()).arg(shown.width()).arg(shown.height())
-                               .toUtf8();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return QDir(folder).filePath(QString(u"intro/"_s + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex())
-                                         + u".frames"_s));
+    decoderProgram() = program;
+    decoderDeadlineMs() = deadlineMs;
 }
 
-bool LogoRevealVideoHero::loadKeptFrames()
+QSize LogoRevealVideoHero::shownSize() const
 {
-    const QString path = cacheFile();
-    if (path.isEmpty())
+    return (frameSize() * devicePixelRatioF()).toSize();
+}
+
+bool LogoRevealVideoHero::loadKeptFrames(QSize shown)
+{
+    const QString path = videoPathOverride().isEmpty() ? assetPath(kVideoAsset) : videoPathOverride();
+    if (!intro_frames::load(intro_frames::keptFramesFile(path, shown), shown, _clip, _nativeSize))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_6_4);
-    QSize native;
-    in >> native;
-    LoopedClip clip;
-    if (in.status() != QDataStream::Ok || native.isEmpty() || !clip.load(file)
-        || clip.frameSize() != (frameSize() * devicePixelRatioF()).toSize()) {
-        file.remove();   // unreadable: the next pass writes it again
-        return false;
-    }
-    _clip = std::move(clip);
-    _nativeSize = native;
+    _fromDisk = true;
+    _ready = true;
+    _loopPlaying = _active;
+    _loopPositionMs = 0;
+    _loopIndex = -1;
+    _loopTick.invalidate();
+    update();
+    _overlay->update();
     return true;
 }
 
-void LogoRevealVideoHero::saveKeptFrames() const
+void LogoRevealVideoHero::decodeApart(const QString &path, QSize shown)
 {
-    const QString path = cacheFile();
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << _nativeSize;
-    if (out.status() == QDataStream::Ok && _clip.save(file))
-        file.commit();
-    else
-        file.cancelWriting();
+    auto *child = new QProcess(this);
+    _decoder = child;
+    child->setProgram(decoderProgram().isEmpty() ? QCoreApplication::applicationFilePath() : decoderProgram());
+    child->setArguments(intro_frames::decodeArguments(path, shown));
+    child->setStandardOutputFile(QProcess::nullDevice());
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QPointer<LogoRevealVideoHero> self = this;
+    auto done = [self, child, shown](const QString &failure) {
+        child->deleteLater();
+        if (!self || self->_decoder != child)
+            return;
+        self->_decoder = nullptr;
+        if (failure.isEmpty() && self->loadKeptFrames(shown))
+            return;
+        self->fail(failure.isEmpty() ? u"the decoded frames cannot be read"_s : failure);
+    };
+    connect(child, &QProcess::finished, this, [child, done](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit)
+            done(u"the frame decoder stopped: "_s + child->errorString());
+        else
+            done(code == 0 ? QString() : QStringLiteral("the frame decoder failed (%1)").arg(code));
+    });
+    connect(child, &QProcess::errorOccurred, this, [child, done](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            done(u"the frame decoder cannot be started: "_s + child->errorString());
+    });
+    // A decoder that hangs is stopped; its end is reported as a crash.
+    QTimer::singleShot(decoderDeadlineMs(), child, [child] { child->kill(); });
+    child->start();
+    update();
+    _overlay->update();
 }
 
 qreal LogoRevealVideoHero::frameWidthFor(bool large, int windowWidth)
@@ -458,7 +476,7 @@ void LogoRevealVideoHero::advanceFrame()
         _glowStepShown = glowStep();
         moving += glowRegion();
     }
-    if (!_ready && !_failed) {
+    if (!_ready && !showsPoster()) {
         const QPointF centre = frameRect().center();
         moving += QRect(int(centre.x()) - 16, int(centre.y()) - 16, 32, 32);   // the loading ring
     }
@@ -476,16 +494,12 @@ void LogoRevealVideoHero::_initVideo()
         fail(QString(u"the asset "_s + kVideoAsset + u" was not found"_s));
         return;
     }
-    // The frames kept by an earlier run loop at once: no media stack is loaded at all.
-    if (keepsFramesOnDisk() && loadKeptFrames()) {
-        _fromDisk = true;
-        _ready = true;
-        _loopPlaying = _active;
-        _loopPositionMs = 0;
-        _loopIndex = -1;
-        _loopTick.invalidate();
-        update();
-        _overlay->update();
+    // The frames kept by an earlier run loop at once; the first run has them decoded by a
+    // child, so the studio never loads the media stack for them.
+    if (keepsFramesOnDisk()) {
+        const QSize shown = shownSize();
+        if (!loadKeptFrames(shown))
+            decodeApart(path, shown);
         return;
     }
     _controller = media::createPlayer(this);
@@ -532,8 +546,7 @@ void LogoRevealVideoHero::keepFrame()
 {
     if (_clip.isClosed() || !_controller || _picture.isNull())
         return;
-    const QSize shown = (frameSize() * devicePixelRatioF()).toSize();
-    _clip.keep(_controller->position(), _picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    _clip.keep(_controller->position(), _picture.scaled(shownSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void LogoRevealVideoHero::_endFirstPass()
@@ -550,8 +563,6 @@ void LogoRevealVideoHero::_endFirstPass()
     _nativeSize = _controller->videoResolution();
     _clip.close(_controller->duration());
     releasePlayer();
-    if (keepsFramesOnDisk())
-        saveKeptFrames();
     _loopPlaying = _active;
     _loopPositionMs = 0;
     _loopIndex = -1;
@@ -641,7 +652,7 @@ void LogoRevealVideoHero::_toggleMute()
 void LogoRevealVideoHero::mousePressEvent(QMouseEvent *event)
 {
     const QPointF at = event->position();
-    if (_failed || !frameRect().contains(at))
+    if (showsPoster() || !frameRect().contains(at))
         return;
     if (soundBadgeRect().contains(at))
         _toggleMute();
@@ -759,7 +770,7 @@ void LogoRevealVideoHero::takeFreshFrame()
 
 void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame) const
 {
-    if (_failed) {
+    if (showsPoster()) {
         intro_painting::paintLogo(p, QRectF(frame.center().x() - 40, frame.center().y() - 40, 80, 80));
         return;
     }
@@ -805,7 +816,7 @@ void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame) const
 
 void LogoRevealVideoHero::paintOverlay(QPainter &p, const QRectF &frame)
 {
-    if (_failed) {
+    if (showsPoster()) {
         intro_painting::paintSpecularGlassBorder(p, frame, kFrameRadius, 1);
         return;
     }

@@ -12,6 +12,8 @@
 #include <QRegion>
 #include <QString>
 
+class QProcess;
+
 namespace media {
 class Player;
 class VideoSink;
@@ -61,7 +63,7 @@ void paintLogo(QPainter &p, const QRectF &rect);
 } // namespace intro_painting
 
 // The welcome page's looping, muted logo video in a glowing frame, with a still logo card
-// when the video cannot be played.
+// while its frames are decoded apart and when the video cannot be played.
 class LogoRevealVideoHero final : public AnimatedCanvas {
     Q_OBJECT
 public:
@@ -73,6 +75,8 @@ public:
     static constexpr int kGlowSteps = 12;
     static inline const QString kVideoAsset = QStringLiteral("assets/logo_reveal.mp4");
     static constexpr int kVideoStartDelayMs = 150;   // after the hero's first paint
+    // A pass of the clip takes four seconds: a decoder still running long after is stopped.
+    static constexpr int kDecodeDeadlineMs = 30000;
 
     LogoRevealVideoHero(bool active, bool large, QWidget *parent = nullptr);
     ~LogoRevealVideoHero() override;
@@ -107,11 +111,15 @@ public:
 
     // Where the video file is looked for; tests point it elsewhere (empty restores it).
     static void setVideoPathForTesting(const QString &path);
-    // Whether the kept frames are written to the user's cache folder after their pass and read
-    // from it on later runs, which then need no player at all. Off unless the app turns it on.
+    // Whether the pass is decoded by a child into the user's cache folder and looped from
+    // there, so that no run of the studio needs a player. Off unless the app turns it on.
     static void setKeepsFramesOnDisk(bool keeps);
     // Whether this hero's frames came from the cache folder.
     bool loopedFromDisk() const { return _fromDisk; }
+    // Whether a child decodes the pass this hero waits for, its poster shown meanwhile.
+    bool isDecodingApart() const { return _decoder != nullptr; }
+    // The program started to decode a pass (empty: this one) and how long it may take.
+    static void setFrameDecoderForTesting(const QString &program, int deadlineMs = kDecodeDeadlineMs);
 
     QSize sizeHint() const override;
 
@@ -135,9 +143,15 @@ private:
     // The halos at their faintest and smallest (0) or brightest and widest (1).
     void paintHalos(QPainter &p, const QRectF &frame, int extreme) const;
     void paintBacking(QPainter &p, const QRectF &frame) const;
-    QString cacheFile() const;
-    bool loadKeptFrames();
-    void saveKeptFrames() const;
+    // The logo card stands in for the clip while it is decoded apart, or when it cannot be.
+    bool showsPoster() const { return _failed || _decoder != nullptr; }
+    // The size the kept frames are made at: the frame's, in pixels.
+    QSize shownSize() const;
+    // Loops the frames kept on disk for that size, when there are.
+    bool loadKeptFrames(QSize shown);
+    // Starts a child that decodes a pass into the kept-frames file; the loop starts from it when
+    // the child ends well.
+    void decodeApart(const QString &path, QSize shown);
     // Keeps the picture just converted for the loop, at the size it is shown.
     void keepFrame();
     void releasePlayer();
@@ -152,6 +166,7 @@ private:
     bool _initStarted = false;
     bool _initQueued = false;   // waits for the first paint
     bool _pausedByHide = false;   // playing when the view was hidden: plays again when shown
+    QProcess *_decoder = nullptr;   // a child of the hero, gone with it
     QPointer<media::Player> _controller;
     QPointer<media::VideoSink> _sink;   // holds the latest video frame, converted to _picture when painted
     bool _frameArrived = false;

@@ -1,3 +1,4 @@
+#include "Onboarding/intro_frames.h"
 #include "Routes/page_registry.h"
 #include "animations.h"
 #include "rag/pdf_reader.h"
@@ -58,6 +59,15 @@ int main(int argc, char **argv)
     // The backend under test reads PDFs by starting its own program, which is this one here.
     if (backend::rag::isPdfReaderCall(argc, argv))
         return backend::rag::runPdfReader(argc, argv);
+    // So does the introduction, to decode its clip's frames: into the cache of the test process
+    // that started it, whose folders it inherits.
+    if (intro_frames::isDecodeCall(argc, argv)) {
+        QStandardPaths::setTestModeEnabled(true);
+        QGuiApplication app(argc, argv);
+        QGuiApplication::setOrganizationName(QStringLiteral("VantrelTests"));
+        QGuiApplication::setApplicationName(QStringLiteral("VantrelTests"));
+        return intro_frames::runDecode(QCoreApplication::arguments());
+    }
     const QTemporaryDir root(QDir::tempPath() + QStringLiteral("/vantrel-test-XXXXXX"));
     if (!root.isValid() || !usePrivateFolders(root)) {
         std::fprintf(stderr, "Could not make the private folders of the test process under %s\n",

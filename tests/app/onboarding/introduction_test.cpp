@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -275,25 +276,56 @@ TEST(IntroductionHeroes, AfterOnePassTheVideoLoopsFromItsKeptFrames)
     LogoRevealVideoHero::setVideoPathForTesting({});
 }
 
-// With the frames kept on disk, the clip is decoded by the first hero only: a later one loops
-// the written frames at once, with no player; a file it cannot read is decoded again.
-TEST(IntroductionHeroes, AKeptPassIsLoopedByALaterRunWithoutAPlayer)
+// With the frames kept on disk, the first hero has its pass decoded by a child (this program
+// in its decoding mode) and shows the poster meanwhile, with no player of its own; a later one
+// loops the written frames at once; a file it cannot read is decoded again.
+TEST(IntroductionHeroes, AKeptPassIsDecodedApartAndLoopedByALaterRunWithoutAPlayer)
 {
     const QDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(u"intro"_s));
     QDir(folder).removeRecursively();
-    LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
     LogoRevealVideoHero::setKeepsFramesOnDisk(true);
+    const auto restore = qScopeGuard([&] {
+        LogoRevealVideoHero::setKeepsFramesOnDisk(false);
+        LogoRevealVideoHero::setVideoPathForTesting({});
+        QDir(folder).removeRecursively();
+    });
     auto shown = [] {
         auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
         hero->resize(hero->sizeHint());
         hero->show();
         return hero;
     };
+    // Inside the frame, away from the glow: what the logo card of a clip that cannot play shows.
+    auto inside = [](LogoRevealVideoHero &hero) {
+        return hero.grab(hero.frameRect().adjusted(30, 30, -30, -30).toRect()).toImage();
+    };
+    LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
+    QImage poster;
+    {
+        auto card = shown();
+        ASSERT_TRUE(waitUntil([&] { return card->isFailed(); }));
+        poster = inside(*card);
+    }
+    LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
     {
         auto hero = shown();
-        ASSERT_TRUE(waitUntil([&] { return hero->isPlaying() && hero->loopedClip().frameCount() >= 3; }));
-        EXPECT_FALSE(hero->loopedFromDisk());
-        hero->_endFirstPass();
+        ASSERT_TRUE(waitUntil([&] { return hero->isDecodingApart(); }));
+        EXPECT_EQ(inside(*hero), poster) << "the poster shows while the child decodes";
+        EXPECT_FALSE(hero->isReady());
+        EXPECT_FALSE(hero->isFailed());
+        EXPECT_FALSE(hero->hasPlayer());
+        ASSERT_TRUE(waitUntil([&] { return hero->isReady(); }, 60s));
+        EXPECT_FALSE(hero->isDecodingApart());
+        EXPECT_FALSE(hero->isFailed());
+        EXPECT_FALSE(hero->hasPlayer()) << "the pass was decoded by the child alone";
+        EXPECT_TRUE(hero->loopedFromDisk());
+        EXPECT_TRUE(hero->isLoopingFromMemory());
+        EXPECT_TRUE(hero->isPlaying());
+        EXPECT_GE(hero->loopedClip().frameCount(), 3);
+        EXPECT_EQ(hero->loopedClip().frameSize(), (hero->frameSize() * hero->devicePixelRatioF()).toSize());
+        ASSERT_TRUE(waitUntil([&] { return hero->shownLoopFrame() >= 0; }));
+        const int first = hero->shownLoopFrame();
+        EXPECT_TRUE(waitUntil([&] { return hero->shownLoopFrame() != first; })) << "the kept frames move on";
     }
     const QStringList written = folder.entryList(QDir::Files);
     ASSERT_EQ(written.size(), 1);
@@ -301,12 +333,11 @@ TEST(IntroductionHeroes, AKeptPassIsLoopedByALaterRunWithoutAPlayer)
         auto hero = shown();
         ASSERT_TRUE(waitUntil([&] { return hero->isReady(); }));
         EXPECT_TRUE(hero->loopedFromDisk());
+        EXPECT_FALSE(hero->isDecodingApart()) << "kept frames need no second pass";
         EXPECT_FALSE(hero->hasPlayer());
-        EXPECT_TRUE(hero->isLoopingFromMemory());
         EXPECT_TRUE(hero->isPlaying());
         EXPECT_GE(hero->loopedClip().frameCount(), 3);
         EXPECT_NEAR(hero->frameSize().width() / hero->frameSize().height(), 552.0 / 300.0, 0.01);
-        EXPECT_TRUE(waitUntil([&] { return hero->shownLoopFrame() >= 0; }));
     }
     {
         QFile damaged(folder.filePath(written.first()));
@@ -315,12 +346,62 @@ TEST(IntroductionHeroes, AKeptPassIsLoopedByALaterRunWithoutAPlayer)
     }
     {
         auto hero = shown();
-        EXPECT_TRUE(waitUntil([&] { return hero->hasPlayer(); })) << "an unreadable file is decoded again";
+        EXPECT_TRUE(waitUntil([&] { return hero->isDecodingApart(); })) << "an unreadable file is decoded again";
         EXPECT_FALSE(hero->loopedFromDisk());
+        ASSERT_TRUE(waitUntil([&] { return hero->isReady(); }, 60s));
+        EXPECT_TRUE(hero->loopedFromDisk());
     }
-    LogoRevealVideoHero::setKeepsFramesOnDisk(false);
-    LogoRevealVideoHero::setVideoPathForTesting({});
-    QDir(folder).removeRecursively();
+}
+
+// A decoder that fails, cannot be started or hangs past its deadline leaves the logo card:
+// the hero never plays, takes no taps and starts no player of its own.
+TEST(IntroductionHeroes, ADecoderThatFailsLeavesThePoster)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString notVideo = scratch.filePath(u"logo_reveal.mp4"_s);
+    const QString hanging = scratch.filePath(u"hanging-decoder"_s);
+    {
+        QFile text(notVideo);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("this is not a video");
+        QFile script(hanging);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 600\n");
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+    }
+    struct Case {
+        const char *name;
+        QString clip;
+        QString program;
+        int deadlineMs;
+    };
+    const Case cases[] = {
+        {"a clip the decoder cannot play", notVideo, {}, LogoRevealVideoHero::kDecodeDeadlineMs},
+        {"a decoder that is missing", QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"),
+         scratch.filePath(u"no-such-decoder"_s), LogoRevealVideoHero::kDecodeDeadlineMs},
+        {"a decoder that hangs", QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"), hanging, 300},
+    };
+    LogoRevealVideoHero::setKeepsFramesOnDisk(true);
+    const auto restore = qScopeGuard([] {
+        LogoRevealVideoHero::setKeepsFramesOnDisk(false);
+        LogoRevealVideoHero::setVideoPathForTesting({});
+        LogoRevealVideoHero::setFrameDecoderForTesting({});
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogoRevealVideoHero::setVideoPathForTesting(c.clip);
+        LogoRevealVideoHero::setFrameDecoderForTesting(c.program, c.deadlineMs);
+        auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
+        hero->resize(hero->sizeHint());
+        hero->show();
+        EXPECT_TRUE(waitUntil([&] { return hero->isFailed(); }, 60s));
+        EXPECT_FALSE(hero->isDecodingApart());
+        EXPECT_FALSE(hero->isReady());
+        EXPECT_FALSE(hero->hasPlayer());
+        QTest::mouseClick(hero.get(), Qt::LeftButton, {}, hero->frameRect().center().toPoint());
+        EXPECT_FALSE(hero->isPlaying());
+    }
 }
 
 // The first frame is painted straight onto the window and later frames from the pictures kept
