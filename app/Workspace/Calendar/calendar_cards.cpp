@@ -265,6 +265,13 @@ PostCardButton::PostCardButton(PostStatus status, QWidget *parent) : QPushButton
     setAttribute(Qt::WA_Hover);
 }
 
+QSize PostCardButton::sizeHint() const { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+
+QSize PostCardButton::minimumSizeHint() const
+{
+    return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+}
+
 void PostCardButton::paintEvent(QPaintEvent *)
 {
     const AppColors c = calendar_style::colors();

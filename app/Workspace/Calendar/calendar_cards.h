@@ -101,6 +101,9 @@ class PostCardButton final : public QPushButton {
     Q_OBJECT
 public:
     PostCardButton(PostStatus status, QWidget *parent = nullptr);
+    // As tall as what its layout holds once styled, not a button's own text line.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

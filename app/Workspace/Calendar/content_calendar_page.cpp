@@ -1237,7 +1237,6 @@ QWidget *ContentCalendarPage::_buildAgendaPostCard(const SocialPost &post, QWidg
     row->addWidget(chevron);
     for (QLabel *label : card->findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    card->setMinimumHeight(row->sizeHint().height());
     connect(card, &QPushButton::clicked, this, [this, post] { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
     return card;
 }

@@ -56,6 +56,14 @@ public:
         connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
     }
 
+    // A box around an icon and words takes its layout's size; a label alone would size to its
+    // own empty text and squeeze them out of sight.
+    QSize sizeHint() const override { return text().isEmpty() && layout() ? layout()->sizeHint() : QLabel::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return text().isEmpty() && layout() ? layout()->minimumSize() : QLabel::minimumSizeHint();
+    }
+
 protected:
     void paintEvent(QPaintEvent *event) override
     {

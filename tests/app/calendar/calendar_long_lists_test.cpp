@@ -381,3 +381,34 @@ TEST(CalendarTopBar, IconButtonsDrawTheirIconsAtTheirIconSize)
                                                                                             << "x" << inked.height();
     }
 }
+
+TEST(AgendaCard, EveryLabelHoldsItsFontsFullLineInsideTheCard)
+{
+    const CalendarTopBarTheme theme;
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    workspace.name = u"Agenda"_s;
+    QList<SocialPost> posts = crowdedDayPosts(QDate::currentDate(), 3);
+    posts[0].text = u"Typography: jumpy quirky glyphs"_s;
+    ContentCalendarPage page;
+    page.resize(1200, 800);
+    page.setLoadedForTesting(workspace, posts);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page._setViewMode(content_calendar::ViewMode::agenda);
+    QWidget *card = nullptr;
+    ASSERT_TRUE(longListsUntil([&] { return (card = page.findChild<QWidget *>(u"agendaCard_post-0"_s)) != nullptr; }));
+    settleLongLists();
+    const QList<QLabel *> labels = card->findChildren<QLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (QLabel *label : labels) {
+        if (label->text().isEmpty())
+            continue;
+        SCOPED_TRACE(label->text().toStdString());
+        const int lines = int(label->text().count(u'\n')) + 1;
+        // Descenders included: the label is as tall as its lines and lies whole inside the card.
+        EXPECT_GE(label->contentsRect().height(), lines * label->fontMetrics().height());
+        const QRect inCard(label->mapTo(card, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(card->rect().contains(inCard)) << inCard.y() << "+" << inCard.height() << " in " << card->height();
+    }
+}

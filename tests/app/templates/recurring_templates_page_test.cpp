@@ -144,6 +144,27 @@ TEST_F(CadencesScreen, CardsShowTheirStateAndStandInTwoColumnsWhenWide)
     EXPECT_FALSE(page->showsTwoColumns());
 }
 
+TEST_F(CadencesScreen, ACardsPillsShowTheirWordsWhole)
+{
+    const RecurringTemplate cadence = saved(u"Pills"_s);
+    auto *page = open();
+    navigator->resize(1300, 900);
+    pump(20);
+    QWidget *shown = card(page, cadence.id);
+    ASSERT_NE(shown, nullptr);
+    const QList<QWidget *> pills = findByObjectName<QWidget>(shown, u"cadencePills"_s)->findChildren<QWidget *>(u"cadencePill"_s);
+    ASSERT_FALSE(pills.isEmpty());
+    for (QWidget *pill : pills) {
+        auto *words = pill->findChild<QLabel *>(u"pillText"_s);
+        ASSERT_NE(words, nullptr);
+        SCOPED_TRACE(words->text().toStdString());
+        ASSERT_FALSE(words->text().isEmpty());
+        EXPECT_GE(words->width(), words->fontMetrics().horizontalAdvance(words->text()));
+        EXPECT_GE(words->height(), words->fontMetrics().height());
+        EXPECT_TRUE(pill->rect().contains(QRect(words->mapTo(pill, QPoint(0, 0)), words->size())));
+    }
+}
+
 TEST_F(CadencesScreen, TheSwitchReachesTheBackendOrGoesBackWithAMessage)
 {
     const RecurringTemplate cadence = saved(u"Weekly"_s);
