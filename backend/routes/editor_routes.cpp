@@ -152,6 +152,35 @@ QByteArray videoTypeOf(const QString &name)
     return types.value(QFileInfo(name).suffix().toLower());
 }
 
+// A stored video, whole or the one byte range asked for. Players seek by asking for a range:
+// given the whole file instead, a player that seeks back to the start after the end (a replay
+// or a loop) gives the clip up as broken.
+Response storedVideo(QFile &file, const QByteArray &type, const QByteArray &rangeHeader)
+{
+    const qint64 size = file.size();
+    static const QRegularExpression single(u"^bytes=(\\d*)-(\\d*)$"_s);
+    const auto match = single.match(QString::fromLatin1(rangeHeader.trimmed()));
+    // No range, or several (which no player asks for here): the whole file.
+    if (!match.hasMatch() || (match.capturedLength(1) == 0 && match.capturedLength(2) == 0))
+        return Response::bytes(file.readAll(), type).withHeader("Accept-Ranges", "bytes");
+    qint64 first = 0;
+    qint64 last = size - 1;
+    if (match.capturedLength(1) == 0) {
+        first = qMax<qint64>(0, size - match.captured(2).toLongLong());   // the last n bytes
+    } else {
+        first = match.captured(1).toLongLong();
+        if (match.capturedLength(2) > 0)
+            last = qMin(last, match.captured(2).toLongLong());
+    }
+    if (first >= size || first > last)
+        return Response::empty(416).withHeader("Content-Range", "bytes */" + QByteArray::number(size));
+    file.seek(first);
+    return Response::bytes(file.read(last - first + 1), type, 206)
+        .withHeader("Accept-Ranges", "bytes")
+        .withHeader("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                                         + QByteArray::number(size));
+}
+
 // The clips as stored: only the keys the render knows, each of the right kind.
 QJsonArray clipsOf(const QJsonObject &body)
 {
@@ -433,7 +462,7 @@ void registerEditorRoutes(Router &router, ServerContext &context)
         QFile file(QDir(context.uploadsDir).filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             throw HttpError::notFound();
-        return Response::bytes(file.readAll(), type)
+        return storedVideo(file, type, request.header("Range"))
             .withHeader("Cache-Control", "public, max-age=31536000, immutable");
     }, Router::Access::Public);
 }

@@ -322,3 +322,44 @@ TEST(JobEngineRestart, JobsLeftUnfinishedEndAfterTheServerStartsAgain)
     EXPECT_EQ(job->value(u"status"_s).toString(), u"completed"_s);
     EXPECT_TRUE(QFile::exists(QDir(second.uploadsDir()).filePath(job->value(u"result_url"_s).toString().section(u'/', -1))));
 }
+
+// Players seek by asking for byte ranges; a replay from the start after the end is one.
+TEST(RenderedFiles, AnswerTheByteRangeAsked)
+{
+    testing_support::InProcessBackend backend;
+    Http http;
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
+    QFile file(QDir(backend.server().uploadsDir()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0123456789");
+    file.close();
+    const QString link = backend.baseUrl() + u"/editor/renders/"_s + name;
+
+    struct Case {
+        const char *range;
+        int status;
+        QByteArray body;
+        QByteArray contentRange;
+    };
+    const Case cases[] = {
+        {"", 200, "0123456789", ""},
+        {"bytes=0-3", 206, "0123", "bytes 0-3/10"},
+        {"bytes=4-", 206, "456789", "bytes 4-9/10"},
+        {"bytes=-3", 206, "789", "bytes 7-9/10"},
+        {"bytes=8-100", 206, "89", "bytes 8-9/10"},
+        {"bytes=10-", 416, "", "bytes */10"},
+        {"bytes=5-2", 416, "", "bytes */10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.range);
+        Headers headers;
+        if (*c.range)
+            headers.append(qMakePair(QByteArray("Range"), QByteArray(c.range)));
+        const auto answer = http.send("GET", link, {}, headers);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.body);
+        EXPECT_EQ(answer.header("Content-Range"), c.contentRange);
+        if (c.status != 416)
+            EXPECT_EQ(answer.header("Accept-Ranges"), "bytes");
+    }
+}
