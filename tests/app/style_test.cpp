@@ -290,7 +290,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Sharing/workspace_sharing_sheet.cpp", kSheet, 1},
     {"Workspace/Skills/skills_hub_page.cpp", kSheet, 1},
     {"Workspace/Skills/skills_ui.cpp", kSheet, 1},
-    {"Workspace/Templates/cadence_ui.cpp", kSheet, 3},
     {"animations.cpp", kPage, 1},
 };
 
