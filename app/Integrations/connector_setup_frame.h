@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-enum class AccentToken;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -34,12 +33,9 @@ struct ConnectorTexts {
 
 struct ConnectorLook {
     QString logoType;            // the hub's logo kind drawn in the header card
-    // The connect button's fill and the logo's colour; none for a mark that is black or white,
-    // whose button is white with black text in either theme.
-    std::optional<AccentToken> brand;
+    QColor connectFill;
+    QColor connectText;
     AppIcon connectIcon;
-    QColor fill() const;
-    QColor text() const;
 };
 
 // The common page of the connectors whose browser authorisation the backend runs (Notion,
@@ -102,7 +98,7 @@ protected:
     // A text value of an answer; any other kind, or no key, is none.
     static std::optional<QString> optionalText(const QJsonObject &object, const QString &key);
     // A tappable underlined link in the colour; it opens only a web link.
-    void addLinkLine(QVBoxLayout *column, const QString &link, AccentToken tone, const QString &name);
+    void addLinkLine(QVBoxLayout *column, const QString &link, const QColor &color, const QString &name);
     // A one-line field bound to `text` and a button beside it that runs `action` (busy: disabled).
     void addFieldRow(QVBoxLayout *column, QString *text, const QString &fieldName, const QString &hint,
                      const QString &buttonName, const QString &buttonLabel, const QString &busyLabel, bool busy,

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Theme/accent_tokens.h"
-
 #include <QCoroTask>
 #include <QColor>
 #include <QJsonObject>
@@ -24,10 +22,9 @@ namespace design_tools {
 struct Provider {
     QString id;
     QString name;
-    AccentToken accent;
+    QColor brand;
     QString logoType;      // the hub's logo kind
     QString description;
-    QColor brand() const { return accentColor(accent); }
 };
 
 // Canva, Figma and Adobe Express, in that order.

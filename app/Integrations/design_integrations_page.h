@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 
-enum class AccentToken;
 class PageFrame;
 class QToolButton;
 class QVBoxLayout;
@@ -50,7 +49,7 @@ private:
     QCoro::Task<> whileBusy(std::function<QCoro::Task<QString>()> step);
     QWidget *buildTabs();
     QToolButton *_buildTabChip(const QString &tabId, const QString &label, const QString &logoType,
-                               std::optional<AccentToken> accent);
+                               const std::optional<QColor> &color);
     QWidget *providerCard(const design_tools::Provider &provider);
     QWidget *assetGrid(const QList<QJsonObject> &assets);
     void showMessage(const QString &message, bool error);

@@ -2,7 +2,6 @@
 
 #include "Components/link_opener.h"
 #include "Services/Api/api_service.h"
-#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
@@ -24,12 +23,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *dot(AccentToken tone, QWidget *parent)
+const QColor kLinkedIn(0x0A, 0x66, 0xC2);
+const QColor kConnectedGreen(0x10, 0xB9, 0x81);
+const QColor kAmber(0xF5, 0x9E, 0x0B);
+
+QString argb(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color.name(QColor::HexArgb);
+}
+
+QLabel *dot(const QColor &color, QWidget *parent)
 {
     auto *mark = new QLabel(parent);
     mark->setFixedSize(8, 8);
-    style::addClass(mark, u"tone-dot li-dot"_s);
-    style::setTone(mark, tone);
+    mark->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(color.name()));
     return mark;
 }
 
@@ -155,11 +163,17 @@ void LinkedinConnectedAppPage::buildBody(QVBoxLayout *column)
 QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
 {
     const bool dark = AppThemeContext::colors(this).background.lightnessF() < 0.5;
+    const QColor cardColor = dark ? QColor(0x1B, 0x1F, 0x23) : QColor(Qt::white);
+    const QColor border = dark ? QColor(0x38, 0x43, 0x4F) : QColor(0xE2, 0xE8, 0xF0);
+    const QColor title = dark ? QColor(0xF1, 0xF5, 0xF9) : QColor(0x0F, 0x17, 0x2A);
     const QColor muted = dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
+    const QColor footer = dark ? QColor(0x22, 0x28, 0x2E) : QColor(0xF8, 0xFA, 0xFC);
 
     auto *preview = new QFrame(parent);
     preview->setObjectName(u"profilePreview"_s);
-    style::addClass(preview, u"li-preview"_s);
+    preview->setStyleSheet(u"QFrame#profilePreview { background: %1; border: 1px solid %2; border-radius: 14px; }"
+                           "QFrame#profilePreview QLabel { background: transparent; border: none; }"_s
+                               .arg(cardColor.name(), border.name()));
     auto *column = new QVBoxLayout(preview);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -167,7 +181,7 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
     auto *head = new QHBoxLayout;
     head->setContentsMargins(18, 14, 14, 12);
     auto *heading = new QLabel(u"Connected apps"_s, preview);
-    style::addClass(heading, u"li-heading"_s);
+    heading->setStyleSheet(u"color: %1; font-weight: 700; font-size: 16px;"_s.arg(title.name()));
     head->addWidget(heading, 1);
     for (AppIcon icon : {AppIcon::plus, AppIcon::edit}) {
         auto *mark = new QLabel(preview);
@@ -177,7 +191,7 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
     column->addLayout(head);
     auto *rule = new QFrame(preview);
     rule->setFixedHeight(1);
-    style::addClass(rule, u"li-rule"_s);
+    rule->setStyleSheet(u"background: %1; border: none;"_s.arg(border.name()));
     column->addWidget(rule);
 
     auto *tile = new QHBoxLayout;
@@ -187,19 +201,19 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icons::pixmap(AppIcon::sparkles, Qt::white, 22));
-    style::addClass(badge, u"li-app-badge"_s);
+    badge->setStyleSheet(u"QLabel { border-radius: 10px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #E11D48, stop:1 #9333EA); }"_s);
     tile->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new QLabel(u"Vantrel AI"_s, preview);
-    style::addClass(name, u"li-name"_s);
+    name->setStyleSheet(u"color: %1; font-weight: 700;"_s.arg(title.name()));
     texts->addWidget(name);
     auto *line = new QLabel(u"AI Creative Suite & Content Automation"_s, preview);
-    style::addClass(line, u"li-line"_s);
+    line->setStyleSheet(u"color: %1;"_s.arg(title.name()));
     texts->addWidget(line);
     auto *about = new QLabel(u"Creates faceless videos, automated voiceovers, AI storyboards, and multi-platform content in Vantrel AI across any workspace."_s, preview);
     about->setWordWrap(true);
-    style::addClass(about, u"li-about"_s);
+    about->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(muted.name()));
     texts->addWidget(about);
     tile->addLayout(texts, 1);
     auto *chevron = new QLabel(preview);
@@ -209,7 +223,8 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
 
     auto *strip = new QFrame(preview);
     strip->setObjectName(u"previewFooter"_s);
-    style::addClass(strip, u"li-footer"_s);
+    strip->setStyleSheet(u"QFrame#previewFooter { background: %1; border: none; border-top: 1px solid %2; border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }"_s
+                             .arg(footer.name(), border.name()));
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(18, 8, 14, 8);
     stripRow->setSpacing(8);
@@ -218,7 +233,7 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
     stripRow->addWidget(eye);
     auto *note = new QLabel(u"Live preview of how Vantrel AI displays on your LinkedIn profile"_s, strip);
     note->setWordWrap(true);
-    style::addClass(note, u"li-note"_s);
+    note->setStyleSheet(u"color: %1; font-size: 11px;"_s.arg(muted.name()));
     stripRow->addWidget(note, 1);
     column->addWidget(strip);
     return preview;
@@ -226,6 +241,7 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
 
 QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
 {
+    const AppColors colors = AppThemeContext::colors(this);
     auto *box = card(parent, 16);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 16, 18, 16);
@@ -236,19 +252,18 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
     auto *badge = new QLabel(u"in"_s, box);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    style::addClass(badge, u"tone-soft li-in-badge"_s);
-    style::setTone(badge, AccentToken::linkedIn);
+    badge->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; font-weight: 800; font-size: 17px; }"_s
+                             .arg(kLinkedIn.name(), argb(kLinkedIn, 0.12)));
     head->addWidget(badge);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(text(u"LinkedIn Connection Status"_s, u"title-sm"_s, box));
     auto *stateRow = new QHBoxLayout;
     stateRow->setSpacing(6);
-    stateRow->addWidget(dot(_connected ? AccentToken::emerald : AccentToken::amber, box));
+    stateRow->addWidget(dot(_connected ? kConnectedGreen : kAmber, box));
     auto *state = new QLabel(_connected ? u"Connected to LinkedIn"_s : u"Not Connected"_s, box);
     state->setObjectName(u"connectionState"_s);
-    style::addClass(state, u"tone-text"_s);
-    style::setTone(state, _connected ? accentName(AccentToken::emerald) : u"text2"_s);
+    state->setStyleSheet(u"color: %1;"_s.arg((_connected ? kConnectedGreen : colors.textSecondary).name()));
     stateRow->addWidget(state);
     stateRow->addStretch(1);
     titles->addLayout(stateRow);
@@ -258,8 +273,8 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
     if (_message) {
         auto *message = text(*_message, u""_s, box);
         message->setObjectName(u"statusMessage"_s);
-        style::addClass(message, u"tone-note li-message"_s);
-        style::setTone(message, AccentToken::linkedIn);
+        message->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 10px; padding: 10px 12px; font-size: 12px; }"_s
+                                   .arg(kLinkedIn.name(), argb(kLinkedIn, 0.08), argb(kLinkedIn, 0.2)));
         column->addWidget(message);
     }
 
@@ -269,8 +284,8 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
         auto *view = new QPushButton(u"View on LinkedIn Profile"_s, actions);
         view->setObjectName(u"viewProfileButton"_s);
         view->setIcon(icons::icon(AppIcon::globe, Qt::white));
-        style::addClass(view, u"tone-fill li-view"_s);
-        style::setTone(view, AccentToken::linkedIn);
+        view->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 9px 16px; font-weight: 600; }"_s
+                                .arg(kLinkedIn.name()));
         connect(view, &QPushButton::clicked, this, [this] { openLinkedInProfile(); });
         flow->addWidget(view);
         flow->addWidget(refreshStatusButton(actions));
@@ -290,13 +305,14 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
         connectButton->setCursor(Qt::PointingHandCursor);
         // The white "in" glyph stands in the icon's place.
         auto *glyph = new QLabel(u"in"_s, connectButton);
-        style::addClass(glyph, u"li-glyph"_s);
+        glyph->setStyleSheet(u"color: white; font-weight: 800; font-size: 15px; background: transparent;"_s);
         auto *inside = new QHBoxLayout(connectButton);
         inside->setContentsMargins(16, 0, 16, 0);
         inside->addWidget(glyph, 0, Qt::AlignVCenter | Qt::AlignLeft);
         inside->addStretch(1);
-        style::addClass(connectButton, u"tone-fill li-connect"_s);
-        style::setTone(connectButton, AccentToken::linkedIn);
+        connectButton->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; font-weight: 700; }"
+                                     "QPushButton:disabled { background: %2; }"_s
+                                         .arg(kLinkedIn.name(), argb(kLinkedIn, 0.55)));
         connect(connectButton, &QPushButton::clicked, this,
                 [this] { detached_task::runDetached(connectLinkedIn(), u"LinkedIn.connect"_s); });
         column->addWidget(connectButton);
@@ -322,7 +338,8 @@ QWidget *LinkedinConnectedAppPage::buildHowItWorks(QWidget *parent)
 {
     auto *box = card(parent, 16);
     box->setObjectName(u"howItWorks"_s);
-    style::addClass(box, u"li-how"_s);
+    box->setStyleSheet(u"QFrame#howItWorks { border: 1px solid %1; border-radius: 16px; }"_s
+                           .arg(argb(AppThemeContext::colors(this).textPrimary, 0.08)));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
@@ -338,8 +355,8 @@ QWidget *LinkedinConnectedAppPage::buildHowItWorks(QWidget *parent)
         auto *circle = new QLabel(number, box);
         circle->setFixedSize(28, 28);
         circle->setAlignment(Qt::AlignCenter);
-        style::addClass(circle, u"tone-soft li-step"_s);
-        style::setTone(circle, AccentToken::linkedIn);
+        circle->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 14px; font-weight: 700; }"_s
+                                  .arg(kLinkedIn.name(), argb(kLinkedIn, 0.12)));
         row->addWidget(circle, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

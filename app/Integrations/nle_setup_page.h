@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Theme/accent_tokens.h"
-
 #include "Services/State/desktop_nle_bridge.h"
 
 #include <QCoroTask>
@@ -21,11 +19,10 @@ public:
         QString id;
         QString title;
         QString badge;
-        AccentToken accent;
+        QColor colour;
         QString versions;
         QStringList capabilities;
         QStringList steps;
-        QColor colour() const { return accentColor(accent); }
     };
     static const QList<Editor> &editors();
 
@@ -43,7 +40,7 @@ private:
     QWidget *_buildHeader();
     QWidget *_buildPanelCard();
     QWidget *_buildEditorCard(const Editor &editor);
-    QWidget *_buildStatusChip(AccentToken accent, bool active, const QString &label);
+    QWidget *_buildStatusChip(const QColor &colour, bool active, const QString &label);
 
     DesktopNleStatus _status;
     bool _installing = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Theme/accent_tokens.h"
 #include "UI/icons.h"
 
 #include <QColor>
@@ -21,8 +20,7 @@ struct TypeConfig {
     QString label;
     QString key;   // the backend's type, also the name of the kind
     AppIcon icon;
-    AccentToken accent;
-    QColor color() const { return accentColor(accent); }
+    QColor color;
 };
 
 // In fetching, chip and table order.

@@ -13,7 +13,6 @@
 class PageNavigator;
 class QLineEdit;
 class QVBoxLayout;
-enum class AccentToken;
 
 // The catalogue behind the settings hub: one list of tiles grouped into sections.
 namespace settings {
@@ -22,7 +21,7 @@ struct _SettingsTileData {
     AppIcon icon;
     QString title;
     QString subtitle;
-    AccentToken accent;
+    QColor accent;
     QString page = {};                            // the page to open by name; empty for an action tile
     std::function<void(QWidget *anchor)> action = {};
     bool isDanger = false;                       // drawn in the error colour

@@ -9,7 +9,6 @@
 #include <utility>
 
 class QLabel;
-enum class AccentToken;
 class QVariantAnimation;
 
 // One dictation engine to choose: an icon in a tinted square, a title with an optional badge,
@@ -22,7 +21,7 @@ public:
 
     struct Badge {
         QString text;
-        AccentToken accent;
+        QColor color;
     };
 
     // The small bold tag of a badge, also beside other headings of the page.

@@ -54,11 +54,6 @@ AppLoadingView::AppLoadingView(const QString &message, QWidget *parent)
 QString AppLoadingView::message() const { return _message->text(); }
 
 AppErrorView::AppErrorView(const QString &message, QWidget *parent)
-    : AppErrorView(message, hint(), parent)
-{
-}
-
-AppErrorView::AppErrorView(const QString &message, const QString &hintText, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"appErrorView"_s);
@@ -74,7 +69,7 @@ AppErrorView::AppErrorView(const QString &message, const QString &hintText, QWid
     style::addClass(_message, u"heading-sm text-primary"_s);
     layout->addWidget(_message);
     layout->addSpacing(6);
-    auto *hintLabel = new QLabel(hintText);
+    auto *hintLabel = new QLabel(hint());
     hintLabel->setAlignment(Qt::AlignCenter);
     hintLabel->setWordWrap(true);
     style::addClass(hintLabel, u"body-md text-tertiary"_s);
