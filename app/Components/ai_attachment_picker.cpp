@@ -1,6 +1,7 @@
 #include "Components/ai_attachment_picker.h"
 
 #include "Components/clickable_card.h"
+#include "Components/tint_label.h"
 #include "Components/tint_panel.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/skill_service.h"
@@ -45,35 +46,13 @@ QLabel *label(const QString &text, QWidget *parent, std::initializer_list<const 
     return l;
 }
 
-// A small rounded badge in a fixed tint.
-class TintLabel final : public QLabel {
-public:
-    TintLabel(const QString &text, QColor tint, QWidget *parent) : QLabel(text, parent), _tint(std::move(tint))
-    {
-        setContentsMargins(8, 2, 8, 2);
-        QFont f = font();
-        f.setPixelSize(11);
-        f.setBold(true);
-        setFont(f);
-        setAlignment(Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(color_math::withOpacity(_tint, 0.4), 1));
-        p.setBrush(color_math::withOpacity(_tint, 0.14));
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.setPen(_tint);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QColor _tint;
-};
+// A small round-ended badge in a fixed tint.
+TintLabel *tintBadge(const QString &text, const QColor &tint, QWidget *parent)
+{
+    return new TintLabel(text, tint,
+                         {.fill = 0.14, .border = 0.4, .radius = 999, .padding = {8, 2, 8, 2}, .fontSize = 11, .fontWeight = 700},
+                         parent);
+}
 
 // A 40 by 40 rounded square in a light tint of a colour.
 class TintSquare final : public QWidget {
@@ -120,7 +99,7 @@ ClickableCard *tileRow(QWidget *parent, const QString &objectName, AppIcon icon,
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     layout->addLayout(texts, 1);
-    auto *badgeLabel = new TintLabel(badge, tint, row);
+    auto *badgeLabel = tintBadge(badge, tint, row);
     badgeLabel->setObjectName(objectName + u"Badge"_s);
     badgeLabel->setVisible(!badge.isEmpty());
     layout->addWidget(badgeLabel);
@@ -296,7 +275,7 @@ UnifiedAttachmentModal::UnifiedAttachmentModal(QString workspaceId, std::optiona
     titles->addWidget(label(u"Skills, Cloud Connectors, Files & Stock Assets"_s, this, {"body-sm", "text-secondary"}));
     header->addLayout(titles, 1);
     if (attachedSkillCount > 0) {
-        auto *active = new TintLabel(QString::number(attachedSkillCount) + u" Skills Active"_s,
+        auto *active = tintBadge(QString::number(attachedSkillCount) + u" Skills Active"_s,
                                      colorFor(ColorRole::success), this);
         active->setObjectName(u"skillsActiveBadge"_s);
         header->addWidget(active);
@@ -498,7 +477,7 @@ void SkillSelectorSheet::rebuildBody()
         titleRow->setSpacing(8);
         titleRow->addWidget(label(skill.name, row, {"body-md-medium"}));
         if (!skill.category.isEmpty() && skill.category != u"Custom") {
-            auto *badge = new TintLabel(skill.category, colorFor(ColorRole::primary), row);
+            auto *badge = tintBadge(skill.category, colorFor(ColorRole::primary), row);
             badge->setObjectName(u"skillCategory"_s);
             titleRow->addWidget(badge);
         }
@@ -578,7 +557,7 @@ void ConnectorPickerModal::rebuild()
     header->addWidget(new IconView(AppIcon::globe, ColorRole::primary, 22, _content));
     header->addWidget(label(u"Connectors"_s, _content, {"title-lg"}));
     if (!rows.isEmpty()) {
-        auto *added = new TintLabel(QString::number(rows.size()) + u" Added"_s, QColor::fromRgba(kEmerald), _content);
+        auto *added = tintBadge(QString::number(rows.size()) + u" Added"_s, QColor::fromRgba(kEmerald), _content);
         added->setObjectName(u"connectorsAdded"_s);
         header->addWidget(added);
     }
@@ -672,7 +651,7 @@ QWidget *ConnectorPickerModal::buildRow(const ai_attachment_picker::ConnectorRow
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     titleRow->addWidget(label(row.name, frame, {"body-md-medium"}));
-    titleRow->addWidget(new TintLabel(u"● Connected"_s, QColor::fromRgba(kEmerald), frame));
+    titleRow->addWidget(tintBadge(u"● Connected"_s, QColor::fromRgba(kEmerald), frame));
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     if (const auto meta = service.getConnectorMetadata(_workspaceId, row.id)) {
