@@ -87,6 +87,7 @@ private:
     QWidget *_buildFactoryTab();
     QWidget *_buildPlatformChip(const QString &id, const QString &label, AppIcon icon);
     void _buildResultSection();
+    void _scrollToResult();
     void _buildRecipesTab();
     void refresh();
 

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -172,6 +174,31 @@ TEST_F(ShortsFactoryTest, ShowsWhatTheAnswerHoldsAndKeepsItThroughAFailure)
     run();   // a body that is not JSON is never shown
     EXPECT_EQ(page()->error(), u"Failed to run shorts factory."_s);
     EXPECT_EQ(findByTextContaining(page(), u"secret"_s), nullptr);
+}
+
+TEST_F(ShortsFactoryTest, TheResultIsScrolledIntoViewUnderTheForm)
+{
+    useScriptedBackend();
+    const QJsonObject answer{{u"hooks"_s, QJsonArray{u"One"_s, u"Two"_s, u"Three"_s}},
+                             {u"script"_s, u"Scene one"_s},
+                             {u"deliverable_saved"_s, true}};
+    scripted->answer("POST", u"/pipeline/shorts-factory"_s, ScriptedAnswer::json(200, json(answer)));
+    show(new ShortsFactoryPage(u"ws-1"_s), QSize(1100, 700));
+    page()->setTopic(u"dough"_s);
+    auto *section = findByObjectName<QWidget>(page(), u"resultSection"_s);
+    QScrollArea *scroll = nullptr;
+    for (QWidget *up = section->parentWidget(); up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(up);
+    ASSERT_NE(scroll, nullptr);
+    // The form alone fills the window: the result would start below it.
+    auto *button = page()->runButton();
+    ASSERT_GT(button->mapTo(scroll->viewport(), QPoint(0, button->height())).y(), scroll->viewport()->height() - 40);
+
+    run();
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->value() > 0; }));
+    const int top = section->mapTo(scroll->viewport(), QPoint()).y();
+    EXPECT_GE(top, 0);
+    EXPECT_LT(top, 40) << "the saved note and the hooks start at the top of the window";
 }
 
 TEST_F(ShortsFactoryTest, RecipesTabShowsItsStates)
