@@ -254,7 +254,9 @@ QString narrationFor(const QString &role, const QString &request, const post_tex
         return topic_phrase::firstFitting(topic, {{fit, narrow}, {Fit::Any, any}});
     };
     if (role == u"Hook"_s)
-        return line(Fit::Thing, u"Still doing {t} the old way? Stop scrolling."_s, u"{lead} Stop scrolling."_s);
+        return topic_phrase::firstFitting(topic, {{Fit::Thing, u"Still doing {t} the old way? Stop scrolling."_s},
+                                                  {Fit::About, u"Stop scrolling: here is {t}."_s},
+                                                  {Fit::Any, u"{lead} Stop scrolling."_s}});
     if (role == u"The Problem"_s)
         return line(Fit::Thing, u"Most people hit the same wall with {t}: it takes hours and the results stay flat."_s,
                     u"Most people hit the same wall here: it takes hours and the results stay flat."_s);
@@ -439,6 +441,7 @@ QJsonObject shortsPackage(const QString &topic, const QString &platform, const Q
         topic_phrase::closed(topic_phrase::firstFitting(
             subject, {{Fit::About, u"Nobody tells you this about {t}"_s}, {Fit::Any, u"Nobody tells you this: {tail}"_s}})),
         topic_phrase::firstFitting(subject, {{Fit::Thing, u"I tried {t} for 30 days so you do not have to."_s},
+                                             {Fit::About, u"I spent 30 days finding out {t}, so you do not have to."_s},
                                              {Fit::Any, u"I tried this for 30 days so you do not have to. {lead}"_s}}),
     };
     const auto tags = post_text::hashtags(topic, brand, post_text::rulesFor(platform).hashtags);

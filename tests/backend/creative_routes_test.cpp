@@ -607,8 +607,20 @@ TEST_F(CreativeRoutes, ShortsAndBriefsKeepEveryTopicWholeWithOneLineOfTags)
         const QJsonObject body{{u"workspace_id"_s, workspace}, {u"topic"_s, c.topic}, {u"target_platform"_s, u"tiktok"_s},
                                {u"duration_seconds"_s, 30}, {u"auto_save_deliverable"_s, true}};
         const auto shorts = call("POST", u"/pipeline/shorts-factory"_s, owner, body).object();
-        for (const auto &hook : shorts.value(u"hooks"_s).toArray())
+        QStringList hooks;
+        for (const auto &hook : shorts.value(u"hooks"_s).toArray()) {
             EXPECT_EQ(listed(faultsOf(hook.toString(), c, 0)), "") << c.name << ": " << hook.toString().toStdString();
+            hooks << hook.toString();
+            // A topic that reads inside a sentence is woven into each hook, never pasted as one.
+            static const QRegularExpression sentenceEnd(u"(?<=[.?!])\\s+"_s);
+            for (QString sentence : hook.toString().split(sentenceEnd)) {
+                sentence.remove(QRegularExpression(u"[.?!]$"_s));
+                if (c.reads != TopicCase::Alone)
+                    EXPECT_NE(sentence.compare(c.said, Qt::CaseInsensitive), 0) << c.name << ": " << hook.toString().toStdString();
+            }
+        }
+        EXPECT_EQ(hooks.size(), 3) << c.name;
+        EXPECT_EQ(QSet<QString>(hooks.begin(), hooks.end()).size(), hooks.size()) << c.name;
         for (const auto &key : {u"title"_s, u"description"_s, u"script"_s}) {
             const auto text = shorts.value(key).toString();
             EXPECT_EQ(listed(faultsOf(text, c, 0, brandNouns)), "") << c.name << " " << key.toStdString() << ":\n"
