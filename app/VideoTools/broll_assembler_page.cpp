@@ -8,11 +8,13 @@
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
+#include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/page_frame.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/Logos/brand_logo.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
@@ -165,9 +167,11 @@ QString BRollAssemblerPage::baseName(const QString &fileName)
 }
 
 BRollAssemblerPage::BRollAssemblerPage(QString workspaceId, QWidget *parent)
-    : QWidget(parent), _workspaceId(std::move(workspaceId)), _pacing(u"fast"_s), _aspectRatio(u"9:16"_s)
+    : QWidget(parent), _workspaceId(std::move(workspaceId)), _pacing(u"fast"_s), _aspectRatio(u"9:16"_s),
+      _keptScript(kInitialScript)
 {
     auto *frame = new PageFrame(this, u"BRollAssemblerPage"_s, {.title = u"B-Roll Timeline Assembler"_s});
+    frame->setBackHandler([this] { detached_task::runDetached(_leave(), u"BRollAssembler.leave"_s); });
     auto *help = frame->addIconAction(AppIcon::infoOutline, u"NLE Setup Guide"_s, u"guideHelpButton"_s);
     connect(help, &QToolButton::clicked, this, [this] { _showNleSetupGuideDialog(); });
     auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh Saved"_s, u"refreshSavedButton"_s);
@@ -219,7 +223,10 @@ QWidget *BRollAssemblerPage::buildFormCard()
         chip->setObjectName(u"sample_"_s + QString(sample.title).replace(u' ', u'_'));
         style::setClass(chip, u"chip"_s);
         chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, text = sample.text] { _scriptField->setPlainText(text); });
+        connect(chip, &QPushButton::clicked, this, [this, text = sample.text] {
+            _scriptField->setPlainText(text);
+            _keptScript = text;
+        });
         chips->addWidget(chip);
     }
     chips->addStretch(1);
@@ -515,6 +522,7 @@ QCoro::Task<> BRollAssemblerPage::_assembleTimeline()
         if (!made.isObject())
             throw AppError(u"The server answered without a timeline."_s);
         _isAssembling = false;
+        _keptScript = script;
         _savedTimelines.prepend(made.toObject());
         refreshForm();
         showTimeline(made.toObject());
@@ -597,6 +605,37 @@ QCoro::Task<> BRollAssemblerPage::_exportEdl(QString format)
 void BRollAssemblerPage::_showNleSetupGuideDialog()
 {
     nle_editors::showNleSetupGuideDialog(this, assemblerGuide());
+}
+
+bool BRollAssemblerPage::hasUnassembledScript() const
+{
+    return _scriptField->toPlainText().trimmed() != _keptScript.trimmed();
+}
+
+// A script the user typed is asked about before the screen goes with it; a sample or an
+// assembled script is kept in the saved timelines or a tap away.
+QCoro::Task<> BRollAssemblerPage::_leave()
+{
+    QPointer self = this;
+    if (hasUnassembledScript()) {
+        const bool discard = co_await confirmDestructive(
+            this, u"Discard your script?"_s, u"The script you typed has not been assembled and will be lost."_s,
+            u"Discard"_s);
+        if (!self || !discard)
+            co_return;
+    }
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->closeTopPage();
+}
+
+bool BRollAssemblerPage::event(QEvent *event)
+{
+    if (event->type() == PageNavigator::backRequestType() && hasUnassembledScript()) {
+        event->accept();
+        detached_task::runDetached(_leave(), u"BRollAssembler.leave"_s);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool BRollAssemblerPage::eventFilter(QObject *watched, QEvent *event)

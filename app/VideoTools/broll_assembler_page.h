@@ -61,8 +61,11 @@ public:
     QCoro::Task<> _loadSavedTimelines();
     QCoro::Task<> _exportEdl(QString format);
     void _showNleSetupGuideDialog();
+    // Whether the script holds words typed since a sample was picked or it was assembled.
+    bool hasUnassembledScript() const;
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -71,6 +74,7 @@ private:
                               std::function<void(const QString &)> onSelect, QWidget *parent);
     QWidget *_buildBadge(AppIcon icon, const QString &text, QWidget *parent);
     void refreshForm();
+    QCoro::Task<> _leave();
     void rebuildTimeline();
     void rebuildSaved();
     QWidget *buildSceneCard(const QJsonObject &scene, QWidget *parent);
@@ -80,6 +84,7 @@ private:
     QString _aspectRatio;
     bool _isAssembling = false;
     bool _isLoadingSaved = true;
+    QString _keptScript;   // the sample picked or the script last assembled
     std::optional<QJsonObject> _timeline;
     QList<QJsonObject> _savedTimelines;
 

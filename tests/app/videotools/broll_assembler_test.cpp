@@ -245,16 +245,28 @@ TEST_F(BRollAssembler, TabInTheScriptMovesOnAndTypesNothing)
     EXPECT_EQ(script->toPlainText(), u"Meet the team"_s);
 }
 
-// Escape while typing ends the typing and keeps the screen with its script; only the next
-// Escape goes back.
-TEST_F(BRollAssembler, EscapeInTheScriptEndsTypingBeforeItLeaves)
+// Escape while typing ends the typing and keeps the screen with its script; the next Escape,
+// Alt+Left or the back arrow asks before a typed script goes, and a sample leaves at once.
+TEST_F(BRollAssembler, EscapeInTheScriptEndsTypingAndATypedScriptIsAskedAbout)
 {
     listSaved("[]");
     PageNavigator navigator;
     navigator.setRootPage(new QLabel(u"home"_s));
     showAndWait(&navigator, QSize(1100, 800));
-    auto *page = new BRollAssemblerPage(u"w-1"_s);
-    pushPage(&navigator, page, u"/BRollAssemblerPage"_s);
+    const auto open = [&navigator] {
+        auto *page = new BRollAssemblerPage(u"w-1"_s);
+        pushPage(&navigator, page, u"/BRollAssemblerPage"_s);
+        return page;
+    };
+    const auto confirm = [&navigator]() -> QWidget * {
+        QWidget *card = nullptr;
+        waitUntil([&] {
+            card = navigator.window()->findChild<QWidget *>(u"confirmDialog"_s);
+            return card && card->isVisible();
+        });
+        return card && card->isVisible() ? card : nullptr;
+    };
+    auto *page = open();
     ASSERT_EQ(navigator.depth(), 2);
     auto *script = page->findChild<QPlainTextEdit *>(u"scriptField"_s);
     script->setFocus();
@@ -263,8 +275,26 @@ TEST_F(BRollAssembler, EscapeInTheScriptEndsTypingBeforeItLeaves)
     EXPECT_EQ(navigator.depth(), 2);
     EXPECT_FALSE(script->hasFocus());
     EXPECT_EQ(script->toPlainText(), u"My own script"_s);
+
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
-    EXPECT_EQ(navigator.depth(), 1);
+    QWidget *card = confirm();
+    ASSERT_NE(card, nullptr);
+    findButton(card, u"Cancel"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(script->toPlainText(), u"My own script"_s);
+
+    QTest::mouseClick(page->findChild<QWidget *>(u"backButton"_s), Qt::LeftButton);
+    card = confirm();
+    ASSERT_NE(card, nullptr);
+    findButton(card, u"Discard"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 1; }));
+
+    // A picked sample is a tap away: nothing is asked.
+    page = open();
+    click(findByText(page, u"SaaS Launch"_s));
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return navigator.depth() == 1; }));
 }
 
 TEST_F(BRollAssembler, ExportCopiesTheDocumentAndWritesItWithTheFormatsOwnExtension)
