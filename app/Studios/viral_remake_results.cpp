@@ -135,7 +135,7 @@ QWidget *ViralVideoClonerPage::_buildResultsSection()
     connect(copy, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_copyFullScript(), u"ViralVideoCloner.copyScript"_s); });
     header->addWidget(copy);
-    _saveIcon = iconAction(AppIcon::star, u"Save to workspace"_s, u"saveToWorkspaceIcon"_s, section);
+    _saveIcon = iconAction(AppIcon::bookmark, u"Save to workspace"_s, u"saveToWorkspaceIcon"_s, section);
     connect(_saveIcon, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_saveToWorkspace(), u"ViralVideoCloner.save"_s); });
     header->addWidget(_saveIcon);
@@ -197,7 +197,7 @@ QWidget *ViralVideoClonerPage::_buildResultsSection()
     actions->addWidget(copyScript, 1);
     auto *save = new QPushButton(u"Save Project"_s, section);
     save->setObjectName(u"saveProjectButton"_s);
-    save->setIcon(icons::icon(AppIcon::star, AppThemeContext::colors(this).primary, 16));
+    save->setIcon(icons::icon(AppIcon::bookmark, AppThemeContext::colors(this).primary, 16));
     connect(save, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_saveToWorkspace(), u"ViralVideoCloner.save"_s); });
     actions->addWidget(save, 1);
@@ -480,7 +480,7 @@ void ViralVideoClonerPage::refreshMarks()
         style::repolish(link);   // the "copied" look comes from the video rules
     }
     if (_saveIcon)
-        _saveIcon->setIcon(icons::icon(_isSaving ? AppIcon::history : AppIcon::star, colors.textSecondary, 18));
+        _saveIcon->setIcon(icons::icon(_isSaving ? AppIcon::history : AppIcon::bookmark, colors.textSecondary, 18));
 }
 
 void ViralVideoClonerPage::markCopied(std::optional<int> &mark, int index)
