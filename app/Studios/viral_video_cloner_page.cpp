@@ -211,7 +211,11 @@ ViralVideoClonerPage::ViralVideoClonerPage(QString workspaceId, QWidget *parent)
     _below->setSpacing(18);
     column->addLayout(_below);
     column->addStretch(1);
-    centre->addWidget(_column, 1, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: an aligned item's height is worked
+    // out at the whole row's width, so a capped column would get less height than it needs.
+    centre->addStretch(0);
+    centre->addWidget(_column, 1);
+    centre->addStretch(0);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     applyWidthCap();

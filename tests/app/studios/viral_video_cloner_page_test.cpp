@@ -283,6 +283,35 @@ TEST_F(RemakeStudio, FormKeepsEveryCardAndLabelWholeAcrossTabsAndWidths)
     AppTheme::instance().clearForTesting();
 }
 
+// A wide window caps the column: its contents get the height they need at the capped width,
+// so nothing in the form or the results is squeezed (the second row of video types, a hook's
+// copy button).
+TEST_F(RemakeStudio, AWideWindowSqueezesNothingInTheCappedColumn)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const QFont font = QApplication::font();
+    AppTheme::applyBaseFont();
+    {
+        ViralVideoClonerPage wide(u"w1"_s);
+        showAndWait(&wide, QSize(700, 870));
+        wide.resize(1440, 870);
+        pump(20);
+        wide.showResult(QJsonDocument::fromJson(kAnswer).object());
+        pump(20);
+        auto *grid = wide.findChild<QWidget *>(u"videoTypeGrid"_s);
+        ASSERT_LT(wide.findChild<QWidget *>(u"remakeColumn"_s)->width(), 1200) << "the column is capped";
+        EXPECT_GE(grid->height(), 2 * 88 + 10);
+        for (auto *button : wide.findChildren<QToolButton *>(u"copyHookButton"_s))
+            EXPECT_GE(button->height(), 24);
+        for (auto *label : wide.findChildren<QLabel *>()) {
+            if (label->isVisible() && label->wordWrap() && !label->text().isEmpty())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().left(40).toStdString();
+        }
+    }
+    QApplication::setFont(font);
+    AppTheme::instance().clearForTesting();
+}
+
 TEST_F(RemakeStudio, CopiesPiecesAndMarksThemForAMoment)
 {
     page->showResult(QJsonDocument::fromJson(kAnswer).object());
