@@ -1,6 +1,7 @@
 #include "Theme/app_style_sheet.h"
 
 #include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_typography.h"
 
@@ -381,6 +382,35 @@ QString withTokens(QStringView text, const QHash<QString, QString> &tokens)
     return out;
 }
 
+// The tone rules written out for each tone: the accents, then the theme colours that follow the
+// active theme.
+QString toneRules(const AppColors &c)
+{
+    QList<std::pair<QString, QColor>> tones;
+    for (const AccentToken token : allAccents())
+        tones.append({accentName(token), accentColor(token)});
+    tones.append({u"primary"_s, c.primary});
+    tones.append({u"success"_s, c.success});
+    tones.append({u"warning"_s, c.warning});
+    tones.append({u"error"_s, c.error});
+    tones.append({u"info"_s, c.info});
+    tones.append({u"accent"_s, c.accent});
+    tones.append({u"text"_s, c.textPrimary});
+    tones.append({u"text2"_s, c.textSecondary});
+    tones.append({u"text3"_s, c.textTertiary});
+    const QString rules = QString::fromUtf8(feature_rules::tones);
+    QString out;
+    QHash<QString, QString> t;
+    for (const auto &[name, color] : std::as_const(tones)) {
+        t[u"toneName"_s] = name;
+        t[u"tone"_s] = css(color);
+        for (const int percent : {8, 10, 12, 15, 20, 30, 40, 50, 60})
+            t[u"tone"_s + QString::number(percent)] = css(withOpacity(color, percent / 100.0));
+        out += withTokens(rules, t);
+    }
+    return out;
+}
+
 } // namespace
 
 QString build(const AppColors &c, const QString &assetDir, Rules rules)
@@ -390,6 +420,7 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"bg"_s] = css(c.background);
     t[u"surface"_s] = css(c.surface);
     t[u"surfaceHi"_s] = css(c.surfaceElevated);
+    t[u"surfaceHi40"_s] = css(withOpacity(c.surfaceElevated, 0.40));
     t[u"card"_s] = css(c.card);
     t[u"border"_s] = css(c.cardBorder);
     t[u"border50"_s] = css(withOpacity(c.cardBorder, 0.5));
@@ -397,12 +428,14 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"divider"_s] = css(c.divider);
     t[u"primary"_s] = css(c.primary);
     t[u"primary8"_s] = css(withOpacity(c.primary, 0.08));
+    t[u"primary10"_s] = css(withOpacity(c.primary, 0.10));
     t[u"primary12"_s] = css(withOpacity(c.primary, 0.12));
     t[u"primary15"_s] = css(withOpacity(c.primary, 0.15));
     t[u"primary16"_s] = css(withOpacity(c.primary, 0.16));
     t[u"primary30"_s] = css(withOpacity(c.primary, 0.30));
     t[u"primary35"_s] = css(withOpacity(c.primary, 0.35));
     t[u"primary40"_s] = css(withOpacity(c.primary, 0.40));
+    t[u"primary60"_s] = css(withOpacity(c.primary, 0.60));
     t[u"primaryHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.primary));
     t[u"primaryPressed"_s] = css(blendOver(withOpacity(Qt::black, 0.12), c.primary));
     t[u"error"_s] = css(c.error);
@@ -431,6 +464,9 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"text"_s] = css(c.textPrimary);
     t[u"text2"_s] = css(c.textSecondary);
     t[u"text3"_s] = css(c.textTertiary);
+    t[u"text8"_s] = css(withOpacity(c.textPrimary, 0.08));
+    t[u"text10"_s] = css(withOpacity(c.textPrimary, 0.10));
+    t[u"text12"_s] = css(withOpacity(c.textPrimary, 0.12));
     t[u"text3_80"_s] = css(withOpacity(c.textTertiary, 0.80));
     t[u"onPrimary"_s] = css(c.textOnPrimary);
     t[u"hover"_s] = css(withOpacity(c.textPrimary, dark ? 0.05 : 0.04));
@@ -440,6 +476,12 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"tipBg"_s] = css(dark ? c.surfaceElevated : c.textPrimary);
     t[u"tipText"_s] = css(dark ? c.textPrimary : c.background);
     t[u"tipBorder"_s] = css(dark ? c.cardBorder : c.textPrimary);
+    // The profile preview of the LinkedIn page shows LinkedIn's own colours for the theme.
+    t[u"liCard"_s] = dark ? u"#1B1F23"_s : u"#FFFFFF"_s;
+    t[u"liBorder"_s] = dark ? u"#38434F"_s : u"#E2E8F0"_s;
+    t[u"liTitle"_s] = dark ? u"#F1F5F9"_s : u"#0F172A"_s;
+    t[u"liMuted"_s] = dark ? u"#94A3B8"_s : u"#64748B"_s;
+    t[u"liFooter"_s] = dark ? u"#22282E"_s : u"#F8FAFC"_s;
     t[u"sans"_s] = AppFonts::family(FontRole::body);
     t[u"display"_s] = AppFonts::family(FontRole::display);
     t[u"mono"_s] = AppFonts::familyName(FontRole::mono);
@@ -460,6 +502,8 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     QString sheet = QString::fromUtf8(kSheet);
     sheet += QString::fromUtf8(feature_rules::shared);
     if (rules == Rules::all) {
+        // The tones first: a feature's rule naming a tone class beside its own refines it.
+        sheet += toneRules(c);
         for (const char *feature : {feature_rules::publishing, feature_rules::planning, feature_rules::knowledgeGrowth,
                                     feature_rules::settings, feature_rules::video, feature_rules::creation,
                                     feature_rules::home})

@@ -71,6 +71,14 @@ bool hasClass(const QWidget *widget, const QString &cls)
     return widget && classesOf(widget).contains(cls);
 }
 
+void setTone(QWidget *widget, const QString &tone)
+{
+    if (!widget || widget->property("tone").toString() == tone)
+        return;
+    widget->setProperty("tone", tone);
+    repolish(widget);
+}
+
 void repolish(QWidget *widget)
 {
     if (!widget)

@@ -13,4 +13,8 @@ extern const char *const video;           // VideoTools, Studios, ProductVideo, 
 extern const char *const creation;        // Chat, projects, content flow, editors, long form
 extern const char *const home;            // the page frame, home, workspaces, brand, projects' list, text tools
 
+// Rules written once for every tone (an accent of the token table or a theme colour): {toneName}
+// is the tone's name, {tone} its colour and {toneNN} the colour at NN percent.
+extern const char *const tones;
+
 } // namespace feature_rules

@@ -11,6 +11,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/tinted_label.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/prompt_scaffolding.h"
@@ -157,8 +158,8 @@ RoundedPanel *sheetAction(QWidget *sheet, AppIcon icon, const QString &label, st
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(12);
     layout->addWidget(new IconTile(icon, color, 32, 16, 9));
-    auto *text = new QLabel(label);
-    text->setStyleSheet(u"font-size: 14px; font-weight: 600; color: %1;"_s.arg(color().name()));
+    auto *text = new TintedLabel(label, color);
+    text->setStyleSheet(u"font-size: 14px; font-weight: 600;"_s);
     layout->addWidget(text, 1);
     QPointer<QWidget> at = sheet;
     row->setOnTap([at, key] {

@@ -1,4 +1,5 @@
 #include "Services/Storage/preferences.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_style_sheet.h"
 #include "Theme/app_theme.h"
@@ -15,6 +16,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -130,6 +132,48 @@ TEST_F(ThemeAssemblyTest, ApplyingSetsPaletteSheetAndTheActiveColours)
     label.ensurePolished();
     EXPECT_TRUE(style::hasClass(&label, u"text-muted"_s));
     EXPECT_EQ(label.palette().color(QPalette::WindowText), light.colors.textTertiary);
+    qApp->setStyleSheet({});
+}
+
+// Each accent of the token table has its own name, in the table's order, and the sheet writes its
+// tone rules in its colour; a widget given a tone draws in it, and a theme colour's tone follows
+// the theme it is applied in.
+TEST_F(ThemeAssemblyTest, TonesGiveWidgetsTheirAccentOrThemeColour)
+{
+    QSet<QString> names;
+    for (qsizetype i = 0; i < allAccents().size(); ++i) {
+        const AccentToken token = allAccents().at(i);
+        EXPECT_EQ(int(token), int(i)) << "the table's order is the enum's";
+        EXPECT_FALSE(accentName(token).isEmpty());
+        names.insert(accentName(token));
+    }
+    EXPECT_EQ(names.size(), allAccents().size()) << "two accents share a name";
+
+    const AppThemeData dark = AppTheme::build(ThemeController::instance().activeDarkColors());
+    for (const AccentToken token : allAccents()) {
+        const QString rule = ruleOf(dark.styleSheet, u"QLabel[class~=\"tone-dot\"][tone=\"%1\"]"_s.arg(accentName(token)));
+        EXPECT_TRUE(rule.contains(color_math::css(accentColor(token)))) << qPrintable(accentName(token) + u": "_s + rule);
+    }
+
+    AppTheme::instance().apply(dark);
+    QLabel accent(u"linked"_s);
+    style::addClass(&accent, u"body-md tone-text"_s);
+    style::setTone(&accent, AccentToken::linkedIn);
+    QLabel themed(u"themed"_s);
+    style::addClass(&themed, u"body-md tone-text"_s);
+    style::setTone(&themed, u"text"_s);
+    accent.ensurePolished();
+    themed.ensurePolished();
+    EXPECT_EQ(accent.palette().color(QPalette::WindowText), accentColor(AccentToken::linkedIn))
+        << "the tone outranks the text class's colour";
+    EXPECT_EQ(themed.palette().color(QPalette::WindowText), dark.colors.textPrimary);
+
+    const AppThemeData light = AppTheme::build(ThemeController::instance().activeLightColors());
+    AppTheme::instance().apply(light);
+    style::repolish(&accent);
+    style::repolish(&themed);
+    EXPECT_EQ(accent.palette().color(QPalette::WindowText), accentColor(AccentToken::linkedIn));
+    EXPECT_EQ(themed.palette().color(QPalette::WindowText), light.colors.textPrimary);
     qApp->setStyleSheet({});
 }
 
