@@ -3,8 +3,10 @@
 #include "Components/link_opener.h"
 #include "Developer/developer_parts.h"
 #include "Services/Api/api_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/in_window_dialog.h"
@@ -98,6 +100,7 @@ CustomMcpPage::CustomMcpPage(QWidget *parent, bool loadWhenShown)
     : QWidget(parent)
     , _loadWhenShown(loadWhenShown)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"CustomMcpPage"_s, {.title = u"Custom MCP Servers"_s, .body = PageFrame::Body::fixed});
     QVBoxLayout *outer = frame->body();
     auto *docs = frame->addIconAction(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s,

@@ -4,8 +4,10 @@
 #include "Developer/developer_parts.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/confirm_destructive.h"
@@ -168,6 +170,7 @@ DeveloperMcpPage::DeveloperMcpPage(QWidget *parent, bool loadWhenShown)
     : QWidget(parent)
     , _loadWhenShown(loadWhenShown)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"DeveloperMcpPage"_s,
                                 {.title = u"Developer & AI Agents (MCP)"_s, .body = PageFrame::Body::fixed});
     QVBoxLayout *outer = frame->body();

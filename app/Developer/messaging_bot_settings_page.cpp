@@ -4,7 +4,9 @@
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
 #include "Services/Backend/api_config.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Buttons/brand_switch.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -120,6 +122,7 @@ MessagingBotSettingsPage::MessagingBotSettingsPage(QString workspaceId, QWidget 
     : QWidget(parent)
     , _workspaceId(std::move(workspaceId))
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"MessagingBotSettingsPage"_s,
                                 {.title = u"WhatsApp & Telegram Approval Bots"_s, .body = PageFrame::Body::fixed});
     QVBoxLayout *root = frame->body();

@@ -3,9 +3,11 @@
 #include "Components/link_opener.h"
 #include "Components/long_form_common.h"
 #include "Routes/page_registry.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -56,6 +58,7 @@ ApiKeySetupPage::ApiKeySetupPage(QString workspaceId, ApiKeyPageTexts texts, QWi
     , _workspaceId(std::move(workspaceId))
     , _texts(std::move(texts))
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     _frame = new PageFrame(this, {}, {.title = _texts.pageTitle, .body = PageFrame::Body::fixed});
     _frame->setBackHandler([this] { animations::safePop(this); });
 }

@@ -7,9 +7,11 @@
 #include "Models/workspace.h"
 #include "Services/Backend/api_config.h"
 #include "Services/Integrations/bio_link_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -147,6 +149,7 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     , _workspaceId(std::move(workspaceId))
     , _workspaceName(std::move(workspaceName))
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"BioLinkEditorPage"_s,
                                 {.title = u"Link in Bio Builder"_s, .body = PageFrame::Body::fixed});
     QVBoxLayout *root = frame->body();

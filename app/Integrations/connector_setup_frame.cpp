@@ -3,9 +3,11 @@
 #include "Components/long_form_common.h"
 #include "Integrations/integration_logo.h"
 #include "Services/Backend/integration_request.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -52,6 +54,7 @@ ConnectorSetupFrame::ConnectorSetupFrame(QString workspaceId, QString workspaceN
     , _look(std::move(look))
     , _hasSync(hasSync)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, {}, {.title = _texts.pageTitle, .body = PageFrame::Body::fixed});
     frame->setBackHandler([this] { animations::safePop(this); });
     auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh Status"_s, u"refreshStatusButton"_s,

@@ -4,7 +4,9 @@
 #include "Integrations/integration_logo.h"
 #include "Models/workspace.h"
 #include "Services/State/workspace_context_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -618,6 +620,7 @@ void IntegrationTileView::paintEvent(QPaintEvent *)
 IntegrationsPage::IntegrationsPage(QWidget *parent)
     : QWidget(parent)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"IntegrationsPage"_s, {.title = u"Integrations Hub"_s, .body = PageFrame::Body::fixed});
     _root = frame->body();
 
@@ -1042,6 +1045,8 @@ void IntegrationsPage::showLayoutCustomizerSheet()
 {
     auto *content = new QWidget;
     content->setObjectName(u"layoutSheet"_s);
+    // The sheet stands over the page, not on it: it carries the page's rules itself.
+    page_sheet::attach(content, feature_rules::settingsPages);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 4, 24, 24);
     column->setSpacing(10);

@@ -2,8 +2,10 @@
 
 #include "Components/long_form_common.h"
 #include "Components/tint_panel.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -92,6 +94,7 @@ NleSetupPage::NleSetupPage(QString initialEditor, QWidget *parent)
     : QWidget(parent)
     , _status(DesktopNleBridge::instance().status())
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"NleSetupPage"_s,
                                 {.title = u"Video Editors & NLE Bridge"_s, .body = PageFrame::Body::fixed});
     for (const Editor &editor : editors()) {

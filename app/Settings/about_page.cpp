@@ -4,8 +4,10 @@
 #include "Components/settings_page_parts.h"
 #include "Services/Backend/api_config.h"
 #include "Services/State/app_config_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -210,6 +212,7 @@ AboutPage::AboutPage(QWidget *parent)
 {
     using namespace settings_parts;
     setObjectName(u"AboutPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = scaffold(this, u"About Us"_s, 640);
 
     // The hero.

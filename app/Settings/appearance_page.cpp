@@ -2,7 +2,9 @@
 
 #include "Components/settings_page_parts.h"
 #include "Settings/preference_page_kit.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
@@ -348,6 +350,7 @@ AppearancePage::AppearancePage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"AppearancePage"_s);
     setFocusPolicy(Qt::ClickFocus);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = settings_parts::scaffold(this, u"Appearance"_s);
     _host = new QVBoxLayout;
     _host->setContentsMargins(0, 0, 0, 0);

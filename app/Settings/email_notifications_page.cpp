@@ -2,7 +2,9 @@
 
 #include "Components/settings_page_parts.h"
 #include "Services/State/email_notification_settings_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -47,6 +49,7 @@ EmailNotificationsPage::EmailNotificationsPage(QWidget *parent)
 {
     using namespace settings_parts;
     setObjectName(u"EmailNotificationsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = scaffold(this, u"Email Notifications"_s);
     auto &service = EmailNotificationSettingsService::instance();
 

@@ -6,7 +6,9 @@
 #include "Components/optimistic_action_coordinator.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/studio_ergonomics_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_sheet.h"
@@ -341,6 +343,7 @@ HistoryPage::HistoryPage(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"HistoryPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     _stack = new QStackedWidget;
@@ -657,6 +660,8 @@ void HistoryPage::onListClicked(const QPoint &position)
 void HistoryPage::showDetail(const HistoryItem &item)
 {
     QWidget *content = historyDetailContent(this, item);
+    // The sheet stands over the page, not on it: it carries the page's rules itself.
+    page_sheet::attach(content, feature_rules::settingsPages);
     detached_task::runDetached([](QPointer<HistoryPage> page, QWidget *body) -> QCoro::Task<> {
         if (!page) {
             delete body;

@@ -3,7 +3,9 @@
 #include "Components/settings_page_parts.h"
 #include "Models/creation_insights.h"
 #include "Services/State/studio_insights_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -714,6 +716,7 @@ void InsightsDashboardView::rebuild()
 InsightsPage::InsightsPage(QWidget *parent)
     : QWidget(parent)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"InsightsPage"_s, {.title = u"Studio Insights"_s, .body = PageFrame::Body::fixed});
     frame->body()->addWidget(new InsightsDashboardView(false), 1);
 }

@@ -4,8 +4,10 @@
 #include "Services/State/draft_auto_save_service.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Settings/preference_page_kit.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
 #include "Utils/detached_task.h"
@@ -198,6 +200,7 @@ void bind(QCheckBox *box, Setter set, const QString &where)
 InterfaceSettingsPage::InterfaceSettingsPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"InterfaceSettingsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = settings_parts::scaffold(this, u"Interface & Ergonomics"_s);
     buildHeader(column);
     buildMotion(column);

@@ -2,7 +2,9 @@
 
 #include "Components/settings_page_parts.h"
 #include "Services/State/studio_privacy_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -57,6 +59,7 @@ PrivacySettingsPage::PrivacySettingsPage(QWidget *parent)
 {
     using namespace settings_parts;
     setObjectName(u"PrivacySettingsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = scaffold(this, u"Privacy & Data Retention"_s);
     auto &privacy = StudioPrivacyService::instance();
 

@@ -6,8 +6,10 @@
 #include "Routes/page_registry.h"
 #include "Services/Backend/api_config.h"
 #include "Settings/insights_dashboard.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Layout/page_navigator.h"
 #include "animations.h"
@@ -234,6 +236,7 @@ QScrollArea *scrollOf(QWidget *content)
 SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"SettingsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     setFocusPolicy(Qt::StrongFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

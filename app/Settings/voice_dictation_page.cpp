@@ -6,9 +6,11 @@
 #include "Components/tint_panel.h"
 #include "Routes/page_registry.h"
 #include "Settings/voice_engine_card.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Inputs/v_field.h"
@@ -177,6 +179,7 @@ VoiceDictationSettingsPage::VoiceDictationSettingsPage(QWidget *parent)
     : QWidget(parent), _models(buildModels())
 {
     setObjectName(u"VoiceDictationSettingsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = settings_parts::scaffold(this, u"Audio & Voice"_s, 760);
     QToolButton *insights = PageFrame::of(this)->addIconAction(AppIcon::diagnostics, u"Studio Insights"_s, u"openInsights"_s);
     connect(insights, &QToolButton::clicked, this, [this] {

@@ -14,6 +14,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using color_math::blendOver;
 using color_math::css;
@@ -382,38 +384,50 @@ QString withTokens(QStringView text, const QHash<QString, QString> &tokens)
     return out;
 }
 
-// The tone rules written out for each tone: the accents, then the theme colours that follow the
-// active theme.
-QString toneRules(const AppColors &c)
+// A tone's colour: an accent of the token table, or a theme colour that follows the theme.
+std::optional<QColor> toneColor(const AppColors &c, const QString &name)
 {
-    QList<std::pair<QString, QColor>> tones;
-    for (const AccentToken token : allAccents())
-        tones.append({accentName(token), accentColor(token)});
-    tones.append({u"primary"_s, c.primary});
-    tones.append({u"success"_s, c.success});
-    tones.append({u"warning"_s, c.warning});
-    tones.append({u"error"_s, c.error});
-    tones.append({u"info"_s, c.info});
-    tones.append({u"accent"_s, c.accent});
-    tones.append({u"text"_s, c.textPrimary});
-    tones.append({u"text2"_s, c.textSecondary});
-    tones.append({u"text3"_s, c.textTertiary});
+    static const QHash<QString, AccentToken> accents = [] {
+        QHash<QString, AccentToken> byName;
+        for (const AccentToken token : allAccents())
+            byName.insert(accentName(token), token);
+        return byName;
+    }();
+    if (const auto found = accents.constFind(name); found != accents.cend())
+        return accentColor(*found);
+    const std::pair<const char *, QColor AppColors::*> themed[] = {
+        {"primary", &AppColors::primary}, {"success", &AppColors::success},    {"warning", &AppColors::warning},
+        {"error", &AppColors::error},     {"info", &AppColors::info},          {"accent", &AppColors::accent},
+        {"text", &AppColors::textPrimary}, {"text2", &AppColors::textSecondary}, {"text3", &AppColors::textTertiary},
+    };
+    for (const auto &[themedName, member] : themed) {
+        if (name == QLatin1StringView(themedName))
+            return c.*member;
+    }
+    return std::nullopt;
+}
+
+// The tone rules written out for each of the named tones; a name that is no tone writes none.
+QString toneRules(const AppColors &c, const QStringList &names, const QHash<QString, QString> &tokens)
+{
     const QString rules = QString::fromUtf8(feature_rules::tones);
     QString out;
-    QHash<QString, QString> t;
-    for (const auto &[name, color] : std::as_const(tones)) {
+    QHash<QString, QString> t = tokens;
+    for (const QString &name : names) {
+        const std::optional<QColor> color = toneColor(c, name);
+        if (!color)
+            continue;
         t[u"toneName"_s] = name;
-        t[u"tone"_s] = css(color);
+        t[u"tone"_s] = css(*color);
         for (const int percent : {8, 10, 12, 15, 20, 30, 40, 50, 60})
-            t[u"tone"_s + QString::number(percent)] = css(withOpacity(color, percent / 100.0));
+            t[u"tone"_s + QString::number(percent)] = css(withOpacity(*color, percent / 100.0));
         out += withTokens(rules, t);
     }
     return out;
 }
 
-} // namespace
-
-QString build(const AppColors &c, const QString &assetDir, Rules rules)
+// The colours, fonts and images the sheets name as {tokens}.
+QHash<QString, QString> sheetTokens(const AppColors &c, const QString &assetDir)
 {
     const bool dark = c.isDark();
     QHash<QString, QString> t;
@@ -487,7 +501,14 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"mono"_s] = AppFonts::familyName(FontRole::mono);
     t[u"script"_s] = AppFonts::familyName(FontRole::script);
     t[u"assets"_s] = QDir::fromNativeSeparators(assetDir);
+    return t;
+}
 
+} // namespace
+
+QString build(const AppColors &c, const QString &assetDir, Rules rules)
+{
+    QHash<QString, QString> t = sheetTokens(c, assetDir);
     QString textClasses;
     for (const TextClass &tc : kTextClasses) {
         const TextStyle style = tc.style().withColor(c.*(tc.color));
@@ -502,8 +523,6 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     QString sheet = QString::fromUtf8(kSheet);
     sheet += QString::fromUtf8(feature_rules::shared);
     if (rules == Rules::all) {
-        // The tones first: a feature's rule naming a tone class beside its own refines it.
-        sheet += toneRules(c);
         for (const char *feature : {feature_rules::publishing, feature_rules::planning, feature_rules::knowledgeGrowth,
                                     feature_rules::settings, feature_rules::video, feature_rules::creation,
                                     feature_rules::home})
@@ -514,6 +533,18 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     for (const QString &list : {u"textClasses"_s, u"colorClasses"_s})
         t[list] = withTokens(t[list], t);
     return withTokens(sheet, t);
+}
+
+QString pageSheet(const AppColors &c, const char *rules, const QStringList &tones)
+{
+    const QHash<QString, QString> t = sheetTokens(c, assetFolder(c));
+    // The tones first: a page rule naming a tone class beside its own refines it.
+    return toneRules(c, tones, t) + withTokens(QString::fromUtf8(rules ? rules : ""), t);
+}
+
+bool isTone(const QString &name)
+{
+    return toneColor(AppColors{}, name).has_value();
 }
 
 } // namespace app_style_sheet

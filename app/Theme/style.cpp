@@ -1,5 +1,7 @@
 #include "Theme/style.h"
 
+#include "Theme/page_sheet.h"
+
 #include <QPainterPath>
 #include <QRegion>
 #include <QStyle>
@@ -76,7 +78,7 @@ void setTone(QWidget *widget, const QString &tone)
     if (!widget || widget->property("tone").toString() == tone)
         return;
     widget->setProperty("tone", tone);
-    repolish(widget);
+    page_sheet::noteTone(widget);
 }
 
 void repolish(QWidget *widget)

@@ -25,7 +25,10 @@ QToolButton[class~="chip"][class~="chip-whatsapp"]:checked { background: rgba(37
 QToolButton[class~="chip"][class~="chip-telegram"]:checked { background: rgba(0, 136, 204, 0.15); border-color: #0088CC; color: #0088CC; }
 QToolButton[class~="chip"][class~="chip-success"]:checked { background: {success12}; border-color: {success}; color: {success}; }
 QToolButton[class~="chip"][class~="chip-warning"]:checked { background: {warning10}; border-color: {warning}; color: {warning}; }
+)QSS";
 
+// The pages' own sheet (page_sheet): none of these classes is used outside the settings wing.
+const char *const feature_rules::settingsPages = R"QSS(
 /* The settings hub: its rows and rail entries, the search box, the segments. */
 QPushButton[class~="hub-tap"] { background: transparent; border: none; text-align: left; border-radius: 12px; }
 QPushButton[class~="hub-tap"]:hover { background: rgba(127, 127, 127, 26); }
