@@ -5,9 +5,11 @@
 #include "Integrations/design_browser.h"
 #include "Integrations/integration_logo.h"
 #include "Services/Api/supabase_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/dialog_result.h"
 #include "UI/Feedback/in_window_dialog.h"
@@ -120,7 +122,9 @@ QLineEdit *dialogField(QDialog *dialog, int index)
     return dialog->findChild<QLineEdit *>(u"dialogField%1"_s.arg(index));
 }
 
-// Tiles of at most kTileMaxWidth, kTileGap apart, as many columns as fit; its height follows.
+// Tiles of at most kTileMaxWidth, kTileGap apart, as many columns as fit; its height follows,
+// through heightForWidth alone: a minimum height set from its last width made the list's scroll
+// area resize it without end.
 class TileGrid final : public QWidget {
 public:
     explicit TileGrid(QWidget *parent = nullptr) : QWidget(parent)
@@ -154,8 +158,6 @@ protected:
             const int row = int(i / columns);
             _tiles[i]->setGeometry(column * (tileWidth + kTileGap), row * (tileHeight + kTileGap), tileWidth, tileHeight);
         }
-        if (minimumHeight() != heightForWidth(width()))
-            setMinimumHeight(heightForWidth(width()));
     }
 
 private:
@@ -179,6 +181,7 @@ DesignIntegrationsPage::DesignIntegrationsPage(QString workspaceId, QString work
 {
     if (_selectedTab != kAll && design_tools::provider(_selectedTab).id != _selectedTab)
         _selectedTab = kAll;
+    page_sheet::attach(this, feature_rules::settingsPages);
     _frame = new PageFrame(this, u"DesignIntegrationsPage"_s, {.title = {}, .body = PageFrame::Body::fixed});
     QVBoxLayout *root = _frame->body();
     _refresh = _frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refreshButton"_s, ColorRole::textSecondary);
