@@ -1,6 +1,7 @@
 #include "Settings/insights_dashboard.h"
 
 #include "Components/settings_page_parts.h"
+#include "Components/tint_label.h"
 #include "Models/creation_insights.h"
 #include "Services/State/studio_insights_service.h"
 #include "Theme/Sheets/feature_rules.h"
@@ -335,11 +336,11 @@ QLabel *figureLabel(const QString &text)
     return shown;
 }
 
-// A tone is a theme colour's name ("primary", "success", "text2", "text3").
-QLabel *pill(const QString &text, const QString &tone)
+// Painted, so its ends stay round however short the row makes it.
+QLabel *pill(const QString &text, ColorRole role)
 {
-    auto *shown = settings_parts::label(text, u"caption-medium tone-soft insights-pill"_s);
-    style::setTone(shown, tone);
+    auto *shown = new TintLabel(text, role, {.radius = 10, .padding = {10, 2, 10, 2}, .fontSize = 0});
+    style::addClass(shown, u"caption-medium"_s);
     return shown;
 }
 
@@ -487,7 +488,7 @@ void InsightsDashboardView::rebuild()
     style::addClass(syncButton, u"ghost"_s);
     connect(syncButton, &QPushButton::clicked, this, [this] { detached_task::runDetached(sync(), u"InsightsDashboardView.sync"_s); });
     headerRow->addWidget(syncButton, 0, Qt::AlignTop);
-    auto *streak = pill(s.currentStreak() < 1 ? u"⚡ 0 Day Streak"_s : u"🔥 %1 Day Streak"_s.arg(s.currentStreak()), u"primary"_s);
+    auto *streak = pill(s.currentStreak() < 1 ? u"⚡ 0 Day Streak"_s : u"🔥 %1 Day Streak"_s.arg(s.currentStreak()), ColorRole::primary);
     streak->setObjectName(u"streakPill"_s);
     headerRow->addWidget(streak, 0, Qt::AlignTop);
     _column->addWidget(header);
@@ -499,7 +500,7 @@ void InsightsDashboardView::rebuild()
     {
         auto *row = new QHBoxLayout;
         row->addWidget(figureLabel(multiplierText(s.creationVelocityMultiplier())));
-        row->addWidget(pill(u"Speedup"_s, u"success"_s));
+        row->addWidget(pill(u"Speedup"_s, ColorRole::success));
         row->addStretch(1);
         v->addLayout(row);
         auto *labelRow = new QHBoxLayout;
@@ -555,7 +556,7 @@ void InsightsDashboardView::rebuild()
     {
         auto *row = new QHBoxLayout;
         row->addWidget(figureLabel(locale.toString(s.totalAssetsCreated())));
-        row->addWidget(anyAsset ? pill(u"✓ Live"_s, u"primary"_s) : pill(u"Ready"_s, u"text3"_s));
+        row->addWidget(anyAsset ? pill(u"✓ Live"_s, ColorRole::primary) : pill(u"Ready"_s, ColorRole::textTertiary));
         row->addStretch(1);
         t->addLayout(row);
         t->addWidget(label(u"TOTAL ASSETS GENERATED"_s, u"caption-medium text-secondary"_s));
@@ -607,7 +608,7 @@ void InsightsDashboardView::rebuild()
         sub->setObjectName(u"weeklySubtitle"_s);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
-        row->addWidget(pill(u"Last 7 Days"_s, u"text2"_s), 0, Qt::AlignTop);
+        row->addWidget(pill(u"Last 7 Days"_s, ColorRole::textSecondary), 0, Qt::AlignTop);
         w->addLayout(row);
         w->addWidget(new WeeklyBars(week, total));
     }
@@ -651,7 +652,7 @@ void InsightsDashboardView::rebuild()
         const QList<HeatmapDayActivity> days = s.heatmapDays();
         auto *row = new QHBoxLayout;
         row->addWidget(label(u"%1 day streak"_s.arg(s.currentStreak()), u"title-md"_s));
-        row->addWidget(s.currentStreak() < 1 ? pill(u"READY"_s, u"text3"_s) : pill(u"ACTIVE"_s, u"primary"_s));
+        row->addWidget(s.currentStreak() < 1 ? pill(u"READY"_s, ColorRole::textTertiary) : pill(u"ACTIVE"_s, ColorRole::primary));
         row->addStretch(1);
         row->addWidget(label(u"LONGEST STREAK | %1 DAYS"_s.arg(s.longestStreak()), u"caption-medium text-secondary"_s));
         h->addLayout(row);

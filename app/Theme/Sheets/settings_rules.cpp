@@ -70,7 +70,6 @@ QLabel[class~="history-icon"] { border-radius: 12px; }
 QLabel[class~="history-section-title"] { padding: 6px 10px; border-radius: 6px; }
 
 /* Studio insights: the pills, the legend's current-streak square. */
-QLabel[class~="insights-pill"] { border-radius: 10px; padding: 2px 10px; }
 QLabel[class~="insights-current"] { border: 1px solid {primary}; border-radius: 3px; }
 QLabel[class~="interface-kind"] { font-weight: 700; }
 
