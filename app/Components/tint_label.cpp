@@ -11,10 +11,11 @@ TintLabel::TintLabel(const QString &text, ColorOf colorOf, const Look &look, QWi
     : QLabel(text, parent), _colorOf(std::move(colorOf)), _look(look)
 {
     setTextFormat(Qt::PlainText);
-    setAlignment(Qt::AlignCenter);
+    setAlignment(look.alignment);
     setContentsMargins(look.padding);
     // Only the type: the colours are painted below.
-    setStyleSheet(u"QLabel { font-size: %1px; font-weight: %2; }"_s.arg(look.fontSize).arg(look.fontWeight));
+    if (look.fontSize > 0)
+        setStyleSheet(u"QLabel { font-size: %1px; font-weight: %2; }"_s.arg(look.fontSize).arg(look.fontWeight));
     connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
 }
 
@@ -39,7 +40,9 @@ void TintLabel::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal radius = std::min<qreal>(_look.radius, height() / 2.0);
-    if (_look.border > 0) {
+    if (_look.fill <= 0 && _look.border <= 0) {
+        // Plain: no box.
+    } else if (_look.border > 0) {
         p.setPen(QPen(color_math::withOpacity(ink, _look.border), 1));
         p.setBrush(color_math::withOpacity(ink, _look.fill));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -50,5 +53,5 @@ void TintLabel::paintEvent(QPaintEvent *)
     }
     p.setPen(ink);
     p.setFont(font());
-    p.drawText(contentsRect(), int(alignment()), text());
+    p.drawText(contentsRect(), int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0), text());
 }

@@ -1,9 +1,13 @@
 #include "Developer/custom_mcp_page.h"
 
 #include "Components/link_opener.h"
+#include "Components/tint_label.h"
 #include "Developer/developer_parts.h"
 #include "Services/Api/api_service.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/in_window_dialog.h"
@@ -48,10 +52,11 @@ using developer_parts::tinted;
 namespace {
 
 constexpr int snackMs = 4000;
-const QString green = u"#10B981"_s;
-const QString red = u"#EF4444"_s;
-const QString amber = u"#F59E0B"_s;
+const QString green = accentName(AccentToken::emerald);
+const QString red = accentName(AccentToken::destructive);
+const QString amber = accentName(AccentToken::amber);
 const QString defaultArguments = u"{\n  \n}"_s;
+
 
 const QList<std::pair<QString, QString>> transports = {
     {u"streamable_http"_s, u"Streamable HTTP (Modern)"_s},
@@ -95,6 +100,7 @@ CustomMcpPage::CustomMcpPage(QWidget *parent, bool loadWhenShown)
     : QWidget(parent)
     , _loadWhenShown(loadWhenShown)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"CustomMcpPage"_s, {.title = u"Custom MCP Servers"_s, .body = PageFrame::Body::fixed});
     QVBoxLayout *outer = frame->body();
     auto *docs = frame->addIconAction(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s,
@@ -112,7 +118,7 @@ QString CustomMcpPage::templateColour(const QJsonObject &preset)
 {
     static const QRegularExpression hex(u"^#[0-9A-Fa-f]{6}$"_s);
     const auto colour = preset.value(u"color"_s).toString();
-    return hex.match(colour).hasMatch() ? colour : u"#6366F1"_s;
+    return hex.match(colour).hasMatch() ? colour : color_math::hexText(accentColor(AccentToken::indigo));
 }
 
 QList<QJsonObject> CustomMcpPage::toolsOf(const QJsonObject &server)
@@ -219,7 +225,7 @@ void CustomMcpPage::_render()
     auto *title = label(u"Connect External MCP Servers"_s, u"heading-sm text-primary"_s);
     title->setWordWrap(false);
     titleRow->addWidget(title);
-    titleRow->addWidget(tinted(u"CLIENT MODE"_s, u"#6366F1"_s));
+    titleRow->addWidget(tinted(u"CLIENT MODE"_s, accentName(AccentToken::indigo)));
     headerRows->addLayout(titleRow);
     headerRows->addWidget(label(u"Add custom Model Context Protocol servers to equip VantrelAI with external tools "
                                 u"from GitHub, Notion, PostgreSQL, Slack, Google Drive, or any custom remote endpoint."_s,
@@ -317,9 +323,9 @@ QWidget *CustomMcpPage::_buildTemplateCard(const QJsonObject &preset)
     name->setWordWrap(false);
     top->addWidget(name, 1);
     rows->addLayout(top);
-    auto *category = label(preset.value(u"category"_s).toString(u"Tools"_s).toUpper(), u"caption"_s);
+    auto *category = new TintLabel(preset.value(u"category"_s).toString(u"Tools"_s).toUpper(), QColor(colour), TintLabel::plain());
+    style::addClass(category, u"caption custom-mcp-category"_s);
     category->setObjectName(u"templateCategory"_s);
-    category->setStyleSheet(u"QLabel { color: %1; font-weight: 600; }"_s.arg(colour));
     rows->addWidget(category);
     auto *about = label(preset.value(u"description"_s).toString(), u"caption text-secondary"_s);
     about->setMaximumHeight(about->fontMetrics().lineSpacing() * 2 + 2);
@@ -341,15 +347,13 @@ QWidget *CustomMcpPage::_buildServerCard(const QJsonObject &server)
 
     auto *frame = new QFrame;
     frame->setObjectName(u"serverCard"_s);
-    style::addClass(frame, u"card"_s);
     const bool connected = status == u"connected"_s;
-    frame->setStyleSheet(u"QFrame#serverCard { border: 1px solid %1; }"_s.arg(
-        connected ? u"rgba(16, 185, 129, 77)"_s : colors.divider.name()));
+    style::addClass(frame, connected ? u"card custom-mcp-server custom-mcp-connected"_s : u"card custom-mcp-server"_s);
     auto *rows = new QVBoxLayout(frame);
 
     auto *top = new QHBoxLayout;
     auto *icon = new QLabel;
-    icon->setPixmap(icons::pixmap(AppIcon::build, QColor(u"#6366F1"_s), 22));
+    icon->setPixmap(icons::pixmap(AppIcon::build, accentColor(AccentToken::indigo), 22));
     top->addWidget(icon);
     auto *names = new QVBoxLayout;
     names->addWidget(label(name, u"title-sm text-primary"_s));
@@ -370,7 +374,7 @@ QWidget *CustomMcpPage::_buildServerCard(const QJsonObject &server)
 
     auto *strip = new QHBoxLayout;
     const bool streamable = server.value(u"transport"_s).toString(u"streamable_http"_s) == u"streamable_http"_s;
-    auto *transport = tinted(streamable ? u"Streamable HTTP"_s : u"SSE"_s, u"#6366F1"_s);
+    auto *transport = tinted(streamable ? u"Streamable HTTP"_s : u"SSE"_s, accentName(AccentToken::indigo));
     transport->setObjectName(u"transportBadge"_s);
     strip->addWidget(transport);
     const auto address = server.value(u"server_url"_s).toString();
@@ -648,7 +652,8 @@ QCoro::Task<> CustomMcpPage::_test(QPointer<QDialog> dialog)
             countOf(answer.value(u"tools_count"_s)), answer.value(u"latency_ms"_s).toVariant().toString()));
     else
         result->setText(u"✕ Test failed: "_s + answer.value(u"error"_s).toString(u"Unknown error"_s));
-    result->setStyleSheet(u"QLabel { color: %1; }"_s.arg(connected ? green : red));
+    style::addClass(result, u"tone-text"_s);
+    style::setTone(result, connected ? green : red);
     result->setVisible(true);
 }
 
@@ -749,7 +754,7 @@ void CustomMcpPage::_showDiscoveredToolsDialog(const QJsonObject &server)
         if (!properties.isEmpty()) {
             auto *chips = new FlowLayout;
             for (const auto &key : properties.keys()) {
-                auto *chip = tinted(key, AppThemeContext::colors(this).textSecondary.name());
+                auto *chip = tinted(key, u"text2"_s);
                 chip->setObjectName(u"propertyChip"_s);
                 chips->addWidget(chip);
             }
@@ -865,8 +870,8 @@ QCoro::Task<> CustomMcpPage::_execute(QPointer<QDialog> dialog, QString serverId
     const bool success = answer.value(u"success"_s).isBool() && answer.value(u"success"_s).toBool();
     auto *result = dialog->findChild<QLabel *>(u"result"_s);
     result->setText(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
-    result->setStyleSheet(u"QLabel { font-family: monospace; border: 1px solid %1; border-radius: 8px; "
-                          u"padding: 8px; }"_s.arg(success ? green : red));
+    style::addClass(result, u"tone-edge custom-mcp-result"_s);
+    style::setTone(result, success ? green : red);
     result->setProperty("success", success);
     result->setVisible(true);
     dialog->findChild<QLabel *>(u"resultCaption"_s)->setVisible(true);

@@ -4,8 +4,10 @@
 #include "Developer/developer_parts.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/confirm_destructive.h"
@@ -54,9 +56,6 @@ namespace {
 
 constexpr int defaultCreditLimit = 100;
 constexpr int developerSnackMs = 4000;
-const QString indigo = accentColor(AccentToken::indigo).name();
-const QString developerGreen = accentColor(AccentToken::emerald).name();
-const QString developerAmber = accentColor(AccentToken::amber).name();
 const QString keyPlaceholder = u"<YOUR_API_KEY>"_s;
 const QString secretPlaceholder = u"<YOUR_SECRET_KEY>"_s;
 const QString keyPrefixPlaceholder = u"vak_..."_s;
@@ -64,19 +63,19 @@ const QString keyPrefixPlaceholder = u"vak_..."_s;
 struct Platform {
     QString label;
     AppIcon icon;
-    QString accent;
+    AccentToken accent;
 };
 
 const QList<Platform> &platformTable()
 {
     static const QList<Platform> table = {
-        {u"Claude"_s, AppIcon::forum, accentColor(AccentToken::deepAmber).name()},
-        {u"Cursor"_s, AppIcon::build, accentColor(AccentToken::blue).name()},
-        {u"Antigravity"_s, AppIcon::sparkles, accentColor(AccentToken::indigo).name()},
-        {u"Windsurf"_s, AppIcon::globe, accentColor(AccentToken::cyan).name()},
-        {u"Cline / Roo"_s, AppIcon::settings, accentColor(AccentToken::emerald).name()},
-        {u"OpenAI / Custom GPT"_s, AppIcon::magicWand, accentColor(AccentToken::purple).name()},
-        {u"Python Stdio"_s, AppIcon::diagnostics, accentColor(AccentToken::pink).name()},
+        {u"Claude"_s, AppIcon::forum, AccentToken::deepAmber},
+        {u"Cursor"_s, AppIcon::build, AccentToken::blue},
+        {u"Antigravity"_s, AppIcon::sparkles, AccentToken::indigo},
+        {u"Windsurf"_s, AppIcon::globe, AccentToken::cyan},
+        {u"Cline / Roo"_s, AppIcon::settings, AccentToken::emerald},
+        {u"OpenAI / Custom GPT"_s, AppIcon::magicWand, AccentToken::purple},
+        {u"Python Stdio"_s, AppIcon::diagnostics, AccentToken::pink},
     };
     return table;
 }
@@ -90,13 +89,26 @@ QFrame *namedCard(const QString &name, QVBoxLayout **rows)
     return frame;
 }
 
-QPushButton *accentButton(const QString &text, const QString &name, const QString &accent)
+QPushButton *accentButton(const QString &text, const QString &name, AccentToken accent)
 {
     auto *pressed = button(text, name);
     pressed->setIcon(icons::icon(AppIcon::copy, Qt::white, 18));
-    pressed->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
-                           u"padding: 8px 14px; font-weight: 600; }"_s.arg(accent));
+    style::addClass(pressed, u"tone-fill developer-accent-button"_s);
+    style::setTone(pressed, accent);
     return pressed;
+}
+
+AccentToken scopeAccent(const QString &scope)
+{
+    if (scope.contains(u"read"_s))
+        return AccentToken::cyan;
+    if (scope.contains(u"deal"_s) || scope.contains(u"finance"_s))
+        return AccentToken::amber;
+    if (scope.contains(u"render"_s) || scope.contains(u"media"_s))
+        return AccentToken::purple;
+    if (scope.contains(u"publish"_s))
+        return AccentToken::emerald;
+    return AccentToken::indigo;
 }
 
 void fillWorkspaces(QComboBox *box, const QList<QJsonObject> &workspaces, const QString &selected)
@@ -158,6 +170,7 @@ DeveloperMcpPage::DeveloperMcpPage(QWidget *parent, bool loadWhenShown)
     : QWidget(parent)
     , _loadWhenShown(loadWhenShown)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"DeveloperMcpPage"_s,
                                 {.title = u"Developer & AI Agents (MCP)"_s, .body = PageFrame::Body::fixed});
     QVBoxLayout *outer = frame->body();
@@ -234,15 +247,7 @@ const QList<int> &DeveloperMcpPage::creditLimits()
 
 QString DeveloperMcpPage::scopeColour(const QString &scope)
 {
-    if (scope.contains(u"read"_s))
-        return accentColor(AccentToken::cyan).name();
-    if (scope.contains(u"deal"_s) || scope.contains(u"finance"_s))
-        return accentColor(AccentToken::amber).name();
-    if (scope.contains(u"render"_s) || scope.contains(u"media"_s))
-        return accentColor(AccentToken::purple).name();
-    if (scope.contains(u"publish"_s))
-        return accentColor(AccentToken::emerald).name();
-    return accentColor(AccentToken::indigo).name();
+    return accentColor(scopeAccent(scope)).name();
 }
 
 QStringList DeveloperMcpPage::scopesToSend(const QList<bool> &checked)
@@ -360,9 +365,8 @@ QWidget *DeveloperMcpPage::_buildAppCard(const QJsonObject &app)
 
     auto *card = new QFrame;
     card->setObjectName(u"appCard"_s);
-    style::addClass(card, u"card"_s);
-    card->setStyleSheet(u"QFrame#appCard { border: 1px solid %1; }"_s
-                            .arg(active ? accentColor(AccentToken::indigo).name() : colors.divider.name()));
+    style::addClass(card, active ? u"card tone-edge"_s : u"card developer-app-off"_s);
+    style::setTone(card, AccentToken::indigo);
     auto *layout = new QVBoxLayout(card);
 
     auto *top = new QHBoxLayout;
@@ -401,18 +405,18 @@ QWidget *DeveloperMcpPage::_buildAppCard(const QJsonObject &app)
     const auto limit = app.value(u"daily_credit_limit"_s).toVariant().toString();
     auto *usage = tinted(u"%1 / %2 credits/day"_s.arg(used.isEmpty() ? u"0"_s : used,
                                                        limit.isEmpty() ? QString::number(defaultCreditLimit) : limit),
-                         accentColor(AccentToken::indigo).name());
+                         accentName(AccentToken::indigo));
     usage->setObjectName(u"usageBadge"_s);
     badges->addWidget(usage);
     if (app.value(u"approval_required"_s).toBool())
-        badges->addWidget(tinted(u"Approval Gate Active"_s, accentColor(AccentToken::amber).name()));
+        badges->addWidget(tinted(u"Approval Gate Active"_s, accentName(AccentToken::amber)));
     if (app.value(u"locked_workspace_id"_s).isString())
-        badges->addWidget(tinted(u"Isolated Workspace"_s, accentColor(AccentToken::teal).name()));
+        badges->addWidget(tinted(u"Isolated Workspace"_s, accentName(AccentToken::teal)));
     layout->addLayout(badges);
 
     auto *chips = new FlowLayout;
     for (const auto &scope : app.value(u"scopes"_s).toArray())
-        chips->addWidget(tinted(scope.toString(), scopeColour(scope.toString())));
+        chips->addWidget(tinted(scope.toString(), accentName(scopeAccent(scope.toString()))));
     layout->addLayout(chips);
 
     auto *line = new QFrame;
@@ -708,7 +712,7 @@ QCoro::Task<> DeveloperMcpPage::_submitPolicy(QPointer<QDialog> dialog, QString 
                       SnackBarOptions{}.withIsSuccess(true).withDurationMs(developerSnackMs));
 }
 
-QWidget *DeveloperMcpPage::_buildCopyField(const QString &accent, const QString &caption, const QString &value,
+QWidget *DeveloperMcpPage::_buildCopyField(AccentToken accent, const QString &caption, const QString &value,
                                            const QString &name, bool secret)
 {
     auto *box = new QWidget;
@@ -723,7 +727,8 @@ QWidget *DeveloperMcpPage::_buildCopyField(const QString &accent, const QString 
     field->setObjectName(u"value"_s);
     field->setReadOnly(true);
     field->setCursorPosition(0);
-    field->setStyleSheet(u"QLineEdit { color: %1; font-family: monospace; }"_s.arg(accent));
+    style::addClass(field, u"tone-text developer-mono"_s);
+    style::setTone(field, accent);
     row->addWidget(field, 1);
     if (secret) {
         field->setEchoMode(QLineEdit::Password);
@@ -757,10 +762,10 @@ void DeveloperMcpPage::_showPlatformConnectModalForApp(const QJsonObject &app)
     layout->addWidget(label(u"Connect AI Agents to \"%1\""_s.arg(name), u"heading-sm text-primary"_s));
     layout->addWidget(label(u"Use this clean Streamable HTTP URL in Claude, Cursor, Google Antigravity, or Windsurf:"_s,
                             u"body-sm text-secondary"_s));
-    layout->addWidget(_buildCopyField(indigo, u"Connector Name"_s, u"VantrelAI"_s, u"connectorName"_s));
-    layout->addWidget(_buildCopyField(developerGreen, u"MCP Server URL (Clean Streamable HTTP)"_s,
+    layout->addWidget(_buildCopyField(AccentToken::indigo, u"Connector Name"_s, u"VantrelAI"_s, u"connectorName"_s));
+    layout->addWidget(_buildCopyField(AccentToken::emerald, u"MCP Server URL (Clean Streamable HTTP)"_s,
                                       developer_parts::mcpAddress(secretPlaceholder, true), u"mcpUrl"_s));
-    layout->addWidget(_buildCopyField(developerAmber, u"OpenAPI 3.1 Spec (for Custom GPTs & REST Agents)"_s,
+    layout->addWidget(_buildCopyField(AccentToken::amber, u"OpenAPI 3.1 Spec (for Custom GPTs & REST Agents)"_s,
                                       developer_parts::openApiAddress(), u"openApiUrl"_s));
     auto *note = label(u"Key Prefix: %1 (Replace <YOUR_SECRET_KEY> with the key saved at creation)"_s.arg(prefix),
                        u"caption text-tertiary"_s);
@@ -788,7 +793,8 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     auto *warning = new QFrame;
     warning->setObjectName(u"oneTimeWarning"_s);
     // By name: labels are frames too and would each get the border.
-    warning->setStyleSheet(u"QFrame#oneTimeWarning { border: 1px solid %1; border-radius: 10px; }"_s.arg(developerAmber));
+    style::addClass(warning, u"tone-edge developer-warning"_s);
+    style::setTone(warning, AccentToken::amber);
     auto *warningRows = new QVBoxLayout(warning);
     warningRows->addWidget(label(u"Save Your API Key Now (One-Time View)"_s, u"title-sm text-primary"_s));
     warningRows->addWidget(label(u"This secret key will NEVER be shown again. Copy the Universal MCP URL below or "
@@ -799,13 +805,13 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     layout->addWidget(label(u"Universal MCP Endpoint (Streamable HTTP)"_s, u"title-sm text-primary"_s));
     layout->addWidget(label(u"Works with Claude, Cursor, Antigravity, Windsurf & Cline (No deprecation warnings)"_s,
                             u"caption text-secondary"_s));
-    layout->addWidget(_buildCopyField(developerGreen, u"Connector Name (for Claude / Cursor / Windsurf)"_s, u"VantrelAI"_s,
+    layout->addWidget(_buildCopyField(AccentToken::emerald, u"Connector Name (for Claude / Cursor / Windsurf)"_s, u"VantrelAI"_s,
                                       u"connectorName"_s));
-    auto *addressField = _buildCopyField(developerGreen, u"MCP Server URL (Clean Streamable HTTP Endpoint)"_s, address,
+    auto *addressField = _buildCopyField(AccentToken::emerald, u"MCP Server URL (Clean Streamable HTTP Endpoint)"_s, address,
                                          u"mcpAddressField"_s, true);
     addressField->findChild<QLineEdit *>(u"value"_s)->setObjectName(u"mcpAddress"_s);
     layout->addWidget(addressField);
-    auto *copyUrl = accentButton(u"Copy Universal MCP URL"_s, u"copyMcpUrl"_s, developerGreen);
+    auto *copyUrl = accentButton(u"Copy Universal MCP URL"_s, u"copyMcpUrl"_s, AccentToken::emerald);
     connect(copyUrl, &QPushButton::clicked, dialog, [dialog, address] {
         developer_parts::copySecret(address);
         showVSnackBar(dialog, u"Universal MCP Server URL copied! Ready to paste into Claude, Cursor, or Antigravity."_s,
@@ -813,7 +819,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     });
     layout->addWidget(copyUrl);
 
-    auto *keyField = _buildCopyField(developerGreen, u"Raw API Secret Key for \"%1\":"_s.arg(name), key, u"secretKeyField"_s,
+    auto *keyField = _buildCopyField(AccentToken::emerald, u"Raw API Secret Key for \"%1\":"_s.arg(name), key, u"secretKeyField"_s,
                                      true);
     keyField->findChild<QLineEdit *>(u"value"_s)->setObjectName(u"secretKey"_s);
     keyField->findChild<QToolButton *>(u"reveal"_s)->setObjectName(u"secretKeyReveal"_s);
@@ -857,7 +863,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     auto *docs = button(u"View Step-by-Step Connection Guides & Documentation"_s, u"docs"_s, u"ghost"_s);
     connect(docs, &QPushButton::clicked, this, &DeveloperMcpPage::_openDocs);
     layout->addWidget(docs);
-    auto *done = accentButton(u"I Have Securely Saved My Credentials"_s, u"done"_s, developerGreen);
+    auto *done = accentButton(u"I Have Securely Saved My Credentials"_s, u"done"_s, AccentToken::emerald);
     done->setIcon({});
     connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addWidget(done);
@@ -939,9 +945,7 @@ QWidget *DeveloperMcpPage::_buildUniversalAgentHubTab()
 
     auto *banner = new QFrame;
     banner->setObjectName(u"agentsBanner"_s);
-    banner->setStyleSheet(u"QFrame#agentsBanner { border-radius: 14px; background: qlineargradient(x1:0, y1:0, "
-                          u"x2:1, y2:1, stop:0 #6366F1, stop:1 #8B5CF6); } QFrame#agentsBanner QLabel { color: white; "
-                          u"background: transparent; }"_s);
+    style::addClass(banner, u"developer-banner"_s);
     auto *bannerRows = new QVBoxLayout(banner);
     bannerRows->setContentsMargins(18, 16, 18, 16);
     bannerRows->addWidget(label(u"Universal Agentic AI Integrations"_s, u"heading-sm"_s));
@@ -949,8 +953,7 @@ QWidget *DeveloperMcpPage::_buildUniversalAgentHubTab()
                                 u"GPTs directly to VantrelAI via Streamable HTTP."_s,
                                 u"body-sm"_s));
     auto *docs = button(u"View Step-by-Step Documentation"_s, u"bannerDocs"_s);
-    docs->setStyleSheet(u"QPushButton { background: white; color: #4F46E5; border: none; border-radius: 8px; "
-                        u"padding: 6px 12px; font-weight: 600; }"_s);
+    style::addClass(docs, u"developer-banner-docs"_s);
     connect(docs, &QPushButton::clicked, this, &DeveloperMcpPage::_openDocs);
     bannerRows->addWidget(docs, 0, Qt::AlignLeft);
     column->addWidget(banner);
@@ -1004,8 +1007,8 @@ QWidget *DeveloperMcpPage::_buildUniversalAgentHubTab()
     style::addClass(toolBox, u"transparent"_s);
     auto *toolChips = new FlowLayout(toolBox);
     for (const auto &tool : tools) {
-        auto *chip = tinted(u"⚡ "_s + tool, indigo);
-        chip->setStyleSheet(chip->styleSheet() + u" QLabel { font-family: monospace; }"_s);
+        auto *chip = tinted(u"⚡ "_s + tool, accentName(AccentToken::indigo));
+        style::addClass(chip, u"developer-mono"_s);
         toolChips->addWidget(chip);
     }
     column->addWidget(toolBox);
@@ -1022,10 +1025,10 @@ void DeveloperMcpPage::selectPlatform(int index)
         const auto &platform = platformTable().at(i);
         const bool on = i == _platform;
         chip->setChecked(on);
-        chip->setIcon(icons::icon(platform.icon, on ? QColor(Qt::white) : QColor(platform.accent), 18));
-        chip->setStyleSheet(on ? u"QPushButton { background: %1; color: white; border: 1px solid %1; "
-                                 u"border-radius: 16px; padding: 6px 12px; }"_s.arg(platform.accent)
-                               : u"QPushButton { border-radius: 16px; padding: 6px 12px; }"_s);
+        chip->setIcon(icons::icon(platform.icon, on ? QColor(Qt::white) : accentColor(platform.accent), 18));
+        style::addClass(chip, u"developer-platform"_s);
+        style::toggleClass(chip, u"tone-fill"_s, on);
+        style::setTone(chip, platform.accent);
     }
     _renderPlatformDetails();
 }
@@ -1041,7 +1044,7 @@ void DeveloperMcpPage::_renderPlatformDetails()
     const QString address = developer_parts::mcpAddress(key, placeholder);
     const QString openApi = developer_parts::openApiAddress();
     const QString block = configBlock(address);
-    const QString accent = platformTable().at(_platform).accent;
+    const AccentToken accent = platformTable().at(_platform).accent;
     const QString claudeWeb = QString::fromUtf8(build_settings::claudeWebUrl);
     const QString encodedKey = placeholder ? key : QString::fromLatin1(QUrl::toPercentEncoding(key));
     QWidget *shown = nullptr;
@@ -1113,7 +1116,7 @@ void DeveloperMcpPage::_renderPlatformDetails()
     _platformBox->addWidget(shown);
 }
 
-QWidget *DeveloperMcpPage::_buildPlatformCard(const QString &accent, const QList<std::pair<QString, QString>> &fields,
+QWidget *DeveloperMcpPage::_buildPlatformCard(AccentToken accent, const QList<std::pair<QString, QString>> &fields,
                                               const QString &copyLabel, const QString &copyValue,
                                               const QStringList &steps, const QString &subtitle,
                                               const QString &title)
@@ -1126,7 +1129,8 @@ QWidget *DeveloperMcpPage::_buildPlatformCard(const QString &accent, const QList
     };
     QVBoxLayout *rows = nullptr;
     auto *frame = namedCard(u"platformCard"_s, &rows);
-    frame->setStyleSheet(u"QFrame#platformCard { border: 1px solid %1; }"_s.arg(accent));
+    style::addClass(frame, u"tone-edge"_s);
+    style::setTone(frame, accent);
     auto *titleLabel = label(title, u"title-sm text-primary"_s);
     titleLabel->setObjectName(u"platformTitle"_s);
     rows->addWidget(titleLabel);
@@ -1137,7 +1141,7 @@ QWidget *DeveloperMcpPage::_buildPlatformCard(const QString &accent, const QList
     }
     rows->addWidget(label(u"Setup Instructions:"_s, u"body-sm-medium text-primary"_s));
     for (int i = 0; i < steps.size(); ++i) {
-        auto *step = new QLabel(u"<span style=\"color:%1\">%2. </span>%3"_s.arg(accent).arg(i + 1).arg(
+        auto *step = new QLabel(u"<span style=\"color:%1\">%2. </span>%3"_s.arg(accentColor(accent).name()).arg(i + 1).arg(
             steps.at(i).toHtmlEscaped()));
         step->setTextFormat(Qt::RichText);
         step->setWordWrap(true);
@@ -1161,7 +1165,7 @@ QWidget *DeveloperMcpPage::_buildPlatformCard(const QString &accent, const QList
     return frame;
 }
 
-QWidget *DeveloperMcpPage::_buildCodeCard(const QString &accent, const QString &location, const QString &code,
+QWidget *DeveloperMcpPage::_buildCodeCard(AccentToken accent, const QString &location, const QString &code,
                                           const QString &subtitle, const QString &title)
 {
     const QString typed = _typedKey();
@@ -1169,7 +1173,8 @@ QWidget *DeveloperMcpPage::_buildCodeCard(const QString &accent, const QString &
     const bool secret = !typed.isEmpty() && (code.contains(typed) || code.contains(encoded));
     QVBoxLayout *rows = nullptr;
     auto *frame = namedCard(u"platformCard"_s, &rows);
-    frame->setStyleSheet(u"QFrame#platformCard { border: 1px solid %1; }"_s.arg(accent));
+    style::addClass(frame, u"tone-edge"_s);
+    style::setTone(frame, accent);
     auto *titleLabel = label(title, u"title-sm text-primary"_s);
     titleLabel->setObjectName(u"platformTitle"_s);
     rows->addWidget(titleLabel);
@@ -1182,7 +1187,8 @@ QWidget *DeveloperMcpPage::_buildCodeCard(const QString &accent, const QString &
     box->setReadOnly(true);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setMaximumHeight(110);
-    box->setStyleSheet(u"QPlainTextEdit { font-family: monospace; color: %1; }"_s.arg(accent));
+    style::addClass(box, u"tone-text developer-mono"_s);
+    style::setTone(box, accent);
     // The box shows a typed key masked; the copy carries it whole.
     QString shown = code;
     if (secret) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+enum class AccentToken;
 class QDialog;
 class QLineEdit;
 class QStackedWidget;
@@ -75,13 +76,13 @@ private:
     QWidget *_buildAppCard(const QJsonObject &app);
     QWidget *_buildUniversalAgentHubTab();
     void _renderPlatformDetails();
-    QWidget *_buildPlatformCard(const QString &accent, const QList<std::pair<QString, QString>> &fields,
+    QWidget *_buildPlatformCard(AccentToken accent, const QList<std::pair<QString, QString>> &fields,
                                 const QString &copyLabel, const QString &copyValue, const QStringList &steps,
                                 const QString &subtitle, const QString &title);
-    QWidget *_buildCodeCard(const QString &accent, const QString &location, const QString &code,
+    QWidget *_buildCodeCard(AccentToken accent, const QString &location, const QString &code,
                             const QString &subtitle, const QString &title);
     // A labelled value with a copy button; a secret value is masked until shown.
-    QWidget *_buildCopyField(const QString &accent, const QString &label, const QString &value,
+    QWidget *_buildCopyField(AccentToken accent, const QString &label, const QString &value,
                              const QString &name, bool secret = false);
     void _showOneTimeSecret(const QJsonObject &created);
     void _openDocs();

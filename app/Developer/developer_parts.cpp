@@ -38,12 +38,12 @@ QLabel *label(const QString &text, const QString &classes)
     return shown;
 }
 
-QLabel *tinted(const QString &text, const QString &colour)
+QLabel *tinted(const QString &text, const QString &tone)
 {
     auto *chip = new QLabel(text);
     chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(u"QLabel { color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 8px; }"_s
-                            .arg(colour));
+    style::addClass(chip, u"tone-outline developer-tag"_s);
+    style::setTone(chip, tone);
     return chip;
 }
 

@@ -21,7 +21,8 @@ namespace developer_parts {
 
 QLabel *label(const QString &text, const QString &classes);
 // A rounded chip in the colour, text and border alike.
-QLabel *tinted(const QString &text, const QString &colour);
+// A tag outlined in a tone (style::setTone): an accent's name or a theme colour's.
+QLabel *tinted(const QString &text, const QString &tone);
 QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, QWidget *context);
 QPushButton *button(const QString &text, const QString &name, const QString &classes = {});
 // A scrolling column; gives its layout.

@@ -4,7 +4,9 @@
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
 #include "Services/Backend/api_config.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Buttons/brand_switch.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -87,13 +89,11 @@ QLabel *selectable(QWidget *parent)
     return l;
 }
 
-QString buttonStyle(const QColor &colour)
+// A full-width action filled with a tone of the theme ("primary", "success", "warning").
+void toneAction(QPushButton *button, const QString &tone)
 {
-    QColor faded = colour;
-    faded.setAlphaF(0.5f);
-    return u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; font-weight: 600; "
-           u"padding: 12px; } QPushButton:disabled { background: %2; color: white; }"_s
-        .arg(colour.name(), faded.name(QColor::HexArgb));
+    style::addClass(button, u"tone-fill bot-action"_s);
+    style::setTone(button, tone);
 }
 
 // A running action's button: disabled, a small spinner in place of its icon or label.
@@ -122,6 +122,7 @@ MessagingBotSettingsPage::MessagingBotSettingsPage(QString workspaceId, QWidget 
     : QWidget(parent)
     , _workspaceId(std::move(workspaceId))
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"MessagingBotSettingsPage"_s,
                                 {.title = u"WhatsApp & Telegram Approval Bots"_s, .body = PageFrame::Body::fixed});
     QVBoxLayout *root = frame->body();
@@ -290,7 +291,7 @@ QWidget *MessagingBotSettingsPage::_buildCredentialsTab()
     _saveButton->setObjectName(u"saveButton"_s);
     _saveButton->setCursor(Qt::PointingHandCursor);
     _saveButton->setMinimumHeight(44);
-    _saveButton->setStyleSheet(buttonStyle(AppThemeContext::colors(this).primary));
+    toneAction(_saveButton, u"primary"_s);
     connect(_saveButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_saveSettings(), u"MessagingBotSettingsPage.save"_s); });
     column->addWidget(_saveButton);
@@ -332,15 +333,14 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     _dispatchButton->setObjectName(u"dispatchButton"_s);
     _dispatchButton->setCursor(Qt::PointingHandCursor);
     _dispatchButton->setMinimumHeight(44);
-    _dispatchButton->setStyleSheet(buttonStyle(c.primary));
+    toneAction(_dispatchButton, u"primary"_s);
     connect(_dispatchButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_handleDispatch(), u"MessagingBotSettingsPage.dispatch"_s); });
     dispatch->addWidget(_dispatchButton);
     _dispatchResult = long_form_ui::label({}, u"body-sm text-primary"_s, content);
     _dispatchResult->setObjectName(u"dispatchResult"_s);
     _dispatchResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _dispatchResult->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; padding: 10px; }"_s
-                                       .arg(c.surface.name()));
+    style::addClass(_dispatchResult, u"bot-result"_s);
     dispatch->addWidget(_dispatchResult);
 
     column->addWidget(long_form_ui::label(u"1-Click Client Reply Simulation"_s, u"title-sm text-primary"_s));
@@ -389,7 +389,7 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     simulate->addWidget(_simulationHint);
     _simulationResult = long_form_ui::label({}, u"body-sm text-primary"_s, content);
     _simulationResult->setObjectName(u"simulationResult"_s);
-    _simulationResult->setStyleSheet(_dispatchResult->styleSheet());
+    style::addClass(_simulationResult, u"bot-result"_s);
     simulate->addWidget(_simulationResult);
     column->addStretch(1);
     return scrolling(content);
@@ -423,8 +423,7 @@ void MessagingBotSettingsPage::_redraw()
     _simTelegram->setChecked(_simulationChannel == u"telegram");
     _simApprove->setChecked(_simulationAction == u"approve");
     _simReject->setChecked(_simulationAction == u"reject");
-    const AppColors c = AppThemeContext::colors(this);
-    _simulateButton->setStyleSheet(buttonStyle(_simulationAction == u"approve" ? c.success : c.warning));
+    toneAction(_simulateButton, _simulationAction == u"approve" ? u"success"_s : u"warning"_s);
     setBusy(_simulateButton, _simulating, u"Simulate Incoming Client Action"_s);
     _simulateButton->setIcon(_simulating ? QIcon() : icons::icon(AppIcon::playScreen, Qt::white, 18));
     _simulateButton->setEnabled(!_simulating && simulationRequest().has_value());
@@ -463,11 +462,10 @@ void MessagingBotSettingsPage::_drawAuditLog()
         _auditList->addStretch(1);
         return;
     }
-    const AppColors c = AppThemeContext::colors(this);
     for (const QJsonObject &event : _events) {
         const QString action = textOr(event, u"action"_s, u"unknown"_s);
         const QString channel = textOr(event, u"channel"_s, u"bot"_s);
-        const QColor tone = action == u"approved" ? c.success : action == u"rejected" ? c.warning : c.primary;
+        const QString tone = action == u"approved" ? u"success"_s : action == u"rejected" ? u"warning"_s : u"primary"_s;
         auto *row = new QFrame;
         row->setObjectName(u"auditEvent"_s);
         style::addClass(row, u"card radius-sm"_s);
@@ -478,10 +476,8 @@ void MessagingBotSettingsPage::_drawAuditLog()
         badge->setObjectName(u"auditBadge"_s);
         badge->setFixedSize(36, 36);
         badge->setAlignment(Qt::AlignCenter);
-        QColor fill = tone;
-        fill.setAlphaF(0.18f);
-        badge->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; font-weight: 700; }"_s
-                                 .arg(tone.name(), fill.name(QColor::HexArgb)));
+        style::addClass(badge, u"tone-soft bot-badge"_s);
+        style::setTone(badge, tone);
         line->addWidget(badge);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -3,8 +3,11 @@
 #include "Components/link_opener.h"
 #include "Components/long_form_common.h"
 #include "Routes/page_registry.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -29,12 +32,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kMaxBodyWidth = 760;
-
-QString argbHex(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color.name(QColor::HexArgb);
-}
 
 QLabel *wrapped(const QString &text, const QString &classes, QWidget *parent)
 {
@@ -61,6 +58,7 @@ ApiKeySetupPage::ApiKeySetupPage(QString workspaceId, ApiKeyPageTexts texts, QWi
     , _workspaceId(std::move(workspaceId))
     , _texts(std::move(texts))
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     _frame = new PageFrame(this, {}, {.title = _texts.pageTitle, .body = PageFrame::Body::fixed});
     _frame->setBackHandler([this] { animations::safePop(this); });
 }
@@ -107,16 +105,17 @@ void ApiKeySetupPage::begin()
     // Header card tinted with the service's colour.
     auto *header = new QFrame(body);
     header->setObjectName(u"headerCard"_s);
-    header->setStyleSheet(u"QFrame#headerCard { background: %1; border: 1px solid %2; border-radius: 16px; }"_s
-                              .arg(argbHex(_texts.brand, 0.10), argbHex(_texts.brand, 0.30)));
+    style::addClass(header, u"tone-wash api-key-header"_s);
+    style::setTone(header, _texts.brand);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(18, 16, 18, 16);
     headerRow->setSpacing(14);
     auto *badge = new QLabel(header);
     badge->setFixedSize(48, 48);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(icons::pixmap(AppIcon::explore, _texts.brand, 26));
-    badge->setStyleSheet(u"QLabel { background: %1; border-radius: 12px; }"_s.arg(argbHex(_texts.brand, 0.20)));
+    badge->setPixmap(icons::pixmap(AppIcon::explore, accentColor(_texts.brand), 26));
+    style::addClass(badge, u"tone-tile api-key-badge"_s);
+    style::setTone(badge, _texts.brand);
     headerRow->addWidget(badge, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -205,17 +204,15 @@ void ApiKeySetupPage::begin()
     detached_task::runDetached(_loadStatus(), u"ApiKeySetupPage.loadStatus"_s);
 }
 
-QPushButton *ApiKeySetupPage::brandButton(const QString &text, const QColor &fill, AppIcon icon, const QString &name)
+QPushButton *ApiKeySetupPage::brandButton(const QString &text, const QString &tone, AppIcon icon, const QString &name)
 {
     auto *button = new QPushButton(text, this);
     button->setObjectName(name);
     button->setIcon(icons::icon(icon, Qt::white));
     button->setMinimumHeight(42);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                          " font-weight: 600; padding: 8px 16px; }"
-                          "QPushButton:disabled { background: %2; }"_s
-                              .arg(fill.name(), argbHex(fill, 0.55)));
+    style::addClass(button, u"tone-fill api-key-brand-button"_s);
+    style::setTone(button, tone);
     literal_text::keepWhole(button);
     return button;
 }

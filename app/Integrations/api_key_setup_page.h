@@ -17,11 +17,12 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 class ProgressSpinner;
+enum class AccentToken;
 
 // What one credential page says in the frame's places.
 struct ApiKeyPageTexts {
     QString pageTitle;
-    QColor brand;
+    AccentToken brand;
     QString headerTitle;
     QString headerText;
     QString statusHeading;
@@ -80,7 +81,8 @@ protected:
     void setConnected(bool connected) { _connected = connected; }
     // Pushes a tool screen of the page table with this page's workspace.
     void openTool(const QString &pageName);
-    QPushButton *brandButton(const QString &text, const QColor &fill, AppIcon icon, const QString &name);
+    // A tone is an accent's name or a theme colour's (style::setTone).
+    QPushButton *brandButton(const QString &text, const QString &tone, AppIcon icon, const QString &name);
 
 private:
     void showMessage(const QString &message);

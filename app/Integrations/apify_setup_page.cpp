@@ -2,6 +2,7 @@
 
 #include "Integrations/connector_modes.h"
 #include "Services/Integrations/apify_service.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "connector_links.h"
 
@@ -12,13 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kBrand = QColor::fromRgb(0x00C6FF);
-
 ApiKeyPageTexts apifyTexts()
 {
     return {
         .pageTitle = u"Apify Integration"_s,
-        .brand = kBrand,
+        .brand = AccentToken::apify,
         .headerTitle = u"Apify Scraper & Top Feeds"_s,
         .headerText = u"Extract viral posts, top feeds, and competitor content across Instagram, TikTok, YouTube, X & Reddit."_s,
         .statusHeading = u"Connection Status"_s,
@@ -101,7 +100,7 @@ ApiKeyStatusLook ApifySetupPage::statusLook() const
 void ApifySetupPage::addFooter(QVBoxLayout *column)
 {
     column->addSpacing(8);
-    auto *explorer = brandButton(u"Open Top Feeds & Content Explorer"_s, AppThemeContext::colors(this).accent,
+    auto *explorer = brandButton(u"Open Top Feeds & Content Explorer"_s, u"accent"_s,
                                  AppIcon::explore, u"openExplorerButton"_s);
     explorer->setMinimumHeight(48);
     connect(explorer, &QPushButton::clicked, this, [this] { openTool(u"ApifyContentExplorerPage"_s); });

@@ -3,11 +3,15 @@
 #include "Components/link_opener.h"
 #include "Components/long_form_common.h"
 #include "Components/tint_panel.h"
+#include "Integrations/tinted_icon_tile.h"
 #include "Models/workspace.h"
 #include "Services/Backend/api_config.h"
 #include "Services/Integrations/bio_link_service.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -48,10 +52,6 @@ QLabel *text(const QString &value, const QString &classes, QWidget *parent = nul
     return long_form_ui::label(value, classes, parent);
 }
 
-QString rgba(const QColor &colour, qreal alpha)
-{
-    return color_math::css(color_math::withOpacity(colour, alpha));
-}
 
 // A media-kit value as text; a value the kit does not hold is shown as missing, never guessed.
 QString kitValue(const QJsonObject &kit, const QString &key)
@@ -110,9 +110,18 @@ QFrame *fieldCard(QWidget *field)
 
 } // namespace
 
+const QString BioLinkEditorPage::defaultColor = color_math::hexText(accentColor(AccentToken::apify));
+
 const QStringList &BioLinkEditorPage::swatches()
 {
-    static const QStringList list = {u"#00C6FF"_s, u"#FF642D"_s, u"#A259FF"_s, u"#00F2FE"_s, u"#FF007F"_s};
+    // Stored as the page's theme colour, in these words.
+    static const QStringList list = [] {
+        QStringList colours;
+        for (const AccentToken token : {AccentToken::apify, AccentToken::semrush, AccentToken::figma, AccentToken::aqua,
+                                        AccentToken::hotPink})
+            colours.append(color_math::hexText(accentColor(token)));
+        return colours;
+    }();
     return list;
 }
 
@@ -140,6 +149,7 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     , _workspaceId(std::move(workspaceId))
     , _workspaceName(std::move(workspaceName))
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"BioLinkEditorPage"_s,
                                 {.title = u"Link in Bio Builder"_s, .body = PageFrame::Body::fixed});
     QVBoxLayout *root = frame->body();
@@ -173,7 +183,8 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     auto *headerRow = new QHBoxLayout(_header);
     headerRow->setContentsMargins(16, 16, 16, 16);
     headerRow->setSpacing(12);
-    _headerIcon = new QLabel;
+    // The page's own theme colour, which the user picks.
+    _headerIcon = new TintedIconTile(_parseColor(_themeColor), 0.2, 10);
     _headerIcon->setFixedSize(44, 44);
     _headerIcon->setAlignment(Qt::AlignCenter);
     headerRow->addWidget(_headerIcon);
@@ -263,9 +274,8 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     _publish->setObjectName(u"publishButton"_s);
     _publish->setCursor(Qt::PointingHandCursor);
     _publish->setMinimumHeight(48);
-    _publish->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-                            u"font-weight: 700; font-size: 14px; } QPushButton:disabled { background: %2; }"_s
-                                .arg(accent.name(), rgba(accent, 0.45)));
+    style::addClass(_publish, u"tone-fill bio-publish"_s);
+    style::setTone(_publish, u"accent"_s);
     connect(_publish, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_save(), u"BioLinkEditorPage.save"_s); });
     auto *publishSpinner = new ProgressSpinner(20, 2, ColorRole::textOnPrimary, _publish);
@@ -488,7 +498,7 @@ void BioLinkEditorPage::_drawHeader()
     const QColor theme = _parseColor(_themeColor);
     _header->setTint(theme, 0.10, 0.30);
     _headerIcon->setPixmap(icons::pixmap(AppIcon::link, theme, 22));
-    _headerIcon->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; }"_s.arg(rgba(theme, 0.2)));
+    static_cast<TintedIconTile *>(_headerIcon)->setTint(theme);
     const QString line = _publicUrl.isEmpty() ? u"Customize your bio link page for social media profiles."_s : _publicUrl;
     _headerUrl->setFullText(line);
     _loadErrorLine->setText(_loadError);
@@ -518,11 +528,11 @@ void BioLinkEditorPage::_drawLinks()
 QWidget *BioLinkEditorPage::_linkCard(const BioLinkItemModel &link)
 {
     const AppColors c = AppThemeContext::colors(this);
-    auto *card = new QFrame;
+    // A featured link is outlined in the page's own colour; the others as cards of the theme.
+    auto *card = new TintPanel(link.featured ? std::optional(_parseColor(_themeColor)) : std::nullopt, 0.0, 1.0, 14);
     card->setObjectName(u"linkCard"_s);
+    style::addClass(card, u"bio-link-card"_s);
     card->setProperty("linkId", link.id);
-    card->setStyleSheet(u"QFrame#linkCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s
-                            .arg(c.card.name(), (link.featured ? _parseColor(_themeColor) : c.cardBorder).name()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(8, 4, 8, 4);
     column->setSpacing(0);
@@ -530,7 +540,7 @@ QWidget *BioLinkEditorPage::_linkCard(const BioLinkItemModel &link)
     auto *top = new QHBoxLayout;
     top->setSpacing(4);
     auto *grip = new QLabel(u"⠿"_s);
-    grip->setStyleSheet(u"QLabel { color: %1; font-size: 16px; border: none; }"_s.arg(c.textTertiary.name()));
+    style::addClass(grip, u"bio-grip"_s);
     top->addWidget(grip);
     auto *title = new QLineEdit(link.title);
     title->setObjectName(u"linkTitle"_s);
@@ -573,8 +583,8 @@ QWidget *BioLinkEditorPage::_linkCard(const BioLinkItemModel &link)
     auto *clicks = new QLabel;
     clicks->setObjectName(u"linkClicks"_s);
     clicks->setText(QString::number(link.clicks) + u" clicks"_s);
-    clicks->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; font-size: 11px; "
-                          u"border: none; }"_s.arg(c.textSecondary.name(), rgba(c.textSecondary, 0.12)));
+    style::addClass(clicks, u"tone-soft bio-clicks"_s);
+    style::setTone(clicks, u"text2"_s);
     auto *chart = new IconView(AppIcon::diagnostics, ColorRole::textSecondary, 14);
     bottom->addWidget(chart);
     bottom->addWidget(clicks);
@@ -633,7 +643,8 @@ void BioLinkEditorPage::_drawMediaKit()
         inner->addWidget(text(label, u"caption text-secondary"_s));
         auto *figure = text(value, u"heading-md"_s);
         figure->setObjectName(name);
-        figure->setStyleSheet(u"QLabel { font-weight: 700; color: %1; }"_s.arg((money ? c.success : c.textPrimary).name()));
+        style::addClass(figure, u"tone-text bio-figure"_s);
+        style::setTone(figure, money ? u"success"_s : u"text"_s);
         inner->addWidget(figure);
         return frame;
     };
@@ -650,7 +661,8 @@ void BioLinkEditorPage::_drawMediaKit()
     auto *integration = text(kitValue(*_mediaKit, u"suggested_rate_integration"_s), u"title-sm"_s);
     integration->setObjectName(u"kitIntegration"_s);
     integration->setWordWrap(false);
-    integration->setStyleSheet(u"QLabel { font-weight: 700; color: %1; }"_s.arg(c.success.name()));
+    style::addClass(integration, u"tone-text bio-figure"_s);
+    style::setTone(integration, u"success"_s);
     rate->addWidget(integration);
     column->addWidget(rateRow);
 }

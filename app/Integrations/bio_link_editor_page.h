@@ -24,7 +24,7 @@ class TintPanel;
 class BioLinkEditorPage final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString defaultColor = QStringLiteral("#00C6FF");
+    static const QString defaultColor;
     static const QStringList &swatches();
     // The colour of a theme text; anything but six or eight hex digits gives the default.
     static QColor _parseColor(const QString &text);

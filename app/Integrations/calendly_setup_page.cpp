@@ -3,6 +3,7 @@
 #include "Components/link_opener.h"
 #include "Components/long_form_common.h"
 #include "Services/Integrations/calendly_service.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/style.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
@@ -15,7 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QColor kCalendlyBlue(0xFF006BFF);
 }
 
 CalendlySetupPage::CalendlySetupPage(QString workspaceId, QString workspaceName, QWidget *parent)
@@ -33,7 +33,7 @@ CalendlySetupPage::CalendlySetupPage(QString workspaceId, QString workspaceName,
                               .syncDone = {},
                               .disconnected = u"Calendly disconnected."_s,
                           },
-                          ConnectorLook{u"calendly"_s, kCalendlyBlue, Qt::white, AppIcon::link}, false, parent)
+                          ConnectorLook{u"calendly"_s, AccentToken::calendly, AppIcon::link}, false, parent)
 {
     setObjectName(u"CalendlySetupPage"_s);
     begin();
@@ -193,7 +193,7 @@ void CalendlySetupPage::addContentBeforeLastSynced(QVBoxLayout *column)
         auto *caption = long_form_ui::label(u"Live Booking URL:"_s, u"caption"_s, owner);
         caption->setObjectName(u"liveBookingCaption"_s);
         column->addWidget(caption);
-        addLinkLine(column, *_bookingLink, kCalendlyBlue, u"bookingLink"_s);
+        addLinkLine(column, *_bookingLink, AccentToken::calendly, u"bookingLink"_s);
     }
 }
 

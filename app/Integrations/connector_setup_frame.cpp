@@ -3,8 +3,11 @@
 #include "Components/long_form_common.h"
 #include "Integrations/integration_logo.h"
 #include "Services/Backend/integration_request.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -32,12 +35,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QColor tint(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 QFrame *card(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
@@ -57,6 +54,7 @@ ConnectorSetupFrame::ConnectorSetupFrame(QString workspaceId, QString workspaceN
     , _look(std::move(look))
     , _hasSync(hasSync)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, {}, {.title = _texts.pageTitle, .body = PageFrame::Body::fixed});
     frame->setBackHandler([this] { animations::safePop(this); });
     auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh Status"_s, u"refreshStatusButton"_s,
@@ -208,8 +206,19 @@ std::optional<QString> ConnectorSetupFrame::optionalText(const QJsonObject &obje
     return value.toString();
 }
 
-void ConnectorSetupFrame::addLinkLine(QVBoxLayout *column, const QString &link, const QColor &color, const QString &name)
+QColor ConnectorLook::fill() const
 {
+    return brand ? accentColor(*brand) : QColor(Qt::white);
+}
+
+QColor ConnectorLook::text() const
+{
+    return brand ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void ConnectorSetupFrame::addLinkLine(QVBoxLayout *column, const QString &link, AccentToken tone, const QString &name)
+{
+    const QColor color = accentColor(tone);
     auto *line = new QPushButton(column->parentWidget());
     line->setObjectName(name);
     line->setFlat(true);
@@ -217,8 +226,8 @@ void ConnectorSetupFrame::addLinkLine(QVBoxLayout *column, const QString &link, 
     line->setIcon(icons::icon(AppIcon::link, color));
     line->setText(line->fontMetrics().elidedText(link, Qt::ElideRight, 520));
     line->setToolTip(link);
-    line->setStyleSheet(u"QPushButton { color: %1; text-decoration: underline; text-align: left; border: none; background: transparent; padding: 2px 0; }"_s
-                            .arg(color.name()));
+    style::addClass(line, u"tone-text connector-link"_s);
+    style::setTone(line, tone);
     connect(line, &QPushButton::clicked, this, [this, link] { link_opener::openLink(this, link); });
     column->addWidget(line);
 }
@@ -291,7 +300,7 @@ QWidget *ConnectorSetupFrame::buildHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(18, 16, 18, 16);
     row->setSpacing(14);
-    row->addWidget(new IntegrationLogo(_look.logoType, _look.connectFill, 48, header));
+    row->addWidget(new IntegrationLogo(_look.logoType, _look.fill(), 48, header));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(long_form_ui::label(_texts.headerTitle, u"title-md"_s, header));
@@ -317,15 +326,16 @@ QWidget *ConnectorSetupFrame::buildConnectCard()
     column->addWidget(secondaryLabel(_texts.connectDescription, u"body-md"_s, connectCard));
     auto *button = new QPushButton(_connecting ? _texts.connectBusyLabel : _texts.connectLabel, connectCard);
     button->setObjectName(u"connectButton"_s);
-    button->setIcon(icons::icon(_look.connectIcon, _look.connectText));
+    button->setIcon(icons::icon(_look.connectIcon, _look.text()));
     button->setEnabled(!_connecting);
     button->setMinimumHeight(44);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; font-weight: 600; padding: 8px 16px; }"
-                          "QPushButton:disabled { background: %4; }"_s
-                              .arg(_look.connectFill.name(QColor::HexArgb), _look.connectText.name(QColor::HexArgb),
-                                   tint(AppThemeContext::colors(this).textPrimary, 0.12).name(QColor::HexArgb),
-                                   tint(_look.connectFill, 0.6).name(QColor::HexArgb)));
+    if (_look.brand) {
+        style::addClass(button, u"tone-fill connector-connect"_s);
+        style::setTone(button, *_look.brand);
+    } else {
+        style::addClass(button, u"connector-connect connector-connect-plain"_s);
+    }
     connect(button, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(startOAuth(), u"ConnectorSetup.startOAuth"_s); });
     column->addWidget(button);

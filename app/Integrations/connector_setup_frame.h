@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+enum class AccentToken;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -33,9 +34,12 @@ struct ConnectorTexts {
 
 struct ConnectorLook {
     QString logoType;            // the hub's logo kind drawn in the header card
-    QColor connectFill;
-    QColor connectText;
+    // The connect button's fill and the logo's colour; none for a mark that is black or white,
+    // whose button is white with black text in either theme.
+    std::optional<AccentToken> brand;
     AppIcon connectIcon;
+    QColor fill() const;
+    QColor text() const;
 };
 
 // The common page of the connectors whose browser authorisation the backend runs (Notion,
@@ -98,7 +102,7 @@ protected:
     // A text value of an answer; any other kind, or no key, is none.
     static std::optional<QString> optionalText(const QJsonObject &object, const QString &key);
     // A tappable underlined link in the colour; it opens only a web link.
-    void addLinkLine(QVBoxLayout *column, const QString &link, const QColor &color, const QString &name);
+    void addLinkLine(QVBoxLayout *column, const QString &link, AccentToken tone, const QString &name);
     // A one-line field bound to `text` and a button beside it that runs `action` (busy: disabled).
     void addFieldRow(QVBoxLayout *column, QString *text, const QString &fieldName, const QString &hint,
                      const QString &buttonName, const QString &buttonLabel, const QString &busyLabel, bool busy,

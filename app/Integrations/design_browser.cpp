@@ -35,11 +35,11 @@ namespace design_tools {
 const QList<Provider> &providers()
 {
     static const QList<Provider> list = {
-        {u"canva"_s, u"Canva"_s, QColor::fromRgb(0x00C4CC), u"canva"_s,
+        {u"canva"_s, u"Canva"_s, AccentToken::canva, u"canva"_s,
          u"Pull finished designs straight into your workspace library."_s},
-        {u"figma"_s, u"Figma"_s, QColor::fromRgb(0xA259FF), u"figma"_s,
+        {u"figma"_s, u"Figma"_s, AccentToken::figma, u"figma"_s,
          u"Import frames and components as ready-to-post images."_s},
-        {u"adobe_express"_s, u"Adobe Express"_s, QColor::fromRgb(0xFA0F00), u"adobe"_s,
+        {u"adobe_express"_s, u"Adobe Express"_s, AccentToken::adobe, u"adobe"_s,
          u"Design in Express, then import the exported link in one tap."_s},
     };
     return list;
@@ -262,7 +262,7 @@ QWidget *DesignBrowserModal::itemRow(const QJsonObject &item)
     row->setSpacing(12);
     auto *picture = new DesignPicture(item.value(u"thumbnail_url"_s).toString(), 10, card);
     picture->setFixedSize(48, 48);
-    picture->setPlaceholderLogo(_provider.logoType, _provider.brand);
+    picture->setPlaceholderLogo(_provider.logoType, _provider.brand());
     row->addWidget(picture);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

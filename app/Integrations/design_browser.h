@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Theme/accent_tokens.h"
+
 #include <QCoroTask>
 #include <QColor>
 #include <QJsonObject>
@@ -22,9 +24,10 @@ namespace design_tools {
 struct Provider {
     QString id;
     QString name;
-    QColor brand;
+    AccentToken accent;
     QString logoType;      // the hub's logo kind
     QString description;
+    QColor brand() const { return accentColor(accent); }
 };
 
 // Canva, Figma and Adobe Express, in that order.

@@ -5,8 +5,11 @@
 #include "Integrations/design_browser.h"
 #include "Integrations/integration_logo.h"
 #include "Services/Api/supabase_service.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/dialog_result.h"
 #include "UI/Feedback/in_window_dialog.h"
@@ -46,12 +49,6 @@ constexpr int kTileGap = 12;
 constexpr double kTileAspect = 0.85;
 const QString kAll = u"all"_s;
 
-QString designRgba(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color.name(QColor::HexArgb);
-}
-
 QString textOf(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
@@ -69,20 +66,15 @@ QLabel *designWrapped(const QString &text, const QString &classes, QWidget *pare
     return label;
 }
 
-QPushButton *cardButton(const QString &text, const QString &name, bool filled, const QColor &color, QWidget *parent)
+// A tone is an accent's name or a theme colour's (style::setTone).
+QPushButton *cardButton(const QString &text, const QString &name, bool filled, const QString &tone, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(36);
-    if (filled)
-        button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-weight: 600; padding: 6px 14px; }"
-                              "QPushButton:disabled { background: %2; color: rgba(255,255,255,170); }"_s
-                                  .arg(color.name(), designRgba(color, 0.45)));
-    else
-        button->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 10px; padding: 6px 14px; }"
-                              "QPushButton:disabled { color: %3; border-color: %3; }"_s
-                                  .arg(color.name(), designRgba(color, 0.5), designRgba(color, 0.35)));
+    style::addClass(button, filled ? u"tone-fill design-card-button"_s : u"tone-line design-card-button"_s);
+    style::setTone(button, tone);
     return button;
 }
 
@@ -130,7 +122,9 @@ QLineEdit *dialogField(QDialog *dialog, int index)
     return dialog->findChild<QLineEdit *>(u"dialogField%1"_s.arg(index));
 }
 
-// Tiles of at most kTileMaxWidth, kTileGap apart, as many columns as fit; its height follows.
+// Tiles of at most kTileMaxWidth, kTileGap apart, as many columns as fit; its height follows,
+// through heightForWidth alone: a minimum height set from its last width made the list's scroll
+// area resize it without end.
 class TileGrid final : public QWidget {
 public:
     explicit TileGrid(QWidget *parent = nullptr) : QWidget(parent)
@@ -164,8 +158,6 @@ protected:
             const int row = int(i / columns);
             _tiles[i]->setGeometry(column * (tileWidth + kTileGap), row * (tileHeight + kTileGap), tileWidth, tileHeight);
         }
-        if (minimumHeight() != heightForWidth(width()))
-            setMinimumHeight(heightForWidth(width()));
     }
 
 private:
@@ -189,6 +181,7 @@ DesignIntegrationsPage::DesignIntegrationsPage(QString workspaceId, QString work
 {
     if (_selectedTab != kAll && design_tools::provider(_selectedTab).id != _selectedTab)
         _selectedTab = kAll;
+    page_sheet::attach(this, feature_rules::settingsPages);
     _frame = new PageFrame(this, u"DesignIntegrationsPage"_s, {.title = {}, .body = PageFrame::Body::fixed});
     QVBoxLayout *root = _frame->body();
     _refresh = _frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refreshButton"_s, ColorRole::textSecondary);
@@ -334,11 +327,11 @@ void DesignIntegrationsPage::redraw()
 }
 
 QToolButton *DesignIntegrationsPage::_buildTabChip(const QString &tabId, const QString &label, const QString &logoType,
-                                                   const std::optional<QColor> &color)
+                                                   std::optional<AccentToken> accent)
 {
     const AppColors colors = AppThemeContext::colors(this);
     const bool selected = tabId == _selectedTab;
-    const QColor fill = color.value_or(colors.primary);
+    const QColor fill = accent ? accentColor(*accent) : colors.primary;
     auto *chip = new QToolButton;
     chip->setObjectName(u"tab:"_s + tabId);
     chip->setText(label);
@@ -359,13 +352,8 @@ QToolButton *DesignIntegrationsPage::_buildTabChip(const QString &tabId, const Q
     }
     chip->setIcon(QIcon(mark));
     chip->setIconSize(QSize(18, 18));
-    if (selected)
-        chip->setStyleSheet(u"QToolButton { background: %1; color: white; font-weight: 700; border: 1px solid %1; border-radius: 16px; padding: 6px 14px; }"_s
-                                .arg(fill.name()));
-    else
-        chip->setStyleSheet(u"QToolButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 16px; padding: 6px 14px; }"
-                            "QToolButton:hover { border-color: %3; }"_s
-                                .arg(colors.textPrimary.name(), designRgba(colors.textPrimary, 0.12), designRgba(fill, 0.6)));
+    style::addClass(chip, selected ? u"tone-fill design-tab design-tab-on"_s : u"tone-hover-edge design-tab"_s);
+    style::setTone(chip, accent ? accentName(*accent) : u"primary"_s);
     connect(chip, &QToolButton::clicked, this, [this, tabId] { selectTab(tabId); });
     return chip;
 }
@@ -386,7 +374,7 @@ QWidget *DesignIntegrationsPage::buildTabs()
     row->setSpacing(8);
     row->addWidget(_buildTabChip(kAll, u"All Design Tools"_s, {}, std::nullopt));
     for (const design_tools::Provider &provider : design_tools::providers())
-        row->addWidget(_buildTabChip(provider.id, provider.name, provider.logoType, provider.brand));
+        row->addWidget(_buildTabChip(provider.id, provider.name, provider.logoType, provider.accent));
     row->addStretch(1);
     scroll->setWidget(strip);
     scroll->setFixedHeight(strip->sizeHint().height() + 14);
@@ -401,15 +389,14 @@ QWidget *DesignIntegrationsPage::providerCard(const design_tools::Provider &prov
     const bool express = provider.id == u"adobe_express"_s;
     auto *card = new QFrame;
     card->setObjectName(u"providerCard:"_s + provider.id);
-    card->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }"_s
-                            .arg(card->objectName().replace(u':', u"\\:"_s), designRgba(provider.brand, 0.06),
-                                 designRgba(provider.brand, 0.28)));
+    style::addClass(card, u"tone-wash design-provider"_s);
+    style::setTone(card, provider.accent);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(new IntegrationLogo(provider.logoType, provider.brand, 44, card), 0, Qt::AlignTop);
+    top->addWidget(new IntegrationLogo(provider.logoType, provider.brand(), 44, card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(long_form_ui::label(provider.name, u"title-md"_s, card));
@@ -437,26 +424,26 @@ QWidget *DesignIntegrationsPage::providerCard(const design_tools::Provider &prov
     const auto add = [&](QPushButton *button) { buttons->addWidget(button); return button; };
     if (connected) {
         auto *browse = add(cardButton(express ? u"Import link"_s : u"Browse & import"_s, u"browseButton"_s, true,
-                                      provider.brand, card));
-        auto *disconnect = add(cardButton(u"Disconnect"_s, u"disconnectButton"_s, false, colors.error, card));
+                                      accentName(provider.accent), card));
+        auto *disconnect = add(cardButton(u"Disconnect"_s, u"disconnectButton"_s, false, u"error"_s, card));
         browse->setEnabled(!_busy);
         disconnect->setEnabled(!_busy);
         connect(browse, &QPushButton::clicked, this, [this, id, run] { run(_browse(id), u"Design.browse"_s); });
         connect(disconnect, &QPushButton::clicked, this, [this, id, run] { run(_disconnect(id), u"Design.disconnect"_s); });
     } else if (express) {
-        auto *import = add(cardButton(u"Import export link"_s, u"browseButton"_s, true, provider.brand, card));
+        auto *import = add(cardButton(u"Import export link"_s, u"browseButton"_s, true, accentName(provider.accent), card));
         import->setEnabled(!_busy);
         connect(import, &QPushButton::clicked, this, [this, id, run] { run(_browse(id), u"Design.browse"_s); });
-        auto *open = add(cardButton(u"Open Express"_s, u"openExpressButton"_s, false, colors.textPrimary, card));
+        auto *open = add(cardButton(u"Open Express"_s, u"openExpressButton"_s, false, u"text"_s, card));
         connect(open, &QPushButton::clicked, this,
                 [this] { link_opener::openLink(this, QString::fromUtf8(build_settings::adobeExpressUrl)); });
         if (configured) {
-            auto *signIn = add(cardButton(u"Sign in"_s, u"connectButton"_s, false, provider.brand, card));
+            auto *signIn = add(cardButton(u"Sign in"_s, u"connectButton"_s, false, accentName(provider.accent), card));
             signIn->setEnabled(!_busy);
             connect(signIn, &QPushButton::clicked, this, [this, id, run] { run(_connect(id), u"Design.connect"_s); });
         }
     } else {
-        auto *connectButton = add(cardButton(u"Connect "_s + provider.name, u"connectButton"_s, true, provider.brand, card));
+        auto *connectButton = add(cardButton(u"Connect "_s + provider.name, u"connectButton"_s, true, accentName(provider.accent), card));
         connectButton->setEnabled(!_busy && configured);
         connect(connectButton, &QPushButton::clicked, this, [this, id, run] { run(_connect(id), u"Design.connect"_s); });
     }

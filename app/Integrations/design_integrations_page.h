@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+enum class AccentToken;
 class PageFrame;
 class QToolButton;
 class QVBoxLayout;
@@ -49,7 +50,7 @@ private:
     QCoro::Task<> whileBusy(std::function<QCoro::Task<QString>()> step);
     QWidget *buildTabs();
     QToolButton *_buildTabChip(const QString &tabId, const QString &label, const QString &logoType,
-                               const std::optional<QColor> &color);
+                               std::optional<AccentToken> accent);
     QWidget *providerCard(const design_tools::Provider &provider);
     QWidget *assetGrid(const QList<QJsonObject> &assets);
     void showMessage(const QString &message, bool error);

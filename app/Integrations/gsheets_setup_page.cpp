@@ -3,6 +3,7 @@
 #include "Components/long_form_common.h"
 #include "Services/Integrations/gcalendar_service.h"
 #include "Services/Integrations/gsheets_service.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
@@ -34,7 +35,7 @@ GSheetsSetupPage::GSheetsSetupPage(QString workspaceId, QString workspaceName, Q
                               .syncDone = u"Google Sheets sync completed!"_s,
                               .disconnected = u"Google Sheets disconnected."_s,
                           },
-                          ConnectorLook{u"gsheets"_s, QColor(0xFF0F9D58), Qt::white, AppIcon::folder}, true, parent)
+                          ConnectorLook{u"gsheets"_s, AccentToken::sheets, AppIcon::folder}, true, parent)
 {
     setObjectName(u"GSheetsSetupPage"_s);
     begin();
@@ -61,7 +62,7 @@ QString GSheetsSetupPage::accountValue() const { return _spreadsheetTitle.value_
 void GSheetsSetupPage::addContentBeforeLastSynced(QVBoxLayout *column)
 {
     if (_spreadsheetLink && !_spreadsheetLink->isEmpty())
-        addLinkLine(column, *_spreadsheetLink, QColor(0xFF0F9D58), u"spreadsheetLink"_s);
+        addLinkLine(column, *_spreadsheetLink, AccentToken::sheets, u"spreadsheetLink"_s);
 }
 
 void GSheetsSetupPage::addContentAfterLastSynced(QVBoxLayout *column)
@@ -116,7 +117,7 @@ GCalendarSetupPage::GCalendarSetupPage(QString workspaceId, QString workspaceNam
                               .syncDone = u"Google Calendar sync completed!"_s,
                               .disconnected = u"Google Calendar disconnected."_s,
                           },
-                          ConnectorLook{u"gcalendar"_s, QColor(0xFF4285F4), Qt::white, AppIcon::user}, true, parent)
+                          ConnectorLook{u"gcalendar"_s, AccentToken::google, AppIcon::user}, true, parent)
 {
     setObjectName(u"GCalendarSetupPage"_s);
     begin();

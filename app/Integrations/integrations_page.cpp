@@ -4,7 +4,9 @@
 #include "Integrations/integration_logo.h"
 #include "Models/workspace.h"
 #include "Services/State/workspace_context_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -44,6 +46,28 @@ QColor faded(QColor color, qreal opacity)
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
 }
+
+// A view-layout button whose tint, moved by its "tint" property from 0 to 1, is painted under it
+// in the active primary colour.
+class LayoutToggleButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const qreal tint = property("tint").toReal();
+        if (tint > 0.0) {
+            const QColor primary = AppThemeContext::colors(this).primary;
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(faded(primary, 0.5 * tint), 1));
+            p.setBrush(faded(primary, 0.15 * tint));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        }
+        QToolButton::paintEvent(event);
+    }
+};
 
 QFont pixelFont(qreal size, QFont::Weight weight)
 {
@@ -596,6 +620,7 @@ void IntegrationTileView::paintEvent(QPaintEvent *)
 IntegrationsPage::IntegrationsPage(QWidget *parent)
     : QWidget(parent)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"IntegrationsPage"_s, {.title = u"Integrations Hub"_s, .body = PageFrame::Body::fixed});
     _root = frame->body();
 
@@ -751,8 +776,8 @@ void IntegrationsPage::rebuild()
         badge->setPixmap(icons::pixmap(AppIcon::briefcase, AppThemeContext::colors(this).primary, 32));
         badge->setFixedSize(72, 72);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(u"background: %1; border-radius: 36px;"_s.arg(
-            faded(AppThemeContext::colors(this).primary, 0.12).name(QColor::HexArgb)));
+        style::addClass(badge, u"tone-tile hub-empty-badge"_s);
+        style::setTone(badge, u"primary"_s);
         column->addWidget(badge, 0, Qt::AlignHCenter);
         auto *heading = long_form_ui::label(u"No Workspace Selected"_s, u"title-md"_s, notice);
         heading->setAlignment(Qt::AlignCenter);
@@ -901,8 +926,9 @@ QWidget *IntegrationsPage::buildViewModeToggle()
     row->setSpacing(2);
     const AppColors colors = AppThemeContext::colors(this);
     for (const LayoutOption &option : layoutOptions()) {
-        auto *button = new QToolButton(frame);
+        auto *button = new LayoutToggleButton(frame);
         button->setObjectName(u"layoutButton"_s);
+        style::addClass(button, u"hub-layout-button"_s);
         button->setProperty("layout", integrations_hub::layoutText(option.layout));
         button->setToolTip(option.tooltip);
         button->setAccessibleName(option.tooltip);
@@ -918,14 +944,11 @@ QWidget *IntegrationsPage::buildViewModeToggle()
     return frame;
 }
 
-void IntegrationsPage::animateToggleTint(QToolButton *button, qreal target, const QColor &primary)
+void IntegrationsPage::animateToggleTint(QToolButton *button, qreal target)
 {
-    const auto paint = [button, primary](qreal tint) {
+    const auto paint = [button](qreal tint) {
         button->setProperty("tint", tint);
-        button->setStyleSheet(tint <= 0.0 ? QString()
-                                          : u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
-                                                faded(primary, 0.15 * tint).name(QColor::HexArgb),
-                                                faded(primary, 0.5 * tint).name(QColor::HexArgb)));
+        button->update();
     };
     const qreal from = button->property("tint").isValid() ? button->property("tint").toReal() : 0.0;
     if (auto *running = button->findChild<QVariantAnimation *>(u"tintAnimation"_s, Qt::FindDirectChildrenOnly))
@@ -959,11 +982,10 @@ void IntegrationsPage::rebuildContent()
     _countLabel->setText(u"Showing %1 Integrations"_s.arg(_shown.size()));
     _sortLabel->setText(u"Sort: "_s + _sortBy);
     const QString current = integrations_hub::layoutText(_viewLayout);
-    const QColor primary = AppThemeContext::colors(this).primary;
     for (auto *button : _toggle->findChildren<QToolButton *>(u"layoutButton"_s)) {
         const bool on = button->property("layout").toString() == current;
         button->setChecked(on);
-        animateToggleTint(button, on ? 1.0 : 0.0, primary);
+        animateToggleTint(button, on ? 1.0 : 0.0);
     }
     qDeleteAll(_tiles);
     _tiles.clear();
@@ -1023,6 +1045,8 @@ void IntegrationsPage::showLayoutCustomizerSheet()
 {
     auto *content = new QWidget;
     content->setObjectName(u"layoutSheet"_s);
+    // The sheet stands over the page, not on it: it carries the page's rules itself.
+    page_sheet::attach(content, feature_rules::settingsPages);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 4, 24, 24);
     column->setSpacing(10);
@@ -1107,10 +1131,8 @@ void IntegrationsPage::showLayoutCustomizerSheet()
         for (QPushButton *row : rows) {
             const bool on = row->property("layout").toString() == current;
             row->setChecked(on);
-            row->setStyleSheet(
-                u"QPushButton#layoutOption { text-align: left; border-radius: 14px; border: 1px solid %1; background: %2; }"_s
-                    .arg(on ? faded(colors.primary, 0.6).name(QColor::HexArgb) : faded(colors.textPrimary, 0.1).name(QColor::HexArgb),
-                         on ? faded(colors.primary, 0.12).name(QColor::HexArgb) : u"transparent"_s));
+            style::addClass(row, u"hub-layout-option"_s);
+            style::toggleClass(row, u"hub-layout-option-on"_s, on);
             auto *mark = row->findChild<QLabel *>(u"layoutMark"_s);
             mark->setPixmap(on ? icons::pixmap(AppIcon::checkCircle, colors.primary, 22)
                                : [&] {

@@ -108,7 +108,7 @@ private:
     void layoutTiles();
     QWidget *buildHub();
     QWidget *buildViewModeToggle();
-    void animateToggleTint(QToolButton *button, qreal target, const QColor &primary);
+    void animateToggleTint(QToolButton *button, qreal target);
 
     QString _searchQuery;
     QString _selectedCategory = integrations_hub::kAll;

@@ -2,6 +2,7 @@
 
 #include "Components/link_opener.h"
 #include "Services/Api/api_service.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
@@ -23,21 +24,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kLinkedIn(0x0A, 0x66, 0xC2);
-const QColor kConnectedGreen(0x10, 0xB9, 0x81);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-
-QString argb(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color.name(QColor::HexArgb);
-}
-
-QLabel *dot(const QColor &color, QWidget *parent)
+QLabel *dot(AccentToken tone, QWidget *parent)
 {
     auto *mark = new QLabel(parent);
     mark->setFixedSize(8, 8);
-    mark->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(color.name()));
+    style::addClass(mark, u"tone-dot li-dot"_s);
+    style::setTone(mark, tone);
     return mark;
 }
 
@@ -163,17 +155,11 @@ void LinkedinConnectedAppPage::buildBody(QVBoxLayout *column)
 QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
 {
     const bool dark = AppThemeContext::colors(this).background.lightnessF() < 0.5;
-    const QColor cardColor = dark ? QColor(0x1B, 0x1F, 0x23) : QColor(Qt::white);
-    const QColor border = dark ? QColor(0x38, 0x43, 0x4F) : QColor(0xE2, 0xE8, 0xF0);
-    const QColor title = dark ? QColor(0xF1, 0xF5, 0xF9) : QColor(0x0F, 0x17, 0x2A);
     const QColor muted = dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
-    const QColor footer = dark ? QColor(0x22, 0x28, 0x2E) : QColor(0xF8, 0xFA, 0xFC);
 
     auto *preview = new QFrame(parent);
     preview->setObjectName(u"profilePreview"_s);
-    preview->setStyleSheet(u"QFrame#profilePreview { background: %1; border: 1px solid %2; border-radius: 14px; }"
-                           "QFrame#profilePreview QLabel { background: transparent; border: none; }"_s
-                               .arg(cardColor.name(), border.name()));
+    style::addClass(preview, u"li-preview"_s);
     auto *column = new QVBoxLayout(preview);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -181,7 +167,7 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
     auto *head = new QHBoxLayout;
     head->setContentsMargins(18, 14, 14, 12);
     auto *heading = new QLabel(u"Connected apps"_s, preview);
-    heading->setStyleSheet(u"color: %1; font-weight: 700; font-size: 16px;"_s.arg(title.name()));
+    style::addClass(heading, u"li-heading"_s);
     head->addWidget(heading, 1);
     for (AppIcon icon : {AppIcon::plus, AppIcon::edit}) {
         auto *mark = new QLabel(preview);
@@ -191,7 +177,7 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
     column->addLayout(head);
     auto *rule = new QFrame(preview);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(u"background: %1; border: none;"_s.arg(border.name()));
+    style::addClass(rule, u"li-rule"_s);
     column->addWidget(rule);
 
     auto *tile = new QHBoxLayout;
@@ -201,19 +187,19 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icons::pixmap(AppIcon::sparkles, Qt::white, 22));
-    badge->setStyleSheet(u"QLabel { border-radius: 10px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #E11D48, stop:1 #9333EA); }"_s);
+    style::addClass(badge, u"li-app-badge"_s);
     tile->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new QLabel(u"Vantrel AI"_s, preview);
-    name->setStyleSheet(u"color: %1; font-weight: 700;"_s.arg(title.name()));
+    style::addClass(name, u"li-name"_s);
     texts->addWidget(name);
     auto *line = new QLabel(u"AI Creative Suite & Content Automation"_s, preview);
-    line->setStyleSheet(u"color: %1;"_s.arg(title.name()));
+    style::addClass(line, u"li-line"_s);
     texts->addWidget(line);
     auto *about = new QLabel(u"Creates faceless videos, automated voiceovers, AI storyboards, and multi-platform content in Vantrel AI across any workspace."_s, preview);
     about->setWordWrap(true);
-    about->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(muted.name()));
+    style::addClass(about, u"li-about"_s);
     texts->addWidget(about);
     tile->addLayout(texts, 1);
     auto *chevron = new QLabel(preview);
@@ -223,8 +209,7 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
 
     auto *strip = new QFrame(preview);
     strip->setObjectName(u"previewFooter"_s);
-    strip->setStyleSheet(u"QFrame#previewFooter { background: %1; border: none; border-top: 1px solid %2; border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }"_s
-                             .arg(footer.name(), border.name()));
+    style::addClass(strip, u"li-footer"_s);
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(18, 8, 14, 8);
     stripRow->setSpacing(8);
@@ -233,7 +218,7 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
     stripRow->addWidget(eye);
     auto *note = new QLabel(u"Live preview of how Vantrel AI displays on your LinkedIn profile"_s, strip);
     note->setWordWrap(true);
-    note->setStyleSheet(u"color: %1; font-size: 11px;"_s.arg(muted.name()));
+    style::addClass(note, u"li-note"_s);
     stripRow->addWidget(note, 1);
     column->addWidget(strip);
     return preview;
@@ -241,7 +226,6 @@ QWidget *LinkedinConnectedAppPage::buildProfilePreview(QWidget *parent)
 
 QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
 {
-    const AppColors colors = AppThemeContext::colors(this);
     auto *box = card(parent, 16);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 16, 18, 16);
@@ -252,18 +236,19 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
     auto *badge = new QLabel(u"in"_s, box);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; font-weight: 800; font-size: 17px; }"_s
-                             .arg(kLinkedIn.name(), argb(kLinkedIn, 0.12)));
+    style::addClass(badge, u"tone-soft li-in-badge"_s);
+    style::setTone(badge, AccentToken::linkedIn);
     head->addWidget(badge);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(text(u"LinkedIn Connection Status"_s, u"title-sm"_s, box));
     auto *stateRow = new QHBoxLayout;
     stateRow->setSpacing(6);
-    stateRow->addWidget(dot(_connected ? kConnectedGreen : kAmber, box));
+    stateRow->addWidget(dot(_connected ? AccentToken::emerald : AccentToken::amber, box));
     auto *state = new QLabel(_connected ? u"Connected to LinkedIn"_s : u"Not Connected"_s, box);
     state->setObjectName(u"connectionState"_s);
-    state->setStyleSheet(u"color: %1;"_s.arg((_connected ? kConnectedGreen : colors.textSecondary).name()));
+    style::addClass(state, u"tone-text"_s);
+    style::setTone(state, _connected ? accentName(AccentToken::emerald) : u"text2"_s);
     stateRow->addWidget(state);
     stateRow->addStretch(1);
     titles->addLayout(stateRow);
@@ -273,8 +258,8 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
     if (_message) {
         auto *message = text(*_message, u""_s, box);
         message->setObjectName(u"statusMessage"_s);
-        message->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 10px; padding: 10px 12px; font-size: 12px; }"_s
-                                   .arg(kLinkedIn.name(), argb(kLinkedIn, 0.08), argb(kLinkedIn, 0.2)));
+        style::addClass(message, u"tone-note li-message"_s);
+        style::setTone(message, AccentToken::linkedIn);
         column->addWidget(message);
     }
 
@@ -284,8 +269,8 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
         auto *view = new QPushButton(u"View on LinkedIn Profile"_s, actions);
         view->setObjectName(u"viewProfileButton"_s);
         view->setIcon(icons::icon(AppIcon::globe, Qt::white));
-        view->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 9px 16px; font-weight: 600; }"_s
-                                .arg(kLinkedIn.name()));
+        style::addClass(view, u"tone-fill li-view"_s);
+        style::setTone(view, AccentToken::linkedIn);
         connect(view, &QPushButton::clicked, this, [this] { openLinkedInProfile(); });
         flow->addWidget(view);
         flow->addWidget(refreshStatusButton(actions));
@@ -305,14 +290,13 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
         connectButton->setCursor(Qt::PointingHandCursor);
         // The white "in" glyph stands in the icon's place.
         auto *glyph = new QLabel(u"in"_s, connectButton);
-        glyph->setStyleSheet(u"color: white; font-weight: 800; font-size: 15px; background: transparent;"_s);
+        style::addClass(glyph, u"li-glyph"_s);
         auto *inside = new QHBoxLayout(connectButton);
         inside->setContentsMargins(16, 0, 16, 0);
         inside->addWidget(glyph, 0, Qt::AlignVCenter | Qt::AlignLeft);
         inside->addStretch(1);
-        connectButton->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; font-weight: 700; }"
-                                     "QPushButton:disabled { background: %2; }"_s
-                                         .arg(kLinkedIn.name(), argb(kLinkedIn, 0.55)));
+        style::addClass(connectButton, u"tone-fill li-connect"_s);
+        style::setTone(connectButton, AccentToken::linkedIn);
         connect(connectButton, &QPushButton::clicked, this,
                 [this] { detached_task::runDetached(connectLinkedIn(), u"LinkedIn.connect"_s); });
         column->addWidget(connectButton);
@@ -338,8 +322,7 @@ QWidget *LinkedinConnectedAppPage::buildHowItWorks(QWidget *parent)
 {
     auto *box = card(parent, 16);
     box->setObjectName(u"howItWorks"_s);
-    box->setStyleSheet(u"QFrame#howItWorks { border: 1px solid %1; border-radius: 16px; }"_s
-                           .arg(argb(AppThemeContext::colors(this).textPrimary, 0.08)));
+    style::addClass(box, u"li-how"_s);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
@@ -355,8 +338,8 @@ QWidget *LinkedinConnectedAppPage::buildHowItWorks(QWidget *parent)
         auto *circle = new QLabel(number, box);
         circle->setFixedSize(28, 28);
         circle->setAlignment(Qt::AlignCenter);
-        circle->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 14px; font-weight: 700; }"_s
-                                  .arg(kLinkedIn.name(), argb(kLinkedIn, 0.12)));
+        style::addClass(circle, u"tone-soft li-step"_s);
+        style::setTone(circle, AccentToken::linkedIn);
         row->addWidget(circle, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -2,8 +2,10 @@
 
 #include "Components/long_form_common.h"
 #include "Components/tint_panel.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -31,17 +33,8 @@ using long_form_ui::label;
 namespace {
 
 constexpr int kSnackMs = 5000;
-const QColor kResolve(0xE1, 0x1D, 0x48);
-const QColor kPremiere(0x81, 0x8C, 0xF8);
-const QColor kAfterEffects(0xA7, 0x8B, 0xFA);
-const QColor kFinalCut(0x22, 0xD3, 0xEE);
-const QColor kInstalled(0x10, 0xB9, 0x81);
-const QColor kIndigo(0x63, 0x66, 0xF1);
-
-QString nleRgba(const QColor &colour, qreal alpha)
-{
-    return color_math::css(color_math::withOpacity(colour, alpha));
-}
+const QColor kResolve = accentColor(AccentToken::resolve);
+const QColor kInstalled = accentColor(AccentToken::emerald);
 
 IconView *tintedIcon(AppIcon icon, const QColor &colour, int size)
 {
@@ -57,7 +50,7 @@ QString quoted(const QString &value) { return u"\u201C"_s + value + u"\u201D"_s;
 const QList<NleSetupPage::Editor> &NleSetupPage::editors()
 {
     static const QList<Editor> list = {
-        {u"davinci"_s, u"Blackmagic DaVinci Resolve"_s, u"Python Scripting API"_s, kResolve,
+        {u"davinci"_s, u"Blackmagic DaVinci Resolve"_s, u"Python Scripting API"_s, AccentToken::resolve,
          u"Studio & Free versions (17.0–19.0+)"_s,
          {u"Automatic B-Roll cut insertion into primary and overlay video tracks"_s,
           u"Timeline color-coded marker injection (Orange: hook, Blue: b-roll, Purple: CTA)"_s,
@@ -67,7 +60,7 @@ const QList<NleSetupPage::Editor> &NleSetupPage::editors()
           u"2. Press Preferences (Ctrl+, or Cmd+,) > System tab > General."_s,
           u"3. Set "_s + quoted(u"External scripting using"_s) + u" to "_s + quoted(u"Local"_s) + u" and click Save."_s,
           u"4. Export or launch any B-Roll timeline from VantrelAI Studio — it connects instantly!"_s}},
-        {u"premiere"_s, u"Adobe Premiere Pro CC"_s, u"In-App CEP Panel & FCPXML"_s, kPremiere,
+        {u"premiere"_s, u"Adobe Premiere Pro CC"_s, u"In-App CEP Panel & FCPXML"_s, AccentToken::premiere,
          u"v14.0 to 2025+ (Windows & macOS)"_s,
          {u"Dedicated docked CEP extension panel: Window > Extensions > Vantrel AI Studio"_s,
           u"Direct timeline sequence creation & subtitle caption track insertion"_s,
@@ -76,7 +69,7 @@ const QList<NleSetupPage::Editor> &NleSetupPage::editors()
          {u"1. Click "_s + quoted(u"Install Premiere & After Effects Extension"_s) + u" above."_s,
           u"2. In Premiere Pro, open Window > Extensions > Vantrel AI Studio."_s,
           u"3. You can also import exported .xml timelines via File > Import."_s}},
-        {u"aftereffects"_s, u"Adobe After Effects CC"_s, u"Kinetic Motion & aerender"_s, kAfterEffects,
+        {u"aftereffects"_s, u"Adobe After Effects CC"_s, u"Kinetic Motion & aerender"_s, AccentToken::lavender,
          u"v17.0 to 2025+ (Windows & macOS)"_s,
          {u"Automated composition builder for animated kinetic typography"_s,
           u"Overshoot, spring, and elastic bounce expression automation"_s,
@@ -85,7 +78,7 @@ const QList<NleSetupPage::Editor> &NleSetupPage::editors()
          {u"1. In After Effects: Preferences > Scripting & Expressions."_s,
           u"2. Check "_s + quoted(u"Allow Scripts to Write Files and Access Network"_s) + u"."_s,
           u"3. Open Window > Extensions > Vantrel AI Studio to generate motion comps."_s}},
-        {u"finalcut"_s, u"Apple Final Cut Pro"_s, u"FCPXML 1.10 • Zero Config"_s, kFinalCut,
+        {u"finalcut"_s, u"Apple Final Cut Pro"_s, u"FCPXML 1.10 • Zero Config"_s, AccentToken::finalCut,
          u"v10.6 to 11.0+ (macOS)"_s,
          {u"Pure zero-config Apple FCPXML 1.10 standard format"_s,
           u"Separate audio roles assigned automatically: Dialogue, Music, and Effects"_s,
@@ -101,6 +94,7 @@ NleSetupPage::NleSetupPage(QString initialEditor, QWidget *parent)
     : QWidget(parent)
     , _status(DesktopNleBridge::instance().status())
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"NleSetupPage"_s,
                                 {.title = u"Video Editors & NLE Bridge"_s, .body = PageFrame::Body::fixed});
     for (const Editor &editor : editors()) {
@@ -198,12 +192,9 @@ void NleSetupPage::_render()
 
 QWidget *NleSetupPage::_buildHeader()
 {
-    const AppColors c = AppThemeContext::colors(this);
     auto *card = new QFrame;
     card->setObjectName(u"nleHeader"_s);
-    card->setStyleSheet(u"QFrame#nleHeader { border-radius: 16px; border: 1px solid %1; background: qlineargradient("
-                        u"x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3); }"_s
-                            .arg(nleRgba(kResolve, 0.3), nleRgba(kResolve, 0.15), nleRgba(kIndigo, 0.15)));
+    style::addClass(card, u"nle-header"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
@@ -213,7 +204,7 @@ QWidget *NleSetupPage::_buildHeader()
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icons::pixmap(AppIcon::video, kResolve, 24));
-    tile->setStyleSheet(u"QLabel { background: %1; border-radius: 12px; border: none; }"_s.arg(c.surface.name()));
+    style::addClass(tile, u"nle-header-tile"_s);
     head->addWidget(tile);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -227,51 +218,48 @@ QWidget *NleSetupPage::_buildHeader()
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 8, 8);
     const auto state = [](bool running) { return running ? u"Running"_s : u"Offline"_s; };
-    flow->addWidget(_buildStatusChip(kResolve, _status.resolveRunning, u"Resolve: "_s + state(_status.resolveRunning)));
-    flow->addWidget(_buildStatusChip(kPremiere, _status.premiereRunning, u"Premiere: "_s + state(_status.premiereRunning)));
-    flow->addWidget(_buildStatusChip(kAfterEffects, _status.afterEffectsRunning,
+    flow->addWidget(_buildStatusChip(AccentToken::resolve, _status.resolveRunning, u"Resolve: "_s + state(_status.resolveRunning)));
+    flow->addWidget(_buildStatusChip(AccentToken::premiere, _status.premiereRunning, u"Premiere: "_s + state(_status.premiereRunning)));
+    flow->addWidget(_buildStatusChip(AccentToken::lavender, _status.afterEffectsRunning,
                                      u"After Effects: "_s + state(_status.afterEffectsRunning)));
-    flow->addWidget(_buildStatusChip({}, false, u"Final Cut: Ready"_s));
+    flow->addWidget(_buildStatusChip(AccentToken::finalCut, false, u"Final Cut: Ready"_s));
     column->addWidget(chips);
     return card;
 }
 
-QWidget *NleSetupPage::_buildStatusChip(const QColor &colour, bool active, const QString &label)
+QWidget *NleSetupPage::_buildStatusChip(AccentToken accent, bool active, const QString &label)
 {
     auto *chip = new QFrame;
     chip->setObjectName(u"statusChip"_s);
     chip->setProperty("active", active);
     chip->setAccessibleName(label);
-    const QColor neutral(0x6B, 0x72, 0x80);
-    const QColor tone = active ? colour : neutral;
-    chip->setStyleSheet(u"QFrame#statusChip { border-radius: 14px; border: 1px solid %1; background: %2; }"_s
-                            .arg(active ? nleRgba(colour, 0.6) : nleRgba(neutral, 0.35),
-                                 active ? nleRgba(colour, 0.2) : nleRgba(neutral, 0.08)));
+    // Off, a chip is grey whatever the editor.
+    const QString tone = active ? accentName(accent) : accentName(AccentToken::neutral);
+    style::addClass(chip, active ? u"tone-status nle-chip"_s : u"nle-chip nle-chip-off"_s);
+    style::setTone(chip, tone);
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 5, 12, 5);
     row->setSpacing(6);
     auto *dot = new QLabel;
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(u"QLabel { background: %1; border-radius: 4px; border: none; }"_s.arg(tone.name()));
+    style::addClass(dot, u"tone-dot nle-chip-dot"_s);
+    style::setTone(dot, tone);
     row->addWidget(dot);
     auto *name = new QLabel(label);
     name->setObjectName(u"statusChipLabel"_s);
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(u"QLabel { color: %1; font-size: 12px; font-weight: 600; border: none; background: transparent; }"_s
-                            .arg(active ? colour.name() : AppThemeContext::colors(this).textSecondary.name()));
+    style::addClass(name, u"tone-text nle-chip-label"_s);
+    style::setTone(name, active ? tone : u"text2"_s);
     row->addWidget(name);
     return chip;
 }
 
 QWidget *NleSetupPage::_buildPanelCard()
 {
-    const AppColors c = AppThemeContext::colors(this);
     const bool installed = _status.premiereExtensionInstalled;
     auto *card = new QFrame;
     card->setObjectName(u"panelCard"_s);
-    card->setStyleSheet(u"QFrame#panelCard { border-radius: 16px; background: %1; border: %2px solid %3; }"_s
-                            .arg(c.card.name(), installed ? u"1.5"_s : u"1"_s,
-                                 installed ? nleRgba(kInstalled, 0.5) : nleRgba(c.primary, 0.3)));
+    style::addClass(card, installed ? u"nle-panel nle-panel-installed"_s : u"nle-panel"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(12);
@@ -284,11 +272,11 @@ QWidget *NleSetupPage::_buildPanelCard()
     titles->addWidget(label(u"Adobe Creative Cloud In-App Panel"_s, u"title-md text-primary"_s));
     titles->addWidget(label(u"Premiere Pro v14.0–2025+ & After Effects v17.0–2025+"_s, u"body-sm text-secondary"_s));
     head->addLayout(titles, 1);
-    const QColor badgeTone = installed ? kInstalled : c.primary;
+    const QString panelTone = installed ? accentName(AccentToken::emerald) : u"primary"_s;
     auto *badge = new QLabel(installed ? u"Installed"_s : u"1-Click Setup"_s);
     badge->setObjectName(u"panelBadge"_s);
-    badge->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; font-size: 11px; "
-                         u"font-weight: 700; }"_s.arg(badgeTone.name(), nleRgba(badgeTone, 0.15)));
+    style::addClass(badge, u"tone-soft nle-panel-badge"_s);
+    style::setTone(badge, panelTone);
     head->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(head);
     column->addWidget(label(u"Installs the official "_s + quoted(u"Vantrel AI Studio"_s)
@@ -300,9 +288,8 @@ QWidget *NleSetupPage::_buildPanelCard()
     install->setObjectName(u"installButton"_s);
     install->setCursor(Qt::PointingHandCursor);
     install->setMinimumHeight(44);
-    install->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-                           u"font-weight: 600; padding: 10px 14px; } QPushButton:disabled { background: %2; color: white; }"_s
-                               .arg((installed ? kInstalled : c.primary).name(), nleRgba(installed ? kInstalled : c.primary, 0.6)));
+    style::addClass(install, u"tone-fill nle-install"_s);
+    style::setTone(install, panelTone);
     if (_installing) {
         install->setEnabled(false);
         install->setText(u"Configuring CEP Panel..."_s);
@@ -349,8 +336,8 @@ QWidget *NleSetupPage::_buildEditorCard(const Editor &editor)
     title->setWordWrap(true);
     line->addWidget(title, 1);
     auto *badge = new QLabel(editor.badge);
-    badge->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 6px; font-size: 10pt; "
-                         u"font-weight: 700; }"_s.arg(editor.colour.name(), nleRgba(editor.colour, 0.15)));
+    style::addClass(badge, u"tone-soft nle-editor-badge"_s);
+    style::setTone(badge, editor.accent);
     line->addWidget(badge, 0, Qt::AlignVCenter);
     titles->addLayout(line);
     titles->addWidget(label(editor.versions, u"body-sm text-secondary"_s));
@@ -374,11 +361,11 @@ QWidget *NleSetupPage::_buildEditorCard(const Editor &editor)
     for (const QString &capability : editor.capabilities) {
         auto *item = new QHBoxLayout;
         item->setSpacing(8);
-        item->addWidget(tintedIcon(AppIcon::checkCircle, editor.colour, 16), 0, Qt::AlignTop);
+        item->addWidget(tintedIcon(AppIcon::checkCircle, editor.colour(), 16), 0, Qt::AlignTop);
         item->addWidget(label(capability, u"body-sm text-secondary"_s), 1);
         inner->addLayout(item);
     }
-    auto *box = new TintPanel(editor.colour, 0.08, 0.2, 12);
+    auto *box = new TintPanel(editor.colour(), 0.08, 0.2, 12);
     auto *steps = new QVBoxLayout(box);
     steps->setContentsMargins(12, 10, 12, 12);
     steps->setSpacing(6);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Theme/accent_tokens.h"
+
 #include "Services/State/desktop_nle_bridge.h"
 
 #include <QCoroTask>
@@ -19,10 +21,11 @@ public:
         QString id;
         QString title;
         QString badge;
-        QColor colour;
+        AccentToken accent;
         QString versions;
         QStringList capabilities;
         QStringList steps;
+        QColor colour() const { return accentColor(accent); }
     };
     static const QList<Editor> &editors();
 
@@ -40,7 +43,7 @@ private:
     QWidget *_buildHeader();
     QWidget *_buildPanelCard();
     QWidget *_buildEditorCard(const Editor &editor);
-    QWidget *_buildStatusChip(const QColor &colour, bool active, const QString &label);
+    QWidget *_buildStatusChip(AccentToken accent, bool active, const QString &label);
 
     DesktopNleStatus _status;
     bool _installing = false;

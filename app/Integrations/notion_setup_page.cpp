@@ -2,6 +2,7 @@
 
 #include "Components/long_form_common.h"
 #include "Services/Integrations/notion_service.h"
+#include "Theme/accent_tokens.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 
@@ -36,7 +37,7 @@ ConnectorTexts notionTexts()
 
 NotionSetupPage::NotionSetupPage(QString workspaceId, QString workspaceName, QWidget *parent)
     : ConnectorSetupFrame(std::move(workspaceId), std::move(workspaceName), u"notion"_s, notionTexts(),
-                          ConnectorLook{u"notion"_s, Qt::white, Qt::black, AppIcon::link}, true, parent)
+                          ConnectorLook{u"notion"_s, std::nullopt, AppIcon::link}, true, parent)
 {
     setObjectName(u"NotionSetupPage"_s);
     begin();

@@ -2,6 +2,7 @@
 
 #include "Integrations/connector_modes.h"
 #include "Services/Integrations/semrush_service.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "connector_links.h"
 
@@ -13,14 +14,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kBrand = QColor::fromRgb(0xFF642D);
+const QColor kBrand = accentColor(AccentToken::semrush);
 
 ApiKeyPageTexts semrushTexts()
 {
     const QString portal = QString::fromUtf8(build_settings::semrushPortalUrl);
     return {
         .pageTitle = u"Semrush SEO Integration"_s,
-        .brand = kBrand,
+        .brand = AccentToken::semrush,
         .headerTitle = u"SEO Search Demand Intelligence"_s,
         .headerText = u"Ground AI post generation on real monthly search volume, keyword difficulty, and search intent instead of guessing."_s,
         .statusHeading = u"SEO Engine Status"_s,
@@ -92,7 +93,7 @@ QString SemrushSetupPage::modeText() const
 
 void SemrushSetupPage::addStatusTrailing(QHBoxLayout *row)
 {
-    auto *open = brandButton(u"Open SEO Tool"_s, kBrand, AppIcon::search, u"openSeoToolButton"_s);
+    auto *open = brandButton(u"Open SEO Tool"_s, accentName(AccentToken::semrush), AppIcon::search, u"openSeoToolButton"_s);
     connect(open, &QPushButton::clicked, this, [this] { openTool(u"SemrushKeywordToolPage"_s); });
     row->addWidget(open, 0, Qt::AlignVCenter);
 }

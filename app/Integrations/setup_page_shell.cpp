@@ -1,8 +1,10 @@
 #include "Integrations/setup_page_shell.h"
 
 #include "Components/long_form_common.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -33,6 +35,7 @@ constexpr int kSetupCardRadius = 16;   // the rounder and the snugger cards have
 SetupPageShell::SetupPageShell(const QString &title, const QString &refreshTip, QWidget *parent)
     : QWidget(parent)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, {}, {.title = title, .body = PageFrame::Body::fixed});
     frame->setBackHandler([this] { back(); });
     _refresh = frame->addIconAction(AppIcon::refresh, refreshTip, u"refreshButton"_s, ColorRole::textSecondary);

@@ -1,10 +1,13 @@
 #include "Integrations/social_channel_setup_page.h"
 
 #include "Components/link_opener.h"
+#include "Integrations/tinted_icon_tile.h"
 #include "Services/Api/social_channel_service.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
 #include "Theme/literal_text_style.h"
+#include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/icons.h"
@@ -17,6 +20,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,15 +30,53 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kDestructive(0xEF, 0x44, 0x44);
-const QColor kLiveGreen(0x22, 0xC5, 0x5E);
-const QColor kSecurityGreen(0x10, 0xB9, 0x81);
+const QColor kDestructive = accentColor(AccentToken::destructive);
+const QColor kSecurityGreen = accentColor(AccentToken::emerald);
 
-QString argb(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color.name(QColor::HexArgb);
-}
+// The hero card: the channel's own colours as a gradient, which no theme gives.
+class ChannelHero final : public QFrame {
+public:
+    ChannelHero(QColor from, QColor to, QWidget *parent) : QFrame(parent), _from(from), _to(to) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        gradient.setColorAt(0, _from);
+        gradient.setColorAt(1, _to);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawRoundedRect(QRectF(rect()), 20, 20);
+    }
+
+private:
+    QColor _from;
+    QColor _to;
+};
+
+// The connect button filled with the channel's colour; its text and icon are drawn over it.
+class ChannelConnectButton final : public QPushButton {
+public:
+    ChannelConnectButton(const QString &text, QColor fill, QWidget *parent) : QPushButton(text, parent), _fill(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(isEnabled() ? _fill : color_math::withOpacity(_fill, 0.5));
+            p.drawRoundedRect(QRectF(rect()), 14, 14);
+        }
+        QPushButton::paintEvent(event);
+    }
+
+private:
+    QColor _fill;
+};
 
 AppIcon channelIcon(const QString &id)
 {
@@ -176,11 +219,9 @@ void SocialChannelSetupPage::openGuide() { link_opener::openLink(this, _config.g
 
 QWidget *SocialChannelSetupPage::buildHero(QWidget *parent)
 {
-    auto *hero = new QFrame(parent);
+    auto *hero = new ChannelHero(_config.color, gradientEnd(), parent);
     hero->setObjectName(u"heroCard"_s);
-    hero->setStyleSheet(u"QFrame#heroCard { border-radius: 20px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"
-                        "QFrame#heroCard QLabel { background: transparent; color: white; }"_s
-                            .arg(_config.color.name(QColor::HexArgb), gradientEnd().name(QColor::HexArgb)));
+    style::addClass(hero, u"social-hero"_s);
     auto *shadow = new QGraphicsDropShadowEffect(hero);
     QColor glow = _config.color;
     glow.setAlphaF(0.35f);
@@ -197,40 +238,37 @@ QWidget *SocialChannelSetupPage::buildHero(QWidget *parent)
     tile->setFixedSize(52, 52);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icons::pixmap(channelIcon(_config.id), Qt::white, 28));
-    tile->setStyleSheet(u"QLabel { background: %1; border-radius: 14px; }"_s.arg(argb(Qt::white, 0.15)));
+    style::addClass(tile, u"social-hero-tile"_s);
     row->addWidget(tile);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
     auto *name = new QLabel(_config.name, hero);
-    name->setStyleSheet(u"QLabel { font-weight: 700; font-size: 18px; }"_s);
+    style::addClass(name, u"social-hero-name"_s);
     titles->addWidget(name);
     auto *badge = new QLabel(_config.authLabel, hero);
     badge->setObjectName(u"authBadge"_s);
-    badge->setStyleSheet(u"QLabel { font-weight: 700; font-size: 11px; background: %1; border-radius: 6px; padding: 2px 8px; }"_s
-                             .arg(argb(Qt::white, 0.2)));
+    style::addClass(badge, u"social-hero-badge"_s);
     titles->addWidget(badge, 0, Qt::AlignLeft);
     row->addLayout(titles, 1);
     auto *pill = new QFrame(hero);
     pill->setObjectName(u"statusPill"_s);
-    pill->setStyleSheet(u"QFrame#statusPill { background: %1; border-radius: 12px; }"_s
-                            .arg(_connected ? argb(Qt::white, 0.2) : argb(Qt::black, 0.25)));
+    style::addClass(pill, _connected ? u"social-pill social-pill-live"_s : u"social-pill"_s);
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(10, 4, 12, 4);
     pillRow->setSpacing(6);
     auto *dot = new QLabel(pill);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(u"QLabel { background: %1; border-radius: 4px; }"_s
-                           .arg(_connected ? kLiveGreen.name() : argb(Qt::white, 0.5)));
+    style::addClass(dot, _connected ? u"social-pill-dot social-pill-live"_s : u"social-pill-dot"_s);
     pillRow->addWidget(dot);
     auto *pillText = new QLabel(_connected ? u"Live"_s : u"Disconnected"_s, pill);
     pillText->setObjectName(u"statusPillText"_s);
-    pillText->setStyleSheet(u"QLabel { font-weight: 700; font-size: 12px; }"_s);
+    style::addClass(pillText, u"social-pill-text"_s);
     pillRow->addWidget(pillText);
     row->addWidget(pill, 0, Qt::AlignTop);
     column->addLayout(row);
     auto *about = new QLabel(_config.description, hero);
     about->setWordWrap(true);
-    about->setStyleSheet(u"QLabel { color: %1; }"_s.arg(argb(Qt::white, 0.9)));
+    style::addClass(about, u"social-hero-about"_s);
     column->addWidget(about);
     return hero;
 }
@@ -238,21 +276,17 @@ QWidget *SocialChannelSetupPage::buildHero(QWidget *parent)
 QWidget *SocialChannelSetupPage::sectionCard(const QString &title, AppIcon icon, const QColor &color, QWidget *content,
                                              QWidget *parent)
 {
-    const AppColors colors = AppThemeContext::colors(this);
     auto *box = new QFrame(parent);
     box->setObjectName(u"sectionCard"_s);
-    box->setStyleSheet(u"QFrame#sectionCard { background: %1; border: 1px solid %2; border-radius: 16px; }"_s
-                           .arg(argb(colors.surfaceElevated, 0.4), argb(colors.textPrimary, 0.08)));
+    style::addClass(box, u"social-section"_s);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    auto *mark = new QLabel(box);
+    auto *mark = new TintedIconTile(color, 0.12, 8, box);
     mark->setFixedSize(30, 30);
-    mark->setAlignment(Qt::AlignCenter);
     mark->setPixmap(icons::pixmap(icon, color, 16));
-    mark->setStyleSheet(u"QLabel { background: %1; border-radius: 8px; }"_s.arg(argb(color, 0.12)));
     head->addWidget(mark);
     head->addWidget(text(title, u"title-sm"_s, box), 1);
     column->addLayout(head);
@@ -280,7 +314,7 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
     } else {
         const bool destructive = _connected;
         const QString label = (destructive ? u"Disconnect "_s : u"Connect "_s) + _config.name;
-        auto *action = new QPushButton(label, owner);
+        auto *action = destructive ? new QPushButton(label, owner) : new ChannelConnectButton(label, _config.color, owner);
         action->setAccessibleName(label);
         action->setObjectName(u"channelActionButton"_s);
         action->setMinimumHeight(48);
@@ -288,14 +322,12 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
         action->setIconSize(QSize(20, 20));
         if (destructive) {
             action->setIcon(icons::icon(AppIcon::linkOff, kDestructive, 20));
-            action->setStyleSheet(u"QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 14px; font-weight: 700; }"_s
-                                      .arg(kDestructive.name(), argb(kDestructive, 0.12), argb(kDestructive, 0.4)));
+            style::addClass(action, u"social-action social-disconnect"_s);
             connect(action, &QPushButton::clicked, this,
                     [this] { detached_task::runDetached(disconnectChannel(), u"SocialChannel.disconnect"_s); });
         } else {
             action->setIcon(icons::icon(AppIcon::link, Qt::white, 20));
-            action->setStyleSheet(u"QPushButton { color: white; background: %1; border: none; border-radius: 14px; font-weight: 700; }"_s
-                                      .arg(_config.color.name()));
+            style::addClass(action, u"social-action social-connect"_s);
             connect(action, &QPushButton::clicked, this,
                     [this] { detached_task::runDetached(connectChannel(), u"SocialChannel.connect"_s); });
         }
@@ -311,11 +343,9 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
     for (const QString &permission : std::as_const(_config.permissions)) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        auto *tick = new QLabel(permissions);
+        auto *tick = new TintedIconTile(_config.color, 0.15, 10, permissions);
         tick->setFixedSize(20, 20);
-        tick->setAlignment(Qt::AlignCenter);
         tick->setPixmap(icons::pixmap(AppIcon::check, _config.color, 12));
-        tick->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; }"_s.arg(argb(_config.color, 0.15)));
         row->addWidget(tick, 0, Qt::AlignTop);
         auto *line = text(permission, u"body-md"_s, permissions);
         line->setObjectName(u"permissionRow"_s);
@@ -340,10 +370,10 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
     auto *guideTexts = new QVBoxLayout;
     guideTexts->setSpacing(2);
     auto *guideTitle = new QLabel(u"Read the "_s + _config.name + u" integration guide"_s, guide);
-    guideTitle->setStyleSheet(u"color: %1; font-weight: 600; background: transparent;"_s.arg(colors.primary.name()));
+    style::addClass(guideTitle, u"social-guide-title"_s);
     guideTexts->addWidget(guideTitle);
     auto *guideLink = new QLabel(_config.guideUrl, guide);
-    guideLink->setStyleSheet(u"color: %1; font-size: 11px; background: transparent;"_s.arg(colors.textTertiary.name()));
+    style::addClass(guideLink, u"social-guide-link"_s);
     guideTexts->addWidget(guideLink);
     guideRow->addLayout(guideTexts, 1);
     auto *chevron = new QLabel(guide);

@@ -4,7 +4,10 @@
 #include "Components/settings_page_parts.h"
 #include "Services/Backend/api_config.h"
 #include "Services/State/app_config_service.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -209,6 +212,7 @@ AboutPage::AboutPage(QWidget *parent)
 {
     using namespace settings_parts;
     setObjectName(u"AboutPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = scaffold(this, u"About Us"_s, 640);
 
     // The hero.
@@ -317,8 +321,8 @@ AboutPage::AboutPage(QWidget *parent)
         auto *apply = new QPushButton(u"Explore Open Positions & Apply"_s);
         apply->setObjectName(u"careersButton"_s);
         apply->setCursor(Qt::PointingHandCursor);
-        apply->setStyleSheet(u"QPushButton { color: #F43F5E; border: 1px solid #F43F5E; border-radius: 12px; padding: 10px; "
-                             "background: transparent; font-weight: 600; margin: 8px 16px 12px 16px; }"_s);
+        style::addClass(apply, u"tone-outline about-careers"_s);
+        style::setTone(apply, AccentToken::rose);
         connect(apply, &QPushButton::clicked, this,
                 [this] { link_opener::openLink(this, QString::fromUtf8(build_settings::careersUrl)); });
         rows->addWidget(apply);

@@ -2,7 +2,9 @@
 
 #include "Components/settings_page_parts.h"
 #include "Settings/preference_page_kit.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
@@ -83,21 +85,48 @@ QColor mix(const QColor &from, const QColor &to, qreal t)
                             lerp(from.alphaF(), to.alphaF()));
 }
 
-// A whole-row button whose look comes from its own style sheet; its labels let the press through.
-QPushButton *rowButton(const QString &name, const QString &accessible, const QString &look, const QColor &focus, int height)
+// A whole-row button in the look of its classes; its labels let the press through.
+QPushButton *rowButton(const QString &name, const QString &accessible, const QString &classes)
 {
     auto *button = new QPushButton;
     button->setObjectName(name);
     button->setAccessibleName(accessible);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);   // a click chooses; it leaves no focus frame behind
-    // Its own sheet outranks the application's, so the keyboard focus is drawn here too; the
-    // height is the sheet's as well, which wins over a minimum set on the widget.
-    button->setStyleSheet(
-        u"QPushButton#%1 { text-align: left; padding: 0; min-height: %4px; %2 } QPushButton#%1:focus { border-color: %3; }"_s.arg(
-            name, look, color_math::css(focus), QString::number(height)));
+    style::addClass(button, u"appearance-row "_s + classes);
     return button;
 }
+
+// A background shade's row: drawn in the shade itself, whichever theme is active, with its
+// swatch at the lead; the outline follows the theme.
+class ShadeRow final : public QPushButton {
+public:
+    ShadeRow(const QColor &shade, bool marked, QWidget *swatch) : _shade(shade), _marked(marked), _swatch(swatch) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors c = AppThemeContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal line = _marked ? 2 : 1;
+        const QRectF box = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
+        const QColor edge = hasFocus() ? QColor(255, 255, 255, 160) : _marked ? c.primary : c.cardBorder;
+        p.setPen(QPen(edge, line));
+        p.setBrush(_shade);
+        p.drawRoundedRect(box, 12, 12);
+        if (_swatch) {
+            const QRectF dot = QRectF(_swatch->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+            p.setPen(QPen(QColor(255, 255, 255, 70), 1));
+            p.drawEllipse(dot);
+        }
+    }
+
+private:
+    QColor _shade;
+    bool _marked;
+    QWidget *_swatch;
+};
 
 // Lays a choice row out: its leading mark, the title over the line, and the check when chosen.
 void fillOptionRow(QPushButton *row, QMargins margins, QWidget *lead, QLabel *title, QLabel *line, QLabel *check)
@@ -269,8 +298,7 @@ void _PresetChip::paintEvent(QPaintEvent *)
 _LivePreviewCard::_LivePreviewCard(const AppColors &colors, QWidget *parent) : QFrame(parent), _colors(colors)
 {
     setObjectName(u"livePreview"_s);
-    setStyleSheet(u"QFrame#livePreview { background: %1; border: 1px solid %2; border-radius: 20px; }"_s.arg(
-        color_math::css(colors.card), color_math::css(colors.cardBorder)));
+    style::addClass(this, u"appearance-preview"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(14);
@@ -281,9 +309,7 @@ _LivePreviewCard::_LivePreviewCard(const AppColors &colors, QWidget *parent) : Q
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = settings_parts::label(u"Vantrel AI"_s, u"title-sm"_s);
-    title->setStyleSheet(u"color: %1;"_s.arg(color_math::css(colors.textPrimary)));
     auto *line = settings_parts::label(u"Live color preview"_s, u"body-sm"_s);
-    line->setStyleSheet(u"color: %1;"_s.arg(color_math::css(colors.textSecondary)));
     texts->addWidget(title);
     texts->addWidget(line);
     head->addLayout(texts, 1);
@@ -291,15 +317,14 @@ _LivePreviewCard::_LivePreviewCard(const AppColors &colors, QWidget *parent) : Q
 
     auto *strip = new QFrame;
     strip->setObjectName(u"previewStrip"_s);
-    strip->setStyleSheet(u"QFrame#previewStrip { background: %1; border-radius: 12px; }"_s.arg(color_math::css(colors.surface)));
+    style::addClass(strip, u"appearance-preview-strip"_s);
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(12, 10, 12, 10);
     stripRow->setSpacing(10);
     auto *palette = new QLabel;
     palette->setPixmap(preference_kit::glyph(Glyph::palette, colors.primary, 18));
     stripRow->addWidget(palette);
-    auto *roles = settings_parts::label(u"Primary accent · Border · Surface"_s, u"body-sm"_s);
-    roles->setStyleSheet(u"color: %1;"_s.arg(color_math::css(colors.textPrimary)));
+    auto *roles = settings_parts::label(u"Primary accent · Border · Surface"_s, u"body-sm text-primary"_s);
     stripRow->addWidget(roles, 1);
     column->addWidget(strip);
 
@@ -309,13 +334,11 @@ _LivePreviewCard::_LivePreviewCard(const AppColors &colors, QWidget *parent) : Q
     auto *primary = new QPushButton(u"Primary Button"_s);
     primary->setObjectName(u"previewPrimary"_s);
     primary->setMinimumHeight(42);
-    primary->setStyleSheet(u"QPushButton#previewPrimary { background: %1; color: #FFFFFF; border: none; border-radius: 12px; font-weight: 600; }"_s
-                               .arg(color_math::css(colors.primary)));
+    style::addClass(primary, u"appearance-preview-primary"_s);
     auto *secondary = new QPushButton(u"Secondary"_s);
     secondary->setObjectName(u"previewSecondary"_s);
     secondary->setMinimumHeight(42);
-    secondary->setStyleSheet(u"QPushButton#previewSecondary { background: transparent; color: %1; border: 1px solid %2; border-radius: 12px; font-weight: 600; }"_s
-                                 .arg(color_math::css(colors.textPrimary), color_math::css(colors.cardBorder)));
+    style::addClass(secondary, u"appearance-preview-secondary"_s);
     buttons->addWidget(primary, 1);
     buttons->addWidget(secondary, 1);
     column->addLayout(buttons);
@@ -327,6 +350,7 @@ AppearancePage::AppearancePage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"AppearancePage"_s);
     setFocusPolicy(Qt::ClickFocus);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = settings_parts::scaffold(this, u"Appearance"_s);
     _host = new QVBoxLayout;
     _host->setContentsMargins(0, 0, 0, 0);
@@ -460,18 +484,13 @@ void AppearancePage::addModes(QVBoxLayout *column, const Look &look)
     for (const ModeOption &option : modeOptions()) {
         const bool chosen = option.mode == look.mode;
         const QString name = u"mode_"_s + theme_derivation::modeName(option.mode);
-        const QString frame = chosen ? u"background: %1; border: 2px solid %2; border-radius: 16px;"_s.arg(
-                                           color_math::css(color_math::withOpacity(c.primary, 0.10)), color_math::css(c.primary))
-                                     : u"background: %1; border: 1px solid %2; border-radius: 16px;"_s.arg(
-                                           color_math::css(c.card), color_math::css(c.cardBorder));
-        QPushButton *row = rowButton(name, option.title, frame, c.textSecondary, 68);
+        QPushButton *row = rowButton(name, option.title, chosen ? u"appearance-mode appearance-on"_s : u"appearance-mode"_s);
         row->setProperty("chosen", chosen);
         auto *circle = new QLabel;
         circle->setFixedSize(40, 40);
         circle->setAlignment(Qt::AlignCenter);
         circle->setPixmap(preference_kit::glyph(option.glyph, chosen ? QColor(Qt::white) : c.textPrimary, 20));
-        circle->setStyleSheet(u"background: %1; border-radius: 20px; border: none;"_s.arg(
-            color_math::css(chosen ? c.primary : c.surface)));
+        style::addClass(circle, chosen ? u"appearance-mode-mark appearance-on"_s : u"appearance-mode-mark"_s);
         auto *titleText = settings_parts::label(option.title, u"body-md-medium"_s);
         titleText->setStyleSheet(u"border: none; background: transparent;"_s);
         auto *description = settings_parts::label(option.description, u"caption text-secondary"_s);
@@ -534,18 +553,17 @@ void AppearancePage::addShades(QVBoxLayout *column, const Look &look)
     for (const appearance::BackgroundShade &shade : appearance::backgroundShades()) {
         const bool marked = look.customBg && look.customBg->rgba() == shade.color.rgba();
         const QString name = u"shade_"_s + QString::number(index++);
-        const QString frame = u"background: %1; border: %2px solid %3; border-radius: 12px;"_s.arg(
-            color_math::css(shade.color), marked ? u"2"_s : u"1"_s, color_math::css(marked ? c.primary : c.cardBorder));
-        QPushButton *row = rowButton(name, shade.name, frame, QColor(255, 255, 255, 160), 54);
-        row->setProperty("chosen", marked);
-        auto *dot = new QLabel;
+        auto *dot = new QWidget;
         dot->setFixedSize(16, 16);
-        dot->setStyleSheet(u"background: %1; border: 1px solid rgba(255, 255, 255, 70); border-radius: 8px;"_s.arg(
-            color_math::css(shade.color)));
-        auto *shadeName = settings_parts::label(shade.name, u"body-md-medium"_s);
-        shadeName->setStyleSheet(u"color: #FFFFFF; background: transparent; border: none;"_s);
-        auto *description = settings_parts::label(shade.description, u"caption"_s);
-        description->setStyleSheet(u"color: rgba(255, 255, 255, 128); background: transparent; border: none;"_s);
+        auto *row = new ShadeRow(shade.color, marked, dot);
+        row->setObjectName(name);
+        row->setAccessibleName(shade.name);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setFocusPolicy(Qt::TabFocus);
+        style::addClass(row, marked ? u"appearance-row appearance-shade appearance-on"_s : u"appearance-row appearance-shade"_s);
+        row->setProperty("chosen", marked);
+        auto *shadeName = settings_parts::label(shade.name, u"body-md-medium appearance-shade-name"_s);
+        auto *description = settings_parts::label(shade.description, u"caption appearance-shade-line"_s);
         fillOptionRow(row, QMargins(14, 8, 14, 8), dot, shadeName, description,
                       marked ? checkMark(AppIcon::check, c.primary, 20) : nullptr);
         const QColor color = shade.color;

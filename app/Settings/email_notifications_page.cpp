@@ -2,6 +2,9 @@
 
 #include "Components/settings_page_parts.h"
 #include "Services/State/email_notification_settings_service.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -46,14 +49,14 @@ EmailNotificationsPage::EmailNotificationsPage(QWidget *parent)
 {
     using namespace settings_parts;
     setObjectName(u"EmailNotificationsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = scaffold(this, u"Email Notifications"_s);
     auto &service = EmailNotificationSettingsService::instance();
 
     // The header card, tinted from rose to violet.
     auto *intro = new QFrame;
     intro->setObjectName(u"emailIntro"_s);
-    intro->setStyleSheet(u"QFrame#emailIntro { border-radius: 18px; border: 1px solid rgba(244,63,94,0.35);"
-                         " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 rgba(244,63,94,0.16), stop:1 rgba(190,61,220,0.16)); }"_s);
+    style::addClass(intro, u"email-intro"_s);
     auto *introRow = new QHBoxLayout(intro);
     introRow->setContentsMargins(18, 16, 18, 16);
     introRow->setSpacing(14);
@@ -156,8 +159,8 @@ EmailNotificationsPage::EmailNotificationsPage(QWidget *parent)
         line->setWordWrap(true);
         texts->addWidget(line);
         layout->addLayout(texts, 1);
-        auto *pill = label(u"ALWAYS ON"_s, u"caption-medium"_s);
-        pill->setStyleSheet(u"color: #10B981; background: rgba(16,185,129,0.14); border-radius: 10px; padding: 3px 10px;"_s);
+        auto *pill = label(u"ALWAYS ON"_s, u"caption-medium tone-soft email-pill"_s);
+        style::setTone(pill, AccentToken::emerald);
         layout->addWidget(pill, 0, Qt::AlignVCenter);
         rows->addWidget(row);
         column->addWidget(frame);
@@ -178,15 +181,15 @@ EmailNotificationsPage::EmailNotificationsPage(QWidget *parent)
         auto *buttons = new QWidget;
         auto *flow = new FlowLayout(buttons, 10, 10);
         auto &svc = service;
-        flow->addWidget(_buildTestButton(u"Weekly Digest"_s, u"Weekly Growth Digest"_s, QColor(0x8B5CF6),
+        flow->addWidget(_buildTestButton(u"Weekly Digest"_s, u"Weekly Growth Digest"_s, AccentToken::purple,
                                          [&svc] { return svc.sendTestWeeklyDigest(); }));
-        flow->addWidget(_buildTestButton(u"Video Export MP4"_s, u"Video Export Ready"_s, QColor(0xF43F5E),
+        flow->addWidget(_buildTestButton(u"Video Export MP4"_s, u"Video Export Ready"_s, AccentToken::rose,
                                          [&svc] { return svc.sendTestVideoReadyEmail(); }));
-        flow->addWidget(_buildTestButton(u"OAuth Token Warning"_s, u"OAuth Token Expiry"_s, QColor(0xF59E0B),
+        flow->addWidget(_buildTestButton(u"OAuth Token Warning"_s, u"OAuth Token Expiry"_s, AccentToken::amber,
                                          [&svc] { return svc.sendTestTokenExpiringAlert(); }));
-        flow->addWidget(_buildTestButton(u"Workspace Invite"_s, u"Workspace Invite"_s, QColor(0x10B981),
+        flow->addWidget(_buildTestButton(u"Workspace Invite"_s, u"Workspace Invite"_s, AccentToken::emerald,
                                          [&svc] { return svc.sendTestWorkspaceInvite(); }));
-        flow->addWidget(_buildTestButton(u"Brand Voice Ready"_s, u"Brand Voice Model"_s, QColor(0xBE3DDC),
+        flow->addWidget(_buildTestButton(u"Brand Voice Ready"_s, u"Brand Voice Model"_s, AccentToken::orchid,
                                          [&svc] { return svc.sendTestBrandVoiceEmail(); }));
         rows->addWidget(buttons);
         column->addWidget(frame);
@@ -198,20 +201,18 @@ EmailNotificationsPage::EmailNotificationsPage(QWidget *parent)
     detached_task::runDetached(service.ensureLoaded(), u"EmailNotificationsPage.ensureLoaded"_s);
 }
 
-QPushButton *EmailNotificationsPage::_buildTestButton(const QString &label, const QString &testName, const QColor &color,
+QPushButton *EmailNotificationsPage::_buildTestButton(const QString &label, const QString &testName, AccentToken accent,
                                                       SampleOperation operation)
 {
+    const QColor color = accentColor(accent);
     auto *button = new QPushButton(label);
     button->setObjectName(u"emailTest"_s);
     button->setProperty("testName", testName);
     button->setProperty("testColor", color);
     button->setCursor(Qt::PointingHandCursor);
     button->setIcon(icons::icon(AppIcon::send, color, 16));
-    QColor tint = color;
-    tint.setAlphaF(0.12);
-    button->setStyleSheet(u"QPushButton { color: %1; background: %2; border: 1px solid %1; border-radius: 12px; padding: 8px 14px;"
-                          " font-weight: 600; } QPushButton:disabled { color: rgba(128,128,128,0.8); border-color: rgba(128,128,128,0.5); }"_s
-                              .arg(color.name(), tint.name(QColor::HexArgb)));
+    style::addClass(button, u"tone-soft email-test"_s);
+    style::setTone(button, accent);
     auto *spinner = new ProgressSpinner(16, 2, ColorRole::primary, button);
     spinner->setFixedColor(color);
     spinner->move(12, 0);

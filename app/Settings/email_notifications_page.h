@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+enum class AccentToken;
 class QCheckBox;
 class QJsonObject;
 class QLabel;
@@ -26,7 +27,7 @@ public:
 
 private:
     void sync();
-    QPushButton *_buildTestButton(const QString &label, const QString &testName, const QColor &color, SampleOperation operation);
+    QPushButton *_buildTestButton(const QString &label, const QString &testName, AccentToken accent, SampleOperation operation);
 
     std::optional<QString> _testInFlight;
     QList<std::pair<QCheckBox *, std::function<bool()>>> _switches;

@@ -41,14 +41,14 @@ const QList<GenType> &allTypes()
 const TypeConfig &configOf(GenType type)
 {
     static const TypeConfig configs[] = {
-        {u"Script"_s, u"script"_s, AppIcon::edit, QColor(0x10B981)},
-        {u"Hashtags"_s, u"hashtags"_s, AppIcon::hashTag, QColor(0x06B6D4)},
-        {u"Ideas"_s, u"ideas"_s, AppIcon::lightbulb, QColor(0xF97316)},
-        {u"Description"_s, u"description"_s, AppIcon::forum, QColor(0xF43F5E)},
-        {u"Repurpose"_s, u"repurpose"_s, AppIcon::refresh, QColor(0x9D7BFF)},
-        {u"Title"_s, u"title"_s, AppIcon::magicWand, QColor(0xEC4899)},
-        {u"Hooks"_s, u"hooks"_s, AppIcon::sparkles, QColor(0xF59E0B)},
-        {u"Edit Guide"_s, u"editing"_s, AppIcon::build, QColor(0x3B82F6)},
+        {u"Script"_s, u"script"_s, AppIcon::edit, AccentToken::emerald},
+        {u"Hashtags"_s, u"hashtags"_s, AppIcon::hashTag, AccentToken::cyan},
+        {u"Ideas"_s, u"ideas"_s, AppIcon::lightbulb, AccentToken::orange},
+        {u"Description"_s, u"description"_s, AppIcon::forum, AccentToken::rose},
+        {u"Repurpose"_s, u"repurpose"_s, AppIcon::refresh, AccentToken::lilac},
+        {u"Title"_s, u"title"_s, AppIcon::magicWand, AccentToken::pink},
+        {u"Hooks"_s, u"hooks"_s, AppIcon::sparkles, AccentToken::amber},
+        {u"Edit Guide"_s, u"editing"_s, AppIcon::build, AccentToken::blue},
     };
     return configs[int(type)];
 }

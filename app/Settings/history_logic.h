@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Theme/accent_tokens.h"
 #include "UI/icons.h"
 
 #include <QColor>
@@ -20,7 +21,8 @@ struct TypeConfig {
     QString label;
     QString key;   // the backend's type, also the name of the kind
     AppIcon icon;
-    QColor color;
+    AccentToken accent;
+    QColor color() const { return accentColor(accent); }
 };
 
 // In fetching, chip and table order.

@@ -6,7 +6,9 @@
 #include "Components/optimistic_action_coordinator.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/studio_ergonomics_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_sheet.h"
@@ -152,7 +154,7 @@ public:
         QPainterPath card;
         card.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         p->fillPath(card, colors.card);
-        p->setPen(QPen(focused ? colors.primary : hovered ? tinted(type.color, 0.5) : colors.cardBorder, focused ? 2 : 1));
+        p->setPen(QPen(focused ? colors.primary : hovered ? tinted(type.color(), 0.5) : colors.cardBorder, focused ? 2 : 1));
         p->drawPath(card);
 
         QFont base = option.font;
@@ -168,9 +170,9 @@ public:
                             iconSize, iconSize);
         QPainterPath box;
         box.addRoundedRect(QRectF(iconBox), 10, 10);
-        p->fillPath(box, tinted(type.color, 0.15));
+        p->fillPath(box, tinted(type.color(), 0.15));
         icons::paint(*p, QRectF(iconBox).adjusted(iconSize * 0.25, iconSize * 0.25, -iconSize * 0.25, -iconSize * 0.25),
-                     type.icon, type.color);
+                     type.icon, type.color());
 
         const QString date = formatDate(item->createdAt, now);
         if (compact) {
@@ -179,9 +181,9 @@ public:
             const QRect badge(x, g.card.center().y() - 11, badgeWidth, 22);
             QPainterPath pill;
             pill.addRoundedRect(QRectF(badge), 11, 11);
-            p->fillPath(pill, tinted(type.color, 0.15));
+            p->fillPath(pill, tinted(type.color(), 0.15));
             p->setFont(small);
-            p->setPen(type.color);
+            p->setPen(type.color());
             p->drawText(badge, Qt::AlignCenter, type.label);
             x = badge.right() + 10;
             const int dateWidth = smallMetrics.horizontalAdvance(date) + 8;
@@ -236,9 +238,9 @@ public:
                     u"AI Generated"_s);
         QPainterPath chip;
         chip.addRoundedRect(QRectF(g.rerun), 13, 13);
-        p->fillPath(chip, tinted(type.color, 0.14));
-        icons::paint(*p, QRectF(g.rerun.left() + 8, g.rerun.top() + 5, 16, 16), AppIcon::refresh, type.color);
-        p->setPen(type.color);
+        p->fillPath(chip, tinted(type.color(), 0.14));
+        icons::paint(*p, QRectF(g.rerun.left() + 8, g.rerun.top() + 5, 16, 16), AppIcon::refresh, type.color());
+        p->setPen(type.color());
         p->drawText(g.rerun.adjusted(26, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, u"Re-run"_s);
         const QRect view(g.rerun.right() + 12, footerTop, g.card.right() - kPad - g.rerun.right() - 12, g.rerun.height());
         p->setFont(bold);
@@ -341,6 +343,7 @@ HistoryPage::HistoryPage(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"HistoryPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     _stack = new QStackedWidget;
@@ -552,11 +555,8 @@ void HistoryPage::rebuild()
         const int kind = chip->property("genType").toInt();
         const bool selected = kind < 0 ? !_selected : _selected && int(*_selected) == kind;
         chip->setChecked(selected);
-        const QColor color = kind < 0 ? colors.primary : configOf(GenType(kind)).color;
-        chip->setStyleSheet(selected ? u"QToolButton { color: %1; background: %2; border: 1px solid %3; font-weight: 700; }"_s
-                                           .arg(color.name(), tinted(color, 0.14).name(QColor::HexArgb),
-                                                tinted(color, 0.45).name(QColor::HexArgb))
-                                     : QString());
+        style::setTone(chip, kind < 0 ? u"primary"_s : accentName(configOf(GenType(kind)).accent));
+        style::toggleClass(chip, u"tone-chosen"_s, selected);
     }
     _failureStrip->setVisible(_partialFailure);
     const QList<int> positions = filteredPositions(_items, _selected, _search->text());
@@ -660,6 +660,8 @@ void HistoryPage::onListClicked(const QPoint &position)
 void HistoryPage::showDetail(const HistoryItem &item)
 {
     QWidget *content = historyDetailContent(this, item);
+    // The sheet stands over the page, not on it: it carries the page's rules itself.
+    page_sheet::attach(content, feature_rules::settingsPages);
     detached_task::runDetached([](QPointer<HistoryPage> page, QWidget *body) -> QCoro::Task<> {
         if (!page) {
             delete body;
@@ -729,8 +731,9 @@ QWidget *historyDetailContent(QWidget *context, const HistoryItem &item)
     auto *iconBox = new QLabel;
     iconBox->setFixedSize(44, 44);
     iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setPixmap(icons::pixmap(type.icon, type.color, 22));
-    iconBox->setStyleSheet(u"background: %1; border-radius: 12px;"_s.arg(tinted(type.color, 0.15).name(QColor::HexArgb)));
+    iconBox->setPixmap(icons::pixmap(type.icon, type.color(), 22));
+    style::addClass(iconBox, u"tone-tile history-icon"_s);
+    style::setTone(iconBox, type.accent);
     header->addWidget(iconBox);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -786,8 +789,8 @@ QWidget *historyDetailContent(QWidget *context, const HistoryItem &item)
             if (section.title) {
                 auto *title = text(*section.title, u"label-md"_s);
                 title->setTextFormat(Qt::PlainText);
-                title->setStyleSheet(u"color: %1; background: %2; border-left: 3px solid %1; padding: 6px 10px; border-radius: 6px;"_s
-                                         .arg(type.color.name(), tinted(type.color, 0.12).name(QColor::HexArgb)));
+                style::addClass(title, u"tone-mark history-section-title"_s);
+                style::setTone(title, type.accent);
                 body->addWidget(title);
             }
             auto *paragraph = text(section.body, u"body-md"_s);

@@ -1,9 +1,12 @@
 #include "Settings/insights_dashboard.h"
 
 #include "Components/settings_page_parts.h"
+#include "Components/tint_label.h"
 #include "Models/creation_insights.h"
 #include "Services/State/studio_insights_service.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -333,13 +336,32 @@ QLabel *figureLabel(const QString &text)
     return shown;
 }
 
-QLabel *pill(const QString &text, const QColor &color)
+// Painted, so its ends stay round however short the row makes it.
+QLabel *pill(const QString &text, ColorRole role)
 {
-    auto *shown = settings_parts::label(text, u"caption-medium"_s);
-    shown->setStyleSheet(u"color: %1; background: %2; border-radius: 10px; padding: 2px 10px;"_s
-                             .arg(color.name(), faded(color, 0.14).name(QColor::HexArgb)));
+    auto *shown = new TintLabel(text, role, {.radius = 10, .padding = {10, 2, 10, 2}, .fontSize = 0});
+    style::addClass(shown, u"caption-medium"_s);
     return shown;
 }
+
+// A square of the legend in a heatmap level's colour of the active theme.
+class LevelSquare final : public QWidget {
+public:
+    explicit LevelSquare(int level) : _level(level) { setFixedSize(12, 12); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(levelColor(_level, AppThemeContext::colors(this)));
+        p.drawRoundedRect(QRectF(rect()), 3, 3);
+    }
+
+private:
+    int _level;
+};
 
 } // namespace
 
@@ -466,7 +488,7 @@ void InsightsDashboardView::rebuild()
     style::addClass(syncButton, u"ghost"_s);
     connect(syncButton, &QPushButton::clicked, this, [this] { detached_task::runDetached(sync(), u"InsightsDashboardView.sync"_s); });
     headerRow->addWidget(syncButton, 0, Qt::AlignTop);
-    auto *streak = pill(s.currentStreak() < 1 ? u"⚡ 0 Day Streak"_s : u"🔥 %1 Day Streak"_s.arg(s.currentStreak()), colors.primary);
+    auto *streak = pill(s.currentStreak() < 1 ? u"⚡ 0 Day Streak"_s : u"🔥 %1 Day Streak"_s.arg(s.currentStreak()), ColorRole::primary);
     streak->setObjectName(u"streakPill"_s);
     headerRow->addWidget(streak, 0, Qt::AlignTop);
     _column->addWidget(header);
@@ -478,7 +500,7 @@ void InsightsDashboardView::rebuild()
     {
         auto *row = new QHBoxLayout;
         row->addWidget(figureLabel(multiplierText(s.creationVelocityMultiplier())));
-        row->addWidget(pill(u"Speedup"_s, colors.success));
+        row->addWidget(pill(u"Speedup"_s, ColorRole::success));
         row->addStretch(1);
         v->addLayout(row);
         auto *labelRow = new QHBoxLayout;
@@ -534,7 +556,7 @@ void InsightsDashboardView::rebuild()
     {
         auto *row = new QHBoxLayout;
         row->addWidget(figureLabel(locale.toString(s.totalAssetsCreated())));
-        row->addWidget(anyAsset ? pill(u"✓ Live"_s, colors.primary) : pill(u"Ready"_s, colors.textTertiary));
+        row->addWidget(anyAsset ? pill(u"✓ Live"_s, ColorRole::primary) : pill(u"Ready"_s, ColorRole::textTertiary));
         row->addStretch(1);
         t->addLayout(row);
         t->addWidget(label(u"TOTAL ASSETS GENERATED"_s, u"caption-medium text-secondary"_s));
@@ -586,7 +608,7 @@ void InsightsDashboardView::rebuild()
         sub->setObjectName(u"weeklySubtitle"_s);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
-        row->addWidget(pill(u"Last 7 Days"_s, colors.textSecondary), 0, Qt::AlignTop);
+        row->addWidget(pill(u"Last 7 Days"_s, ColorRole::textSecondary), 0, Qt::AlignTop);
         w->addLayout(row);
         w->addWidget(new WeeklyBars(week, total));
     }
@@ -630,7 +652,7 @@ void InsightsDashboardView::rebuild()
         const QList<HeatmapDayActivity> days = s.heatmapDays();
         auto *row = new QHBoxLayout;
         row->addWidget(label(u"%1 day streak"_s.arg(s.currentStreak()), u"title-md"_s));
-        row->addWidget(s.currentStreak() < 1 ? pill(u"READY"_s, colors.textTertiary) : pill(u"ACTIVE"_s, colors.primary));
+        row->addWidget(s.currentStreak() < 1 ? pill(u"READY"_s, ColorRole::textTertiary) : pill(u"ACTIVE"_s, ColorRole::primary));
         row->addStretch(1);
         row->addWidget(label(u"LONGEST STREAK | %1 DAYS"_s.arg(s.longestStreak()), u"caption-medium text-secondary"_s));
         h->addLayout(row);
@@ -661,15 +683,12 @@ void InsightsDashboardView::rebuild()
         auto *legend = new FlowLayout(legendBox, 6, 6);
         legend->addWidget(label(u"Less"_s, u"caption text-tertiary"_s));
         for (int level = 0; level <= 4; ++level) {
-            auto *square = new QLabel;
-            square->setFixedSize(12, 12);
-            square->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(levelColor(level, colors).name(QColor::HexArgb)));
-            legend->addWidget(square);
+            legend->addWidget(new LevelSquare(level));
         }
         legend->addWidget(label(u"More"_s, u"caption text-tertiary"_s));
         auto *current = new QLabel;
         current->setFixedSize(12, 12);
-        current->setStyleSheet(u"border: 1px solid %1; border-radius: 3px;"_s.arg(colors.primary.name()));
+        style::addClass(current, u"insights-current"_s);
         legend->addWidget(current);
         legend->addWidget(label(u"Current streak"_s, u"caption text-tertiary"_s));
         h->addWidget(legendBox);
@@ -698,6 +717,7 @@ void InsightsDashboardView::rebuild()
 InsightsPage::InsightsPage(QWidget *parent)
     : QWidget(parent)
 {
+    page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"InsightsPage"_s, {.title = u"Studio Insights"_s, .body = PageFrame::Body::fixed});
     frame->body()->addWidget(new InsightsDashboardView(false), 1);
 }

@@ -4,7 +4,10 @@
 #include "Services/State/draft_auto_save_service.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Settings/preference_page_kit.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
 #include "Utils/detached_task.h"
@@ -22,7 +25,7 @@ using preference_kit::Glyph;
 
 namespace {
 
-const QColor kScriptGreen(0x10B981);
+const QColor kScriptGreen = accentColor(AccentToken::emerald);
 const QString kHookText = u"Cinematic opening hook for YouTube Shorts tech breakdown"_s;
 
 // Wrapped text cut with an ellipsis after its last allowed line.
@@ -136,8 +139,8 @@ QWidget *compactPreview()
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     row->addWidget(glyphLabel(Glyph::note, kScriptGreen, 14));
-    auto *kind = settings_parts::label(u"Script"_s, u"body-sm"_s);
-    kind->setStyleSheet(u"color: %1; font-weight: 700;"_s.arg(kScriptGreen.name()));
+    auto *kind = settings_parts::label(u"Script"_s, u"body-sm tone-text interface-kind"_s);
+    style::setTone(kind, AccentToken::emerald);
     row->addWidget(kind);
     auto *text = new ElidedLabel(kHookText + u"…"_s);
     style::addClass(text, u"body-sm text-secondary"_s);
@@ -197,6 +200,7 @@ void bind(QCheckBox *box, Setter set, const QString &where)
 InterfaceSettingsPage::InterfaceSettingsPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"InterfaceSettingsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = settings_parts::scaffold(this, u"Interface & Ergonomics"_s);
     buildHeader(column);
     buildMotion(column);

@@ -2,6 +2,9 @@
 
 #include "Components/settings_page_parts.h"
 #include "Services/State/studio_privacy_service.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -56,6 +59,7 @@ PrivacySettingsPage::PrivacySettingsPage(QWidget *parent)
 {
     using namespace settings_parts;
     setObjectName(u"PrivacySettingsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = scaffold(this, u"Privacy & Data Retention"_s);
     auto &privacy = StudioPrivacyService::instance();
 
@@ -76,10 +80,10 @@ PrivacySettingsPage::PrivacySettingsPage(QWidget *parent)
         strip->setContentsMargins(0, 0, 0, 4);
         strip->addWidget(divider());
         auto *info = label(u"Incognito is currently ACTIVE studio-wide. Prompts will not appear in Rollback History."_s,
-                           u"body-sm"_s);
+                           u"body-sm tone-faint privacy-strip"_s);
         info->setWordWrap(true);
         info->setObjectName(u"incognitoActiveStrip"_s);
-        info->setStyleSheet(u"color: #6366F1; background: rgba(99,102,241,0.10); border-radius: 10px; padding: 8px 12px; margin: 6px 16px 0 16px;"_s);
+        style::setTone(info, AccentToken::indigo);
         strip->addWidget(info);
         rows->addWidget(_incognitoStrip);
         column->addWidget(_incognitoCard);
@@ -132,16 +136,16 @@ PrivacySettingsPage::PrivacySettingsPage(QWidget *parent)
         _export = new QPushButton;
         _export->setObjectName(u"exportJson"_s);
         _export->setCursor(Qt::PointingHandCursor);
-        _export->setStyleSheet(u"QPushButton { color: white; background: #10B981; border-radius: 12px; padding: 8px 14px; font-weight: 600; }"
-                               " QPushButton:disabled { background: rgba(16,185,129,0.5); }"_s);
+        style::addClass(_export, u"tone-fill privacy-action"_s);
+        style::setTone(_export, AccentToken::emerald);
         rows->addWidget(actionRow(AppIcon::download, QColor(0x10B981), u"Export Studio Data (JSON)"_s,
                                   u"Download an archive containing your generation history, prompt logs, and workspaces."_s, _export));
         rows->addWidget(divider());
         _purge = new QPushButton;
         _purge->setObjectName(u"purgeAll"_s);
         _purge->setCursor(Qt::PointingHandCursor);
-        _purge->setStyleSheet(u"QPushButton { color: #EF4444; background: transparent; border: 1px solid #EF4444; border-radius: 12px;"
-                              " padding: 8px 14px; font-weight: 600; } QPushButton:disabled { color: rgba(239,68,68,0.5); border-color: rgba(239,68,68,0.5); }"_s);
+        style::addClass(_purge, u"tone-outline privacy-action"_s);
+        style::setTone(_purge, AccentToken::destructive);
         rows->addWidget(actionRow(AppIcon::trash, QColor(0xEF4444), u"Purge All Generation History"_s,
                                   u"Irreversibly delete all generated scripts, images, and history records from both cloud and device."_s,
                                   _purge, true));
@@ -186,8 +190,7 @@ void PrivacySettingsPage::sync()
     set(_optOut, privacy.aiTrainingOptOut());
     set(_analytics, privacy.anonymousAnalytics());
     _incognitoStrip->setVisible(privacy.incognitoMode());
-    _incognitoCard->setStyleSheet(privacy.incognitoMode() ? u"QFrame#incognitoCard { border: 1px solid rgba(99,102,241,0.5); }"_s
-                                                          : QString());
+    style::toggleClass(_incognitoCard, u"privacy-incognito-on"_s, privacy.incognitoMode());
     {
         const QSignalBlocker quiet(_retention);
         const int at = _retention->findData(privacy.cacheRetentionDays());

@@ -6,8 +6,10 @@
 #include "Routes/page_registry.h"
 #include "Services/Backend/api_config.h"
 #include "Settings/insights_dashboard.h"
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Layout/page_navigator.h"
 #include "animations.h"
@@ -38,27 +40,27 @@ const QString kFeedbackSheet = u"FeedbackSheet"_s;
 const std::vector<_SettingsTileData> &_allTiles()
 {
     static const std::vector<_SettingsTileData> tiles = {
-        {AppIcon::user, u"Account Info"_s, u"Your name, birth date & profile details"_s, accentColor(AccentToken::periwinkle), u"AccountInfoPage"_s},
-        {AppIcon::history, u"History"_s, u"View your generation history"_s, accentColor(AccentToken::lime), u"HistoryPage"_s},
-        {AppIcon::diagnostics, u"Studio Insights"_s, u"Output velocity, weekly activity & streak heatmap"_s, accentColor(AccentToken::purple), u"InsightsPage"_s},
-        {AppIcon::globe, u"Active Sessions"_s, u"Manage signed-in devices"_s, accentColor(AccentToken::royalViolet), u"ActiveSessionsScreen"_s},
-        {AppIcon::lock, u"Change Password"_s, u"Update your credentials"_s, accentColor(AccentToken::emerald), u"ChangePasswordScreen"_s},
-        {AppIcon::mic, u"Audio & Voice"_s, u"Rizad Orid dictation, Whisper API & voice engines"_s, accentColor(AccentToken::cyan), u"VoiceDictationSettingsPage"_s},
-        {AppIcon::verified, u"Studio Safety"_s, u"Workflow guards before publishing & deleting"_s, accentColor(AccentToken::amber), u"StudioSafetySettingsPage"_s},
-        {AppIcon::visibilityOff, u"Privacy & Data Retention"_s, u"Incognito mode, AI training opt-out & data purge"_s, accentColor(AccentToken::indigo), u"PrivacySettingsPage"_s},
-        {AppIcon::settings, u"Interface & Ergonomics"_s, u"Reduced motion, compact density, sound chimes & haptics"_s, accentColor(AccentToken::pink), u"InterfaceSettingsPage"_s},
-        {AppIcon::send, u"Email Notifications"_s, u"Render alerts, growth digest & workspace updates"_s, accentColor(AccentToken::rose), u"EmailNotificationsPage"_s},
-        {AppIcon::link, u"Integrations"_s, u"Video editors, Notion, GSheets, Drive & Zapier"_s, accentColor(AccentToken::zapier), u"IntegrationsPage"_s},
-        {AppIcon::build, u"Developer & MCP"_s, u"API keys, one-time secrets & Claude/Antigravity integration"_s, accentColor(AccentToken::indigo), u"DeveloperMcpPage"_s},
-        {AppIcon::lightbulb, u"Skills"_s, u"Custom AI prompts, rules & instructions"_s, accentColor(AccentToken::emerald), u"SkillsHubPage"_s},
-        {AppIcon::briefcase, u"LinkedIn Connected App"_s, u"Showcase Vantrel AI under Connected apps on your LinkedIn profile"_s, accentColor(AccentToken::linkedIn), u"LinkedinConnectedAppPage"_s},
-        {AppIcon::image, u"Appearance"_s, u"Theme presets, accents & display mode"_s, accentColor(AccentToken::purple), u"AppearancePage"_s},
-        {AppIcon::infoCircle, u"About Us"_s, u"Learn about VantrelAI"_s, accentColor(AccentToken::cyan), u"AboutPage"_s},
-        {AppIcon::edit, u"Give Feedback"_s, u"Tell us what's working & what's not"_s, accentColor(AccentToken::pink), {}, _openFeedbackForm},
-        {AppIcon::forum, u"Join Community"_s, u"Connect with creators on WhatsApp"_s, accentColor(AccentToken::whatsApp), {}, _openWhatsAppCommunity},
-        {AppIcon::infoOutline, u"Legal"_s, u"Privacy Policy, Terms & Cookies"_s, accentColor(AccentToken::grey), u"LegalHubPage"_s},
-        {AppIcon::logout, u"Logout"_s, u"Sign out of your account"_s, accentColor(AccentToken::orange), u"LogoutPage"_s},
-        {AppIcon::trash, u"Delete Account"_s, u"Permanently remove your data"_s, accentColor(AccentToken::destructive), u"DeleteAccountPage"_s, {}, true},
+        {AppIcon::user, u"Account Info"_s, u"Your name, birth date & profile details"_s, AccentToken::periwinkle, u"AccountInfoPage"_s},
+        {AppIcon::history, u"History"_s, u"View your generation history"_s, AccentToken::lime, u"HistoryPage"_s},
+        {AppIcon::diagnostics, u"Studio Insights"_s, u"Output velocity, weekly activity & streak heatmap"_s, AccentToken::purple, u"InsightsPage"_s},
+        {AppIcon::globe, u"Active Sessions"_s, u"Manage signed-in devices"_s, AccentToken::royalViolet, u"ActiveSessionsScreen"_s},
+        {AppIcon::lock, u"Change Password"_s, u"Update your credentials"_s, AccentToken::emerald, u"ChangePasswordScreen"_s},
+        {AppIcon::mic, u"Audio & Voice"_s, u"Rizad Orid dictation, Whisper API & voice engines"_s, AccentToken::cyan, u"VoiceDictationSettingsPage"_s},
+        {AppIcon::verified, u"Studio Safety"_s, u"Workflow guards before publishing & deleting"_s, AccentToken::amber, u"StudioSafetySettingsPage"_s},
+        {AppIcon::visibilityOff, u"Privacy & Data Retention"_s, u"Incognito mode, AI training opt-out & data purge"_s, AccentToken::indigo, u"PrivacySettingsPage"_s},
+        {AppIcon::settings, u"Interface & Ergonomics"_s, u"Reduced motion, compact density, sound chimes & haptics"_s, AccentToken::pink, u"InterfaceSettingsPage"_s},
+        {AppIcon::send, u"Email Notifications"_s, u"Render alerts, growth digest & workspace updates"_s, AccentToken::rose, u"EmailNotificationsPage"_s},
+        {AppIcon::link, u"Integrations"_s, u"Video editors, Notion, GSheets, Drive & Zapier"_s, AccentToken::zapier, u"IntegrationsPage"_s},
+        {AppIcon::build, u"Developer & MCP"_s, u"API keys, one-time secrets & Claude/Antigravity integration"_s, AccentToken::indigo, u"DeveloperMcpPage"_s},
+        {AppIcon::lightbulb, u"Skills"_s, u"Custom AI prompts, rules & instructions"_s, AccentToken::emerald, u"SkillsHubPage"_s},
+        {AppIcon::briefcase, u"LinkedIn Connected App"_s, u"Showcase Vantrel AI under Connected apps on your LinkedIn profile"_s, AccentToken::linkedIn, u"LinkedinConnectedAppPage"_s},
+        {AppIcon::image, u"Appearance"_s, u"Theme presets, accents & display mode"_s, AccentToken::purple, u"AppearancePage"_s},
+        {AppIcon::infoCircle, u"About Us"_s, u"Learn about VantrelAI"_s, AccentToken::cyan, u"AboutPage"_s},
+        {AppIcon::edit, u"Give Feedback"_s, u"Tell us what's working & what's not"_s, AccentToken::pink, {}, _openFeedbackForm},
+        {AppIcon::forum, u"Join Community"_s, u"Connect with creators on WhatsApp"_s, AccentToken::whatsApp, {}, _openWhatsAppCommunity},
+        {AppIcon::infoOutline, u"Legal"_s, u"Privacy Policy, Terms & Cookies"_s, AccentToken::grey, u"LegalHubPage"_s},
+        {AppIcon::logout, u"Logout"_s, u"Sign out of your account"_s, AccentToken::orange, u"LogoutPage"_s},
+        {AppIcon::trash, u"Delete Account"_s, u"Permanently remove your data"_s, AccentToken::destructive, u"DeleteAccountPage"_s, {}, true},
     };
     return tiles;
 }
@@ -138,7 +140,12 @@ namespace {
 
 QColor tileAccent(const settings::_SettingsTileData &tile)
 {
-    return tile.isDanger ? AppThemeContext::colors().error : tile.accent;
+    return tile.isDanger ? AppThemeContext::colors().error : accentColor(tile.accent);
+}
+
+QString tileTone(const settings::_SettingsTileData &tile)
+{
+    return tile.isDanger ? u"error"_s : accentName(tile.accent);
 }
 
 QPushButton *tapTarget(const QString &name, const QString &accessible)
@@ -148,8 +155,7 @@ QPushButton *tapTarget(const QString &name, const QString &accessible)
     button->setAccessibleName(accessible);
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
-    button->setStyleSheet(u"QPushButton { background: transparent; border: none; text-align: left; border-radius: 12px; }"
-                          " QPushButton:hover { background: rgba(127,127,127,0.10); }"_s);
+    style::addClass(button, u"hub-tap"_s);
     return button;
 }
 
@@ -230,6 +236,7 @@ QScrollArea *scrollOf(QWidget *content)
 SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"SettingsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     setFocusPolicy(Qt::StrongFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -285,8 +292,8 @@ QWidget *SettingsPage::buildSearchBox()
 
 void SettingsPage::syncSearchBox()
 {
-    const QColor border = _query.isEmpty() ? AppThemeContext::colors().cardBorder : AppThemeContext::colors().primary;
-    _search->setStyleSheet(u"QLineEdit { border: 1px solid %1; border-radius: 12px; padding: 0 10px; }"_s.arg(border.name()));
+    style::addClass(_search, u"hub-search"_s);
+    style::toggleClass(_search, u"hub-search-active"_s, !_query.isEmpty());
 }
 
 void SettingsPage::setSegment(int segment)
@@ -390,12 +397,7 @@ void SettingsPage::rebuild()
             button->setChecked(chosen);
             button->setCursor(Qt::PointingHandCursor);
             button->setMinimumHeight(40);
-            QColor tint = accent;
-            tint.setAlphaF(0.15);
-            button->setStyleSheet(chosen ? u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; color: %2; font-weight: 600; }"_s
-                                               .arg(tint.name(QColor::HexArgb), accent.name())
-                                         : u"QPushButton { background: transparent; border: 1px solid %1; border-radius: 12px; }"_s
-                                               .arg(AppThemeContext::colors().cardBorder.name()));
+            style::addClass(button, chosen ? u"hub-segment hub-segment-on"_s : u"hub-segment"_s);
             connect(button, &QPushButton::clicked, this, [this, i] { setSegment(i); });
             segRow->addWidget(button, 1);
         }
@@ -503,8 +505,10 @@ QWidget *SettingsPage::groupCard(const std::vector<int> &tiles)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title = settings_parts::label(tile.title, u"body-md-medium"_s);
-        if (tile.isDanger)
-            title->setStyleSheet(u"color: %1;"_s.arg(accent.name()));
+        if (tile.isDanger) {
+            style::addClass(title, u"tone-text"_s);
+            style::setTone(title, tileTone(tile));
+        }
         texts->addWidget(title);
         auto *subtitle = settings_parts::label(tile.subtitle, u"caption text-secondary"_s);
         subtitle->setWordWrap(true);
@@ -529,10 +533,8 @@ QWidget *SettingsPage::sidebarEntry(int index)
     auto *button = tapTarget(u"sidebar_"_s + QString::number(index), tile.title);
     button->setMinimumHeight(44);
     if (selected) {
-        QColor tint = accent;
-        tint.setAlphaF(0.12);
-        button->setStyleSheet(u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; text-align: left; }"_s
-                                  .arg(tint.name(QColor::HexArgb), accent.name()));
+        style::addClass(button, u"tone-picked"_s);
+        style::setTone(button, tileTone(tile));
     }
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(8, 4, 10, 4);
@@ -540,13 +542,15 @@ QWidget *SettingsPage::sidebarEntry(int index)
     row->addWidget(settings_parts::iconTile(tile.icon, accent, 30));
     auto *title = settings_parts::label(tile.title, u"body-sm"_s);
     if (selected || tile.isDanger) {
-        title->setStyleSheet(u"color: %1; %2"_s.arg(accent.name(), selected ? u"font-weight: 700;"_s : QString()));
+        style::addClass(title, selected ? u"tone-text hub-rail-title-on"_s : u"tone-text"_s);
+        style::setTone(title, tileTone(tile));
     }
     row->addWidget(title, 1);
     if (selected) {
         auto *dot = new QLabel;
         dot->setFixedSize(6, 6);
-        dot->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(accent.name()));
+        style::addClass(dot, u"tone-dot hub-rail-dot"_s);
+        style::setTone(dot, tileTone(tile));
         row->addWidget(dot);
     }
     for (QLabel *label : button->findChildren<QLabel *>())

@@ -13,6 +13,7 @@
 class PageNavigator;
 class QLineEdit;
 class QVBoxLayout;
+enum class AccentToken;
 
 // The catalogue behind the settings hub: one list of tiles grouped into sections.
 namespace settings {
@@ -21,7 +22,7 @@ struct _SettingsTileData {
     AppIcon icon;
     QString title;
     QString subtitle;
-    QColor accent;
+    AccentToken accent;
     QString page = {};                            // the page to open by name; empty for an action tile
     std::function<void(QWidget *anchor)> action = {};
     bool isDanger = false;                       // drawn in the error colour

@@ -6,8 +6,11 @@
 #include "Components/tint_panel.h"
 #include "Routes/page_registry.h"
 #include "Settings/voice_engine_card.h"
+#include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Inputs/v_field.h"
@@ -176,6 +179,7 @@ VoiceDictationSettingsPage::VoiceDictationSettingsPage(QWidget *parent)
     : QWidget(parent), _models(buildModels())
 {
     setObjectName(u"VoiceDictationSettingsPage"_s);
+    page_sheet::attach(this, feature_rules::settingsPages);
     QVBoxLayout *column = settings_parts::scaffold(this, u"Audio & Voice"_s, 760);
     QToolButton *insights = PageFrame::of(this)->addIconAction(AppIcon::diagnostics, u"Studio Insights"_s, u"openInsights"_s);
     connect(insights, &QToolButton::clicked, this, [this] {
@@ -203,11 +207,11 @@ VoiceDictationSettingsPage::VoiceDictationSettingsPage(QWidget *parent)
 
 VoiceEngineCard *VoiceDictationSettingsPage::_buildEngineCard(VoiceEngine::Value engine, AppIcon icon, const QColor &accent,
                                                               const QString &description, const QString &title,
-                                                              std::optional<QString> badge, const QColor &badgeColor)
+                                                              std::optional<QString> badge, AccentToken badgeAccent)
 {
     std::optional<VoiceEngineCard::Badge> tag;
     if (badge)
-        tag = VoiceEngineCard::Badge{*badge, badgeColor};
+        tag = VoiceEngineCard::Badge{*badge, badgeAccent};
     auto *card = new VoiceEngineCard(icon, accent, title, description, tag);
     card->setObjectName(u"engine_"_s + VoiceEngine::name(engine));
     card->setProperty("engine", int(engine));
@@ -224,7 +228,7 @@ void VoiceDictationSettingsPage::buildEngines(QVBoxLayout *column)
     column->addWidget(_buildEngineCard(
         VoiceEngine::wisprFlow, AppIcon::sparkles, QColor(0x8B5CF6),
         u"Real-time AI speech formatting: auto-removes \"um\", \"like\", stumbles, and formats clean prompt text."_s,
-        u"Rizad Orid (AI Polish)"_s, u"RECOMMENDED"_s, kGreen));
+        u"Rizad Orid (AI Polish)"_s, u"RECOMMENDED"_s, AccentToken::emerald));
     column->addWidget(_buildEngineCard(
         VoiceEngine::nativeDevice, AppIcon::mic, QColor(0x06B6D4),
         u"Direct local microphone speech recognition without external network calls (fastest, offline)."_s, u"Device STT"_s));
@@ -325,7 +329,7 @@ void VoiceDictationSettingsPage::buildApiConfig(QVBoxLayout *column)
     auto *languageHead = new QHBoxLayout;
     languageHead->setSpacing(8);
     languageHead->addWidget(fieldLabel(u"Spoken Language"_s));
-    languageHead->addWidget(VoiceEngineCard::badgeLabel({u"50+ Languages Supported"_s, kGreen}));
+    languageHead->addWidget(VoiceEngineCard::badgeLabel({u"50+ Languages Supported"_s, AccentToken::emerald}));
     languageHead->addStretch(1);
     body->addLayout(languageHead);
     _language = new QComboBox;

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+enum class AccentToken;
 class ProgressSpinner;
 class QAction;
 class QCheckBox;
@@ -70,7 +71,7 @@ private:
     void buildVoiceTest(QVBoxLayout *column);
     VoiceEngineCard *_buildEngineCard(VoiceEngine::Value engine, AppIcon icon, const QColor &accent,
                                       const QString &description, const QString &title,
-                                      std::optional<QString> badge = std::nullopt, const QColor &badgeColor = {});
+                                      std::optional<QString> badge = std::nullopt, AccentToken badgeAccent = {});
     QCoro::Task<> load();
     void sync();
     void placeSpinner();

@@ -1,9 +1,11 @@
 #include "Settings/voice_engine_card.h"
 
 #include "Components/settings_page_parts.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_mix.h"
+#include "Theme/style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +30,8 @@ QLabel *VoiceEngineCard::badgeLabel(const Badge &badge)
     auto *tag = new QLabel(badge.text);
     tag->setTextFormat(Qt::PlainText);
     tag->setObjectName(u"engineBadge"_s);
-    tag->setStyleSheet(u"QLabel#engineBadge { color: %1; background: %2; border-radius: 6px; padding: 2px 6px;"
-                       " font-size: 9px; font-weight: 800; letter-spacing: 0.6px; }"_s
-                           .arg(badge.color.name(), color_math::css(color_math::withOpacity(badge.color, 0.15))));
+    style::addClass(tag, u"tone-soft engine-badge"_s);
+    style::setTone(tag, badge.accent);
     return tag;
 }
 

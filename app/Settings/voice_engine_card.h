@@ -9,6 +9,7 @@
 #include <utility>
 
 class QLabel;
+enum class AccentToken;
 class QVariantAnimation;
 
 // One dictation engine to choose: an icon in a tinted square, a title with an optional badge,
@@ -21,7 +22,7 @@ public:
 
     struct Badge {
         QString text;
-        QColor color;
+        AccentToken accent;
     };
 
     // The small bold tag of a badge, also beside other headings of the page.

@@ -1,6 +1,7 @@
 #include "Theme/app_style_sheet.h"
 
 #include "Theme/Sheets/feature_rules.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_typography.h"
 
@@ -12,6 +13,8 @@
 #include <QPainterPath>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using color_math::blendOver;
@@ -381,15 +384,57 @@ QString withTokens(QStringView text, const QHash<QString, QString> &tokens)
     return out;
 }
 
-} // namespace
+// A tone's colour: an accent of the token table, or a theme colour that follows the theme.
+std::optional<QColor> toneColor(const AppColors &c, const QString &name)
+{
+    static const QHash<QString, AccentToken> accents = [] {
+        QHash<QString, AccentToken> byName;
+        for (const AccentToken token : allAccents())
+            byName.insert(accentName(token), token);
+        return byName;
+    }();
+    if (const auto found = accents.constFind(name); found != accents.cend())
+        return accentColor(*found);
+    const std::pair<const char *, QColor AppColors::*> themed[] = {
+        {"primary", &AppColors::primary}, {"success", &AppColors::success},    {"warning", &AppColors::warning},
+        {"error", &AppColors::error},     {"info", &AppColors::info},          {"accent", &AppColors::accent},
+        {"text", &AppColors::textPrimary}, {"text2", &AppColors::textSecondary}, {"text3", &AppColors::textTertiary},
+    };
+    for (const auto &[themedName, member] : themed) {
+        if (name == QLatin1StringView(themedName))
+            return c.*member;
+    }
+    return std::nullopt;
+}
 
-QString build(const AppColors &c, const QString &assetDir, Rules rules)
+// The tone rules written out for each of the named tones; a name that is no tone writes none.
+QString toneRules(const AppColors &c, const QStringList &names, const QHash<QString, QString> &tokens)
+{
+    const QString rules = QString::fromUtf8(feature_rules::tones);
+    QString out;
+    QHash<QString, QString> t = tokens;
+    for (const QString &name : names) {
+        const std::optional<QColor> color = toneColor(c, name);
+        if (!color)
+            continue;
+        t[u"toneName"_s] = name;
+        t[u"tone"_s] = css(*color);
+        for (const int percent : {8, 10, 12, 15, 20, 30, 40, 50, 60})
+            t[u"tone"_s + QString::number(percent)] = css(withOpacity(*color, percent / 100.0));
+        out += withTokens(rules, t);
+    }
+    return out;
+}
+
+// The colours, fonts and images the sheets name as {tokens}.
+QHash<QString, QString> sheetTokens(const AppColors &c, const QString &assetDir)
 {
     const bool dark = c.isDark();
     QHash<QString, QString> t;
     t[u"bg"_s] = css(c.background);
     t[u"surface"_s] = css(c.surface);
     t[u"surfaceHi"_s] = css(c.surfaceElevated);
+    t[u"surfaceHi40"_s] = css(withOpacity(c.surfaceElevated, 0.40));
     t[u"card"_s] = css(c.card);
     t[u"border"_s] = css(c.cardBorder);
     t[u"border50"_s] = css(withOpacity(c.cardBorder, 0.5));
@@ -397,12 +442,14 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"divider"_s] = css(c.divider);
     t[u"primary"_s] = css(c.primary);
     t[u"primary8"_s] = css(withOpacity(c.primary, 0.08));
+    t[u"primary10"_s] = css(withOpacity(c.primary, 0.10));
     t[u"primary12"_s] = css(withOpacity(c.primary, 0.12));
     t[u"primary15"_s] = css(withOpacity(c.primary, 0.15));
     t[u"primary16"_s] = css(withOpacity(c.primary, 0.16));
     t[u"primary30"_s] = css(withOpacity(c.primary, 0.30));
     t[u"primary35"_s] = css(withOpacity(c.primary, 0.35));
     t[u"primary40"_s] = css(withOpacity(c.primary, 0.40));
+    t[u"primary60"_s] = css(withOpacity(c.primary, 0.60));
     t[u"primaryHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.primary));
     t[u"primaryPressed"_s] = css(blendOver(withOpacity(Qt::black, 0.12), c.primary));
     t[u"error"_s] = css(c.error);
@@ -431,6 +478,9 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"text"_s] = css(c.textPrimary);
     t[u"text2"_s] = css(c.textSecondary);
     t[u"text3"_s] = css(c.textTertiary);
+    t[u"text8"_s] = css(withOpacity(c.textPrimary, 0.08));
+    t[u"text10"_s] = css(withOpacity(c.textPrimary, 0.10));
+    t[u"text12"_s] = css(withOpacity(c.textPrimary, 0.12));
     t[u"text3_80"_s] = css(withOpacity(c.textTertiary, 0.80));
     t[u"onPrimary"_s] = css(c.textOnPrimary);
     t[u"hover"_s] = css(withOpacity(c.textPrimary, dark ? 0.05 : 0.04));
@@ -440,12 +490,25 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     t[u"tipBg"_s] = css(dark ? c.surfaceElevated : c.textPrimary);
     t[u"tipText"_s] = css(dark ? c.textPrimary : c.background);
     t[u"tipBorder"_s] = css(dark ? c.cardBorder : c.textPrimary);
+    // The profile preview of the LinkedIn page shows LinkedIn's own colours for the theme.
+    t[u"liCard"_s] = dark ? u"#1B1F23"_s : u"#FFFFFF"_s;
+    t[u"liBorder"_s] = dark ? u"#38434F"_s : u"#E2E8F0"_s;
+    t[u"liTitle"_s] = dark ? u"#F1F5F9"_s : u"#0F172A"_s;
+    t[u"liMuted"_s] = dark ? u"#94A3B8"_s : u"#64748B"_s;
+    t[u"liFooter"_s] = dark ? u"#22282E"_s : u"#F8FAFC"_s;
     t[u"sans"_s] = AppFonts::family(FontRole::body);
     t[u"display"_s] = AppFonts::family(FontRole::display);
     t[u"mono"_s] = AppFonts::familyName(FontRole::mono);
     t[u"script"_s] = AppFonts::familyName(FontRole::script);
     t[u"assets"_s] = QDir::fromNativeSeparators(assetDir);
+    return t;
+}
 
+} // namespace
+
+QString build(const AppColors &c, const QString &assetDir, Rules rules)
+{
+    QHash<QString, QString> t = sheetTokens(c, assetDir);
     QString textClasses;
     for (const TextClass &tc : kTextClasses) {
         const TextStyle style = tc.style().withColor(c.*(tc.color));
@@ -470,6 +533,18 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     for (const QString &list : {u"textClasses"_s, u"colorClasses"_s})
         t[list] = withTokens(t[list], t);
     return withTokens(sheet, t);
+}
+
+QString pageSheet(const AppColors &c, const char *rules, const QStringList &tones)
+{
+    const QHash<QString, QString> t = sheetTokens(c, assetFolder(c));
+    // The tones first: a page rule naming a tone class beside its own refines it.
+    return toneRules(c, tones, t) + withTokens(QString::fromUtf8(rules ? rules : ""), t);
+}
+
+bool isTone(const QString &name)
+{
+    return toneColor(AppColors{}, name).has_value();
 }
 
 } // namespace app_style_sheet

@@ -1,5 +1,7 @@
 #include "Theme/style.h"
 
+#include "Theme/page_sheet.h"
+
 #include <QPainterPath>
 #include <QRegion>
 #include <QStyle>
@@ -69,6 +71,14 @@ void toggleClass(QWidget *widget, const QString &cls, bool on)
 bool hasClass(const QWidget *widget, const QString &cls)
 {
     return widget && classesOf(widget).contains(cls);
+}
+
+void setTone(QWidget *widget, const QString &tone)
+{
+    if (!widget || widget->property("tone").toString() == tone)
+        return;
+    widget->setProperty("tone", tone);
+    page_sheet::noteTone(widget);
 }
 
 void repolish(QWidget *widget)

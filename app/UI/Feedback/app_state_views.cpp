@@ -54,6 +54,11 @@ AppLoadingView::AppLoadingView(const QString &message, QWidget *parent)
 QString AppLoadingView::message() const { return _message->text(); }
 
 AppErrorView::AppErrorView(const QString &message, QWidget *parent)
+    : AppErrorView(message, hint(), parent)
+{
+}
+
+AppErrorView::AppErrorView(const QString &message, const QString &hintText, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"appErrorView"_s);
@@ -69,7 +74,7 @@ AppErrorView::AppErrorView(const QString &message, QWidget *parent)
     style::addClass(_message, u"heading-sm text-primary"_s);
     layout->addWidget(_message);
     layout->addSpacing(6);
-    auto *hintLabel = new QLabel(hint());
+    auto *hintLabel = new QLabel(hintText);
     hintLabel->setAlignment(Qt::AlignCenter);
     hintLabel->setWordWrap(true);
     style::addClass(hintLabel, u"body-md text-tertiary"_s);

@@ -20,6 +20,8 @@ class AppErrorView final : public QWidget {
     Q_OBJECT
 public:
     explicit AppErrorView(const QString &message, QWidget *parent = nullptr);
+    // With a hint of the screen's own under the message.
+    AppErrorView(const QString &message, const QString &hintText, QWidget *parent = nullptr);
     static QString hint();
     QString message() const;
 

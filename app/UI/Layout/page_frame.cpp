@@ -273,6 +273,16 @@ void PageFrame::showLoading(const QString &message)
     setState(LoadState::loading, view);
 }
 
+void PageFrame::showLoading(QWidget *placeholder)
+{
+    setState(LoadState::loading, placeholder);
+}
+
+void PageFrame::showEmpty(QWidget *view)
+{
+    setState(LoadState::empty, view);
+}
+
 void PageFrame::showEmpty(const QString &message)
 {
     auto *view = new QWidget;
@@ -291,26 +301,34 @@ void PageFrame::showEmpty(const QString &message)
     setState(LoadState::empty, view);
 }
 
-void PageFrame::showError(const QString &message)
+QPushButton *PageFrame::showError(const QString &message, const QString &retryText, const QString &hint)
 {
     auto *view = new QWidget;
     view->setObjectName(u"pageError"_s);
+    // The retry stands right under the message, the two together in the middle.
     auto *column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 24);
-    column->addWidget(new AppErrorView(message, view), 1);
-    auto *retry = new QPushButton(u"Retry"_s, view);
+    column->addStretch(1);
+    column->addWidget(new AppErrorView(message, hint.isEmpty() ? AppErrorView::hint() : hint, view));
+    auto *retry = new QPushButton(retryText, view);
     retry->setObjectName(u"retryButton"_s);
     retry->setCursor(Qt::PointingHandCursor);
     style::setClass(retry, u"primary"_s);
     connect(retry, &QPushButton::clicked, this, &PageFrame::retryRequested);
     column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
     setState(LoadState::error, view);
+    return retry;
 }
 
 void PageFrame::setState(LoadState state, QWidget *view)
 {
     if (_stateView) {
+        // Out of the page at once (a search of the page no longer finds it); deleted later, since
+        // the press that led here may come from inside it.
         _stack->removeWidget(_stateView);
+        _stateView->hide();
+        _stateView->setParent(nullptr);
         _stateView->deleteLater();
     }
     _stateView = view;

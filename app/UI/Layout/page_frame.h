@@ -10,6 +10,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -68,9 +69,16 @@ public:
     LoadState loadState() const { return _state; }
     void showContent();
     void showLoading(const QString &message = {});
+    // The screen's own placeholder (a skeleton of what is coming) in place of the spinner; the
+    // frame takes it.
+    void showLoading(QWidget *placeholder);
     void showEmpty(const QString &message);
-    // The message and a "Retry" button that emits retryRequested.
-    void showError(const QString &message);
+    // The screen's own empty view (an illustration, a first action); the frame takes it.
+    void showEmpty(QWidget *view);
+    // The message, a hint under it (the kit's reassurance when empty) and a button that emits
+    // retryRequested, which is returned.
+    QPushButton *showError(const QString &message, const QString &retryText = QStringLiteral("Retry"),
+                           const QString &hint = {});
 
 Q_SIGNALS:
     void retryRequested();

@@ -8,11 +8,9 @@
 #include "Services/State/studio_image_cache_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/style.h"
-#include "UI/Feedback/app_state_views.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
-#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
 #include "Workspace/Projects/project_widgets.h"
@@ -72,9 +70,15 @@ QLabel *homeLabel(const QString &text, const QString &classes, int pixelSize, in
 HomePage::HomePage(QWidget *parent)
     : QWidget(parent)
 {
-    auto *frame = new PageFrame(this, u"HomePage"_s,
-                                {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false)});
-    QVBoxLayout *layout = frame->body();
+    _frame = new PageFrame(this, u"HomePage"_s,
+                           {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false)});
+    QVBoxLayout *layout = _frame->body();
+    connect(_frame, &PageFrame::retryRequested, this, [this] {
+        if (!signedIn() || _loadRunning)
+            return;
+        startAccountLoad();
+        rebuild();
+    });
     auto *views = new QWidget;
     _stack = new QStackedLayout(views);
     layout->addWidget(views, 1);
@@ -226,7 +230,8 @@ void HomePage::rebuild()
         _consoleSlot->setParent(this);
     }
     if (!signedIn()) {
-        show(View::signingIn, new AppLoadingView(u"Signing you in\u2026"_s));
+        _frame->showLoading(u"Signing you in\u2026"_s);
+        show(View::signingIn);
         if (!_loginRequested) {
             _loginRequested = true;
             QPointer self = this;
@@ -240,29 +245,45 @@ void HomePage::rebuild()
     if (!_loadRunning && !_account && _view == View::signingIn)
         startAccountLoad();
     const bool wide = isWide(ResponsiveContext::of(this).screenWidth());
-    if (_loadRunning)
-        show(View::loading, _buildLoadingIndicator(wide));
-    else if (_account)
+    if (_loadRunning) {
+        _frame->showLoading(_buildLoadingIndicator(wide));
+        show(View::loading);
+    } else if (_account) {
         show(View::content, _buildContent(*_account, wide));
-    else
-        show(View::error, _buildErrorState());
+    } else {
+        showError();
+    }
 }
 
-void HomePage::show(View view, QWidget *widget)
+void HomePage::showError()
 {
+    QPushButton *retry = _frame->showError(
+        u"Couldn't load your account"_s, u"Try again"_s,
+        u"This usually happens on a slow connection\nor when the server is starting up."_s);
+    retry->setObjectName(u"homeTryAgain"_s);
+    show(View::error);
+}
+
+void HomePage::show(View view, QWidget *content)
+{
+    // Whatever comes, the old content goes: the next one is built from the next load.
     if (_current) {
         _stack->removeWidget(_current);
         _current->deleteLater();
     }
-    _current = widget;
-    _stack->addWidget(widget);
-    _stack->setCurrentWidget(widget);
+    _current = content;
+    if (content) {
+        _stack->addWidget(content);
+        _stack->setCurrentWidget(content);
+        _frame->showContent();
+    }
     const bool changed = _view != view;
     _view = view;
     if (view == View::content)
         _consoleSlot->show();
     if (changed) {
-        motion::entrance(widget, 0, 350, 0.02);
+        if (content)
+            motion::entrance(content, 0, 350, 0.02);
         Q_EMIT viewChanged(view);
     }
 }
@@ -400,37 +421,6 @@ QWidget *HomePage::_buildFooter()
     notice->setAlignment(Qt::AlignHCenter);
     column->addWidget(notice);
     return footer;
-}
-
-QWidget *HomePage::_buildErrorState()
-{
-    auto *view = new QWidget;
-    view->setObjectName(u"homeError"_s);
-    auto *column = new QVBoxLayout(view);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(12);
-    column->addStretch();
-    auto *icon = new IconView(AppIcon::warning, ColorRole::textTertiary, 48);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = homeLabel(u"Couldn't load your account"_s, u"text-primary"_s, 18, 600);
-    title->setAlignment(Qt::AlignHCenter);
-    column->addWidget(title);
-    auto *hint = homeLabel(u"This usually happens on a slow connection\nor when the server is starting up."_s,
-                           u"text-secondary"_s, 13);
-    hint->setAlignment(Qt::AlignHCenter);
-    column->addWidget(hint);
-    column->addSpacing(8);
-    auto *retry = new GradientPill(u"Try again"_s);
-    retry->setObjectName(u"homeTryAgain"_s);
-    connect(retry, &QAbstractButton::clicked, this, [this] {
-        if (!signedIn() || _loadRunning)
-            return;
-        startAccountLoad();
-        rebuild();
-    });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch();
-    return view;
 }
 
 QWidget *HomePage::_buildLoadingIndicator(bool wide)

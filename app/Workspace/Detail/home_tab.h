@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+class PageFrame;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
@@ -58,13 +59,14 @@ private:
     QCoro::Task<> _followAccount();
     void startAccountLoad();
     void rebuild();
-    void show(View view, QWidget *widget);
+    // The content, or none for the views the frame's load state draws.
+    void show(View view, QWidget *content = nullptr);
+    void showError();
 
     QWidget *_buildContent(const QJsonObject &account, bool wide);
     QWidget *_buildHeader(const QString &name);
     QWidget *_buildRecentActivity();
     QWidget *_buildFooter();
-    QWidget *_buildErrorState();
     QWidget *_buildLoadingIndicator(bool wide);
     void applyHeaderSize();
     void applyMargins();
@@ -73,6 +75,7 @@ private:
     bool _loadRunning = false;
     std::optional<QJsonObject> _account;   // the record of the last finished load
     bool _loginRequested = false;
+    PageFrame *_frame = nullptr;
     QStackedLayout *_stack = nullptr;
     QPointer<QWidget> _current;
     QWidget *_consoleSlot = nullptr;

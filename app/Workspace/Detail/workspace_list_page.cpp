@@ -1,5 +1,6 @@
 #include "Workspace/Detail/workspace_list_page.h"
 
+#include "Components/tint_label.h"
 #include "Components/vantrel_app_bar.h"
 #include "Components/workspace_avatar.h"
 #include "Routes/page_registry.h"
@@ -116,11 +117,9 @@ public:
                 view->setFixedColor(*colour);
             row->addWidget(view);
         }
-        auto *label = textLabel(text, u"caption-medium"_s, this);
-        if (colour)
-            label->setStyleSheet(u"color: %1;"_s.arg(colour->name()));
-        else
-            style::addClass(label, u"text-secondary"_s);
+        // A platform's colour comes with the platform; without one the theme's text colour.
+        QLabel *label = colour ? new TintLabel(text, *colour, TintLabel::plain(), this) : textLabel(text, u"text-secondary"_s, this);
+        style::addClass(label, u"caption-medium"_s);
         row->addWidget(label);
     }
 
@@ -351,9 +350,12 @@ WorkspaceListPage::WorkspaceListPage(QWidget *parent, bool loadWhenShown)
 
     // Every state scrolls by itself (the pull that refreshes works from any of them), so the
     // frame's body is fixed.
-    auto *frame = new PageFrame(this, u"WorkspaceListPage"_s,
-                                {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false, {join})});
-    _bodyLayout = frame->body();
+    _frame = new PageFrame(this, u"WorkspaceListPage"_s,
+                           {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false, {join})});
+    _bodyLayout = _frame->body();
+    connect(_frame, &PageFrame::retryRequested, this, [this] {
+        detached_task::runDetached(_load(), u"WorkspaceListPage.load"_s);
+    });
 
     _fab = new QPushButton(u"New Workspace"_s, this);
     _fab->setObjectName(u"newWorkspaceButton"_s);
@@ -363,7 +365,14 @@ WorkspaceListPage::WorkspaceListPage(QWidget *parent, bool loadWhenShown)
     connect(_fab, &QPushButton::clicked, this, [this] {
         detached_task::runDetached(_openCreate(), u"WorkspaceListPage.create"_s);
     });
-    _render();
+    // Nothing is known until the first load answers.
+    _frame->showLoading(scrolling(_buildLoading()));
+    _fab->raise();
+}
+
+bool WorkspaceListPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
 }
 
 void WorkspaceListPage::setJoinSheet(JoinSheet sheet)
@@ -407,9 +416,9 @@ QCoro::Task<> WorkspaceListPage::_load()
 {
     QPointer<WorkspaceListPage> self = this;
     ++_loadCount;
-    _loading = true;
     _error.reset();
-    _render();
+    _frame->showLoading(scrolling(_buildLoading()));
+    _fab->raise();
     try {
         const QList<QJsonObject> answer = co_await ApiService::getWorkspaces();
         QList<Workspace> list;
@@ -418,13 +427,11 @@ QCoro::Task<> WorkspaceListPage::_load()
         if (!self)
             co_return;
         _workspaces = list;
-        _loading = false;
         _render();
     } catch (...) {
         if (!self)
             co_return;
         _error = u"Could not load workspaces."_s;
-        _loading = false;
         _render();
     }
 }
@@ -433,7 +440,6 @@ void WorkspaceListPage::showLoaded(std::optional<QList<Workspace>> workspaces, s
 {
     _workspaces = std::move(workspaces);
     _error = std::move(error);
-    _loading = false;
     _render();
 }
 
@@ -487,17 +493,21 @@ void WorkspaceListPage::_render()
         _body->setParent(nullptr);
         _body->deleteLater();
     }
-    QWidget *content = nullptr;
-    if (_loading)
-        content = _buildLoading();
-    else if (_error)
-        content = _buildError();
-    else if (_workspaces && !_workspaces->isEmpty())
-        content = _buildList();
-    else
-        content = _buildEmpty();
+    if (_error) {
+        _frame->showError(*_error, u"Try again"_s);
+    } else if (_workspaces && !_workspaces->isEmpty()) {
+        _body = scrolling(_buildList());
+        _bodyLayout->addWidget(_body);
+        _frame->showContent();
+    } else {
+        _frame->showEmpty(scrolling(_buildEmpty()));
+    }
+    _fab->raise();
+}
 
-    // Every state scrolls, so that the pull that refreshes works from any of them.
+// Every state scrolls, so that the pull that refreshes works from any of them.
+QWidget *WorkspaceListPage::scrolling(QWidget *content)
+{
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"workspaceListScroll"_s);
     scroll->setWidgetResizable(true);
@@ -505,9 +515,7 @@ void WorkspaceListPage::_render()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(new ResponsiveBody(content, 1200, true));
     PullToRefresh::attach(scroll, [this] { return _load(); });
-    _body = scroll;
-    _bodyLayout->addWidget(scroll);
-    _fab->raise();
+    return scroll;
 }
 
 QWidget *WorkspaceListPage::_buildLoading()
@@ -519,29 +527,6 @@ QWidget *WorkspaceListPage::_buildLoading()
     layout->setSpacing(14);
     for (int i = 0; i < 3; ++i)
         layout->addWidget(new ShimmerBox(120, 20));
-    layout->addStretch(1);
-    return box;
-}
-
-QWidget *WorkspaceListPage::_buildError()
-{
-    auto *box = new QWidget;
-    box->setObjectName(u"workspaceListError"_s);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(24, 80, 24, 24);
-    layout->setSpacing(14);
-    layout->addWidget(new IconView(AppIcon::errorOutline, ColorRole::textTertiary, 48), 0, Qt::AlignHCenter);
-    auto *message = textLabel(_error.value_or(QString()), u"body-md"_s);
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    layout->addWidget(message);
-    auto *retry = new QPushButton(u"Try again"_s);
-    style::addClass(retry, u"small"_s);
-    retry->setCursor(Qt::PointingHandCursor);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        detached_task::runDetached(_load(), u"WorkspaceListPage.load"_s);
-    });
-    layout->addWidget(retry, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return box;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class PageFrame;
 class QPushButton;
 class QVBoxLayout;
 
@@ -39,7 +40,7 @@ public:
     // Shows a finished load as if it had come from the backend.
     void showLoaded(std::optional<QList<Workspace>> workspaces, std::optional<QString> error = std::nullopt);
 
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     const std::optional<QString> &error() const { return _error; }
     const std::optional<QList<Workspace>> &workspaces() const { return _workspaces; }
     // How many loads were started, for those who need to know a reload happened.
@@ -51,19 +52,19 @@ protected:
 
 private:
     void _render();
+    QWidget *scrolling(QWidget *content);
     QWidget *_buildLoading();
-    QWidget *_buildError();
     QWidget *_buildEmpty();
     QWidget *_buildList();
     void placeFloatingButton();
 
     std::optional<QList<Workspace>> _workspaces;
-    bool _loading = true;
     std::optional<QString> _error;
     bool _loadWhenShown;
     bool _started = false;
     int _loadCount = 0;
 
+    PageFrame *_frame = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
     QPointer<QWidget> _body;
     QPushButton *_fab = nullptr;

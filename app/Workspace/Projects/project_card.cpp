@@ -1,5 +1,6 @@
 #include "Workspace/Projects/project_card.h"
 
+#include "Components/tint_label.h"
 #include "Services/Api/api_service.h"
 #include "Services/Api/project_sharing_service.h"
 #include "Services/State/offline_cache_service.h"
@@ -157,8 +158,8 @@ RoundedPanel *sheetAction(QWidget *sheet, AppIcon icon, const QString &label, st
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(12);
     layout->addWidget(new IconTile(icon, color, 32, 16, 9));
-    auto *text = new QLabel(label);
-    text->setStyleSheet(u"font-size: 14px; font-weight: 600; color: %1;"_s.arg(color().name()));
+    auto *text = new TintLabel(label, [color](const AppColors &) { return color(); }, TintLabel::plain());
+    text->setStyleSheet(u"font-size: 14px; font-weight: 600;"_s);
     layout->addWidget(text, 1);
     QPointer<QWidget> at = sheet;
     row->setOnTap([at, key] {

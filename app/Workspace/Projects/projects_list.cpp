@@ -3,7 +3,6 @@
 #include "Services/State/offline_cache_service.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
-#include "UI/Feedback/progress_spinner.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
 #include "Workspace/Projects/project_card.h"
@@ -41,12 +40,6 @@ ProjectsList::ProjectsList(QWidget *parent)
 {
     setObjectName(u"projectsList"_s);
     _stack = new QStackedLayout(this);
-    _spinnerPage = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(_spinnerPage);
-    spinnerLayout->addStretch();
-    spinnerLayout->addWidget(new ProgressSpinner(28, 2, ColorRole::primary), 0, Qt::AlignHCenter);
-    spinnerLayout->addStretch();
-    _stack->addWidget(_spinnerPage);
 
     _noMatchPage = new QWidget;
     auto *noMatch = new QVBoxLayout(_noMatchPage);
@@ -176,7 +169,9 @@ QCoro::Task<> ProjectsList::_load()
         }
     } catch (const std::exception &) {
         if (self && _loading) {
+            // Unreachable with nothing kept to show: not an empty list.
             _loading = false;
+            _failed = true;
             rebuild();
         }
     }
@@ -186,10 +181,19 @@ QCoro::Task<> ProjectsList::_load()
     Q_EMIT loadFinished();
 }
 
+void ProjectsList::retry()
+{
+    _loading = true;
+    _failed = false;
+    rebuild();
+    reload();
+}
+
 void ProjectsList::show(const QList<QJsonObject> &records)
 {
     _projects = records;
     _loading = false;
+    _failed = false;
     rebuild();
     Q_EMIT facetsChanged(projects::ProjectFacets::from(_projects));
 }
@@ -202,11 +206,23 @@ void ProjectsList::writeFavorite(const QString &id, bool value)
     }
 }
 
+void ProjectsList::setState(State state)
+{
+    if (_state == state)
+        return;
+    _state = state;
+    Q_EMIT stateChanged(state);
+}
+
 void ProjectsList::rebuild()
 {
+    // Loading and a failure are the page frame's to show (stateChanged).
     if (_loading) {
-        _state = State::loading;
-        _stack->setCurrentWidget(_spinnerPage);
+        setState(State::loading);
+        return;
+    }
+    if (_failed && _projects.isEmpty()) {
+        setState(State::failed);
         return;
     }
     if (_projects.isEmpty()) {
@@ -215,14 +231,14 @@ void ProjectsList::rebuild()
             _emptyPage->setObjectName(u"projectsEmpty"_s);
             _stack->addWidget(_emptyPage);
         }
-        _state = State::empty;
         _stack->setCurrentWidget(_emptyPage);
+        setState(State::empty);
         return;
     }
     const QList<QJsonObject> shown = projects::applyFiltersAndSort(_projects, _query, _criteria);
     if (shown.isEmpty()) {
-        _state = State::noMatch;
         _stack->setCurrentWidget(_noMatchPage);
+        setState(State::noMatch);
         return;
     }
     const bool first = !_listBody;
@@ -265,6 +281,6 @@ void ProjectsList::rebuild()
         old->deleteLater();
     _scroll->setWidget(body);
     _listBody = body;
-    _state = State::list;
     _stack->setCurrentWidget(_scroll);
+    setState(State::list);
 }

@@ -20,7 +20,8 @@ class ProjectCard;
 class ProjectsList final : public QWidget {
     Q_OBJECT
 public:
-    enum class State { loading, empty, noMatch, list };
+    // failed: the backend could not be reached and there is no local copy to show.
+    enum class State { loading, failed, empty, noMatch, list };
 
     explicit ProjectsList(QWidget *parent = nullptr);
 
@@ -34,6 +35,8 @@ public:
     // Reloads (also the cards' onChanged); the shown cards stay until the new list arrives.
     QCoro::Task<> _load();
     void reload();
+    // Loads again from the start, showing the loading state meanwhile.
+    void retry();
 
     State state() const { return _state; }
     bool isLoading() const { return _loading; }
@@ -44,14 +47,17 @@ Q_SIGNALS:
     void facetsChanged(const projects::ProjectFacets &facets);
     void projectTapped(const QJsonObject &project, const QString &id);
     void loadFinished();
+    void stateChanged(State state);
 
 private:
     void show(const QList<QJsonObject> &projects);
     void rebuild();
     void writeFavorite(const QString &id, bool value);
+    void setState(State state);
 
     QList<QJsonObject> _projects;
     bool _loading = true;
+    bool _failed = false;
     int _loadsRunning = 0;
     bool _wide = false;
     std::optional<QString> _selectedId;
@@ -60,7 +66,6 @@ private:
     std::function<QWidget *()> _buildEmpty;
     State _state = State::loading;
     QStackedLayout *_stack = nullptr;
-    QWidget *_spinnerPage = nullptr;
     QWidget *_emptyPage = nullptr;
     QWidget *_noMatchPage = nullptr;
     QScrollArea *_scroll = nullptr;

@@ -178,9 +178,9 @@ private:
 ProjectsPage::ProjectsPage(QWidget *parent)
     : QWidget(parent)
 {
-    auto *frame = new PageFrame(this, u"ProjectsPage"_s,
-                                {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false)});
-    QVBoxLayout *layout = frame->body();
+    _frame = new PageFrame(this, u"ProjectsPage"_s,
+                           {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false)});
+    QVBoxLayout *layout = _frame->body();
 
     _splitAnimController = new QVariantAnimation(this);
     _splitAnimController->setStartValue(0.0);
@@ -198,6 +198,8 @@ ProjectsPage::ProjectsPage(QWidget *parent)
     auto *bodyLayout = new QVBoxLayout(_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     _listPanel = _buildListPanel();
+    connect(_list, &ProjectsList::stateChanged, this, &ProjectsPage::showListState);
+    connect(_frame, &PageFrame::retryRequested, _list, &ProjectsList::retry);
     _split = new SplitLayout(_listPanel);
     bodyLayout->addWidget(_split);
     layout->addWidget(_body, 1);
@@ -386,10 +388,28 @@ void ProjectsPage::refreshLayout()
     _title->setStyleSheet(u"font-size: %1px; font-weight: 700; letter-spacing: -0.5px;"_s
                               .arg(isWideNow && selection ? 20 : 28));
     _newProject->setVisible(in && !(isWideNow && selection));
+    showListState();
     const QSize hint = _newProject->sizeHint().expandedTo(QSize(170, 48));
     _newProject->setGeometry(width() - hint.width() - 24, height() - hint.height() - 24, hint.width(), hint.height());
     _newProject->raise();
     refreshFilterButton();
+}
+
+// The list's first load and a load that failed with nothing to show take the whole body; the
+// list's empty and no-match views stand under the search and the actions, which stay at hand
+// (a shared project is joined from there).
+void ProjectsPage::showListState()
+{
+    const ProjectsList::State state = _list->state();
+    if (signedIn() && state == ProjectsList::State::loading) {
+        if (_frame->loadState() != PageFrame::LoadState::loading)
+            _frame->showLoading();
+    } else if (signedIn() && state == ProjectsList::State::failed) {
+        if (_frame->loadState() != PageFrame::LoadState::error)
+            _frame->showError(u"Failed to load projects."_s);
+    } else if (_frame->loadState() != PageFrame::LoadState::idle) {
+        _frame->showContent();
+    }
 }
 
 void ProjectsPage::refreshFilterButton()

@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QVariantAnimation;
+class PageFrame;
 class ProjectsList;
 class SplitLayout;
 class GradientPill;
@@ -54,6 +55,7 @@ private:
     QWidget *_buildDetailContent(const QJsonObject &project);
     QWidget *buildSignedOut();
     void refreshLayout();
+    void showListState();
     void refreshFilterButton();
     QCoro::Task<> join();
     void openNewProject();
@@ -67,6 +69,7 @@ private:
     std::optional<QString> _selectedProjectId;
     QVariantAnimation *_splitAnimController = nullptr;
     qreal _splitT = 0.0;   // 0 closed, 1 open
+    PageFrame *_frame = nullptr;
     ProjectsList *_list = nullptr;
     SplitLayout *_split = nullptr;
     QWidget *_listPanel = nullptr;

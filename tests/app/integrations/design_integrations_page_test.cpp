@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -372,4 +373,52 @@ TEST_F(DesignBrowserTest, CanvaListsOnOpeningAndSaysWhenThereIsNothing)
     auto *empty = browser->findChild<QLabel *>(u"browserEmpty"_s);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), u"No designs found in this Canva account yet."_s);
+}
+
+// The page comes to rest at every size: the asset grid's height follows its width, so near the
+// height where the list's scroll bar comes and goes the two must not keep resizing each other.
+TEST_F(DesignPageTest, ThePageSettlesAtEverySize)
+{
+    answerLoad(kStatus, R"({"assets":[
+        {"id":1,"provider":"canva","title":"One"},{"id":2,"provider":"canva","title":"Two"},
+        {"id":3,"provider":"figma","title":"Three"},{"id":4,"provider":"figma","title":"Four"},
+        {"id":5,"provider":"canva","title":"Five"},{"id":6,"provider":"figma","title":"Six"},
+        {"id":7,"provider":"canva","title":"Seven"}]})");
+    open(u"all"_s);
+    auto *scroll = find<QScrollArea>(u"designScroll"_s);
+    ASSERT_TRUE(scroll);
+    QWidget *content = scroll->widget();
+
+    struct ResizeCounter : QObject {
+        int resizes = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            resizes += event->type() == QEvent::Resize;
+            return false;
+        }
+    } counter;
+    content->installEventFilter(&counter);
+    // At widths on both sides of the grid's column steps, window heights around the one at which
+    // the whole list just fits.
+    for (const int width : {700, 905, 1100, 1290}) {
+        window->resize(width, 2400);
+        pump();
+        const int chrome = window->height() - scroll->viewport()->height();
+        const int needed = content->heightForWidth(scroll->viewport()->width());
+        ASSERT_GT(needed, 0);
+        // Up through the edge and back down: the grid's last height must not decide the next.
+        QList<int> heights;
+        for (int height = needed + chrome - 60; height <= needed + chrome + 60; height += 3)
+            heights.append(height);
+        for (int height = needed + chrome + 61; height >= needed + chrome - 61; height -= 5)
+            heights.append(height);
+        for (const int height : std::as_const(heights)) {
+            window->resize(width, height);
+            pump();
+            counter.resizes = 0;
+            for (int pass = 0; pass < 20; ++pass)
+                QCoreApplication::processEvents();
+            ASSERT_EQ(counter.resizes, 0) << "still resizing at " << width << "x" << height;
+        }
+    }
 }

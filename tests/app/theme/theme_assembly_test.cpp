@@ -1,9 +1,11 @@
 #include "Services/Storage/preferences.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_style_sheet.h"
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
 #include "Theme/design_tokens.h"
+#include "Theme/page_sheet.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"
 
@@ -11,12 +13,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QLabel>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +135,67 @@ TEST_F(ThemeAssemblyTest, ApplyingSetsPaletteSheetAndTheActiveColours)
     label.ensurePolished();
     EXPECT_TRUE(style::hasClass(&label, u"text-muted"_s));
     EXPECT_EQ(label.palette().color(QPalette::WindowText), light.colors.textTertiary);
+    qApp->setStyleSheet({});
+}
+
+// Each accent of the token table has its own name, in the table's order. The application's sheet
+// holds no tone rule and none of the settings wing's rules: a page carries those itself, only the
+// tones its widgets are given, in the accent's colour or the active theme's.
+TEST_F(ThemeAssemblyTest, TonesAreRulesOfThePageTheyStandOnOnly)
+{
+    QSet<QString> names;
+    for (qsizetype i = 0; i < allAccents().size(); ++i) {
+        const AccentToken token = allAccents().at(i);
+        EXPECT_EQ(int(token), int(i)) << "the table's order is the enum's";
+        EXPECT_FALSE(accentName(token).isEmpty());
+        names.insert(accentName(token));
+    }
+    EXPECT_EQ(names.size(), allAccents().size()) << "two accents share a name";
+
+    const AppThemeData dark = AppTheme::build(ThemeController::instance().activeDarkColors());
+    EXPECT_FALSE(dark.styleSheet.contains(u"[tone="_s));
+    EXPECT_FALSE(dark.styleSheet.contains(u"hub-tap"_s)) << "the wing's rules are its pages' own";
+
+    for (const AccentToken token : allAccents()) {
+        const QString sheet = app_style_sheet::pageSheet(dark.colors, nullptr, {accentName(token)});
+        const QString rule = ruleOf(sheet, u"QLabel[class~=\"tone-dot\"][tone=\"%1\"]"_s.arg(accentName(token)));
+        EXPECT_TRUE(rule.contains(color_math::css(accentColor(token)))) << qPrintable(accentName(token) + u": "_s + rule);
+    }
+    EXPECT_TRUE(app_style_sheet::pageSheet(dark.colors, nullptr, {u"no such tone"_s}).isEmpty());
+
+    AppTheme::instance().apply(dark);
+    QWidget page;
+    page_sheet::attach(&page, nullptr);
+    auto *column = new QVBoxLayout(&page);
+    auto *accent = new QLabel(u"linked"_s);
+    style::addClass(accent, u"body-md tone-text"_s);
+    style::setTone(accent, AccentToken::linkedIn);
+    column->addWidget(accent);
+    // Toned inside a card that is placed on the page only afterwards.
+    auto *card = new QFrame;
+    auto *themed = new QLabel(u"themed"_s, card);
+    style::addClass(themed, u"body-md tone-text"_s);
+    style::setTone(themed, u"text"_s);
+    column->addWidget(card);
+    page.ensurePolished();
+    EXPECT_EQ(accent->palette().color(QPalette::WindowText), accentColor(AccentToken::linkedIn))
+        << "the tone outranks the text class's colour";
+    EXPECT_EQ(themed->palette().color(QPalette::WindowText), dark.colors.textPrimary);
+    const QStringList written = page.styleSheet().split(u"QLabel[class~=\"tone-dot\"]"_s);
+    EXPECT_EQ(written.size(), 3) << "the page carries the two tones it shows, not every tone";
+
+    const AppThemeData light = AppTheme::build(ThemeController::instance().activeLightColors());
+    AppTheme::instance().apply(light);
+    EXPECT_EQ(accent->palette().color(QPalette::WindowText), accentColor(AccentToken::linkedIn));
+    EXPECT_EQ(themed->palette().color(QPalette::WindowText), light.colors.textPrimary);
+
+    // A window of its own, on no page, carries its tones itself.
+    QWidget dialog;
+    auto *alone = new QLabel(u"alone"_s, &dialog);
+    style::addClass(alone, u"body-md tone-text"_s);
+    style::setTone(alone, AccentToken::emerald);
+    dialog.show();
+    EXPECT_EQ(alone->palette().color(QPalette::WindowText), accentColor(AccentToken::emerald));
     qApp->setStyleSheet({});
 }
 

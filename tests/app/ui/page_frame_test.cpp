@@ -162,6 +162,42 @@ TEST_F(PageFrameTest, ErrorShowsItsMessageAndRetryEmitsEmptyShowsItsText)
     EXPECT_TRUE(empty->isVisibleTo(framed.page));
 }
 
+// A screen keeps its own placeholder, empty view and words in the frame's states; the view a
+// state leaves is out of the page at once, so nothing of it is found or pressed any more.
+TEST_F(PageFrameTest, AScreensOwnViewsAndWordsStandInTheStates)
+{
+    PageFrameFixturePage framed;
+    QSignalSpy retried(framed.frame, &PageFrame::retryRequested);
+    auto *skeleton = new QWidget;
+    skeleton->setObjectName(u"draftsSkeleton"_s);
+    framed.frame->showLoading(skeleton);
+    EXPECT_EQ(framed.frame->loadState(), PageFrame::LoadState::loading);
+    EXPECT_TRUE(skeleton->isVisibleTo(framed.page));
+    EXPECT_FALSE(framed.save->isEnabled());
+
+    QPushButton *retry = framed.frame->showError(u"The drafts could not be read."_s, u"Try again"_s,
+                                                 u"The server is starting up."_s);
+    EXPECT_EQ(framed.frame->findChild<QWidget *>(u"draftsSkeleton"_s), nullptr);
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->text(), u"Try again"_s);
+    EXPECT_TRUE(findLabel(framed.page, u"The server is starting up."_s));
+    EXPECT_FALSE(findLabel(framed.page, AppErrorView::hint())) << "the screen's hint in place of the kit's";
+    EXPECT_TRUE(framed.save->isEnabled());
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(retried.count(), 1);
+
+    auto *empty = new QLabel(u"Nothing here yet"_s);
+    framed.frame->showEmpty(empty);
+    EXPECT_EQ(framed.frame->loadState(), PageFrame::LoadState::empty);
+    EXPECT_TRUE(empty->isVisibleTo(framed.page));
+    EXPECT_EQ(findLabel(framed.page, u"The drafts could not be read."_s), nullptr);
+    EXPECT_EQ(framed.frame->findChild<QPushButton *>(u"retryButton"_s), nullptr);
+
+    framed.frame->showError(u"Still unreadable."_s);
+    EXPECT_TRUE(findLabel(framed.page, AppErrorView::hint())) << "the kit's hint when the screen gives none";
+    EXPECT_EQ(framed.frame->findChild<QPushButton *>(u"retryButton"_s)->text(), u"Retry"_s);
+}
+
 TEST_F(PageFrameTest, TheBackArrowEscapeAndAltLeftCloseTheFramedPage)
 {
     struct Way {

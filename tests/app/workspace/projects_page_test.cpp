@@ -1,6 +1,7 @@
 #include "projects_page_fixture.h"
 
 #include "Services/Session/session_service.h"
+#include "UI/Layout/page_frame.h"
 #include "Workspace/Detail/workspace_content_tabs.h"
 #include "Workspace/Projects/repurpose_sheet.h"
 #include "clock.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace projects_testing;
@@ -145,6 +147,43 @@ TEST_F(ProjectsScripted, AFailedListAnswerKeepsWhatIsShownAndCached)
     page->list()->reload();
     ASSERT_TRUE(waitUntil([this] { return cardNames() == QStringList{u"Fresh"_s}; }));
     EXPECT_EQ(runTask(OfflineCacheService::instance().getCachedProjects()).first().value(u"id"_s), u"p2"_s);
+}
+
+// The first load and a load that cannot reach the backend with nothing kept locally stand on the
+// page frame: loading, then the failure and its retry, never "No projects yet"; a list that loads
+// puts the page back; an empty answer is the list's own empty view under the search.
+TEST_F(ProjectsScripted, LoadingAndAnUnreachableBackendStandOnTheFrame)
+{
+    server.answer("GET", u"/projects"_s, ScriptedAnswer::heldBack(ScriptedAnswer::json(200, "[]")));
+    window = std::make_unique<PageNavigator>();
+    page = new ProjectsPage;
+    window->setRootPage(page);
+    showAndWait(window.get(), QSize(1280, 860));
+    PageFrame *frame = PageFrame::of(page->list());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::loading);
+    EXPECT_FALSE(isShown(findByObjectName(window.get(), u"projectsSearchField"_s)));
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return page->list()->state() == ProjectsList::State::empty; }));
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
+    EXPECT_TRUE(isShown(findLabel(window.get(), u"No projects yet"_s)));
+    EXPECT_TRUE(isShown(findByObjectName(window.get(), u"projectsOpenLink"_s)));
+
+    window.reset();
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+    open();
+    frame = PageFrame::of(page->list());
+    ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::error; }));
+    EXPECT_EQ(page->list()->state(), ProjectsList::State::failed);
+    EXPECT_TRUE(isShown(findLabel(window.get(), u"Failed to load projects."_s)));
+    EXPECT_EQ(findLabel(window.get(), u"No projects yet"_s), nullptr);
+
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    answerList(R"([{"id": "p1", "project_name": "Back again"}])");
+    QTest::mouseClick(qobject_cast<QPushButton *>(findByObjectName(window.get(), u"retryButton"_s)), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return cardNames() == QStringList{u"Back again"_s}; }));
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
+    EXPECT_TRUE(isShown(findByObjectName(window.get(), u"projectsSearchField"_s)));
 }
 
 TEST_F(ProjectsScripted, ARefusedFavouriteShowsWhyAndPutsTheStarBack)
