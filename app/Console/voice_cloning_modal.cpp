@@ -22,11 +22,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -77,6 +79,31 @@ private:
 } // namespace
 
 namespace voice_cloning {
+
+// A name the sample's file suggested is taken whole when the user comes into its field, so what
+// they type replaces it instead of being appended to it.
+class SuggestedNameSelector final : public QObject {
+public:
+    explicit SuggestedNameSelector(QLineEdit *line) : QObject(line), _line(line) { line->installEventFilter(this); }
+    void suggest(const QString &name) { _suggested = name; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _line && event->type() == QEvent::FocusIn && !_suggested.isEmpty() && _line->text() == _suggested) {
+            // After the press that gave the focus, which would place the cursor instead.
+            QTimer::singleShot(0, _line, [line = QPointer(_line)] {
+                if (line && line->hasFocus())
+                    line->selectAll();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit *_line;
+    QString _suggested;
+};
 
 QString nameFromFileName(const QString &fileName)
 {
@@ -263,6 +290,7 @@ QWidget *VoiceCloningModal::_buildCreateTab()
     layout->addWidget(wrappedLabel(u"Voice Name"_s, tab, {"label"}));
     _nameField = new VField(VFieldOptions{}.withLabel(u"e.g. Maya's Studio Podcast Voice"_s), tab);
     _nameField->setObjectName(u"voiceName"_s);
+    _nameSuggestion = new voice_cloning::SuggestedNameSelector(_nameField->lineEdit());
     layout->addWidget(_nameField);
     layout->addWidget(wrappedLabel(u"Accent / Tone Description (Optional)"_s, tab, {"label"}));
     _descriptionField = new VField(VFieldOptions{}.withLabel(u"e.g. American energetic, clear articulation, podcast mic"_s), tab);
@@ -418,8 +446,10 @@ void VoiceCloningModal::setSample(const QString &fileName, const QByteArray &byt
     _errorMessage.reset();
     if (_nameField->text().trimmed().isEmpty()) {
         const QString suggested = voice_cloning::nameFromFileName(fileName);
-        if (!suggested.isEmpty())
+        if (!suggested.isEmpty()) {
+            _nameSuggestion->suggest(suggested);
             _nameField->setText(suggested);
+        }
     }
     refreshCreate();
 }
