@@ -3,6 +3,7 @@
 #include "http/body_fields.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QStringList>
 #include <QUrl>
@@ -46,6 +47,22 @@ QString textOf(const QJsonValue &value)
     return value.toString().trimmed();
 }
 
+// "linkedin_post" as a reader says it: "LinkedIn post".
+QString kindLabel(const QString &contentType)
+{
+    static const QHash<QString, QString> platforms = {
+        {u"linkedin"_s, u"LinkedIn"_s}, {u"instagram"_s, u"Instagram"_s}, {u"tiktok"_s, u"TikTok"_s},
+        {u"youtube"_s, u"YouTube"_s},   {u"twitter"_s, u"X (Twitter)"_s},
+    };
+    QStringList words = contentType.split(u'_', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    for (auto &word : words)
+        word = platforms.value(word.toLower(), word.toLower());
+    words.first()[0] = words.first()[0].toUpper();
+    return words.join(u' ');
+}
+
 QString section(const QString &heading, const QString &text)
 {
     if (text.isEmpty())
@@ -71,7 +88,7 @@ QString forProject(const QJsonObject &fields)
     const auto name = textOf(fields.value(u"project_name"_s));
     QStringList meta;
     if (const auto kind = textOf(fields.value(u"content_type"_s)); !kind.isEmpty())
-        meta.append(kind);
+        meta.append(kindLabel(kind));
     if (const auto owner = textOf(fields.value(u"owner_name"_s)); !owner.isEmpty())
         meta.append(u"by "_s + owner);
     QString body = u"<section class=\"card\"><h1>%1</h1>"_s.arg(escaped(name));
