@@ -80,22 +80,37 @@ private:
 
 namespace voice_cloning {
 
-// A name the sample's file suggested is taken whole when the user comes into its field, so what
-// they type replaces it instead of being appended to it.
+// A name the sample's file suggested is taken whole the first time the user comes into its
+// field, by a click or by Tab, so what they type replaces it instead of being appended to it.
 class SuggestedNameSelector final : public QObject {
 public:
-    explicit SuggestedNameSelector(QLineEdit *line) : QObject(line), _line(line) { line->installEventFilter(this); }
-    void suggest(const QString &name) { _suggested = name; }
+    explicit SuggestedNameSelector(QLineEdit *line) : QObject(line), _line(line)
+    {
+        line->installEventFilter(this);
+        connect(line, &QLineEdit::textEdited, this, [this] { _armed = false; });
+    }
+    void suggest(const QString &name)
+    {
+        _suggested = name;
+        _armed = true;
+        if (_line->hasFocus())
+            _line->selectAll();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == _line && event->type() == QEvent::FocusIn && !_suggested.isEmpty() && _line->text() == _suggested) {
-            // After the press that gave the focus, which would place the cursor instead.
-            QTimer::singleShot(0, _line, [line = QPointer(_line)] {
-                if (line && line->hasFocus())
-                    line->selectAll();
-            });
+        const auto type = event->type();
+        if (watched == _line && _armed && (type == QEvent::FocusIn || type == QEvent::MouseButtonRelease)) {
+            _armed = false;
+            // A drag that chose part of the name is the user's own choice.
+            if (_line->text() == _suggested && (type == QEvent::FocusIn || !_line->hasSelectedText())) {
+                // After the press that gave the focus, which would place the cursor instead.
+                QTimer::singleShot(0, _line, [line = QPointer(_line)] {
+                    if (line && line->hasFocus())
+                        line->selectAll();
+                });
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -103,6 +118,7 @@ protected:
 private:
     QLineEdit *_line;
     QString _suggested;
+    bool _armed = false;   // the suggestion stands untouched and has not been selected yet
 };
 
 QString nameFromFileName(const QString &fileName)
@@ -447,8 +463,8 @@ void VoiceCloningModal::setSample(const QString &fileName, const QByteArray &byt
     if (_nameField->text().trimmed().isEmpty()) {
         const QString suggested = voice_cloning::nameFromFileName(fileName);
         if (!suggested.isEmpty()) {
-            _nameSuggestion->suggest(suggested);
             _nameField->setText(suggested);
+            _nameSuggestion->suggest(suggested);
         }
     }
     refreshCreate();

@@ -167,7 +167,7 @@ TEST_F(VoiceLive, TypingIntoTheSuggestedNameReplacesIt)
 {
     auto *modal = open();
     modal->resize(600, 800);
-    modal->show();
+    modal->QWidget::show();
     host.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     auto *line = findByObjectName<VField>(modal, u"voiceName"_s)->lineEdit();
@@ -179,6 +179,11 @@ TEST_F(VoiceLive, TypingIntoTheSuggestedNameReplacesIt)
         QCoreApplication::processEvents();
         QTest::keyClicks(line, text);
     };
+    const auto clickInto = [&](const QString &text) {
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() - 4, line->height() / 2));
+        QCoreApplication::processEvents();
+        QTest::keyClicks(line, text);
+    };
     modal->setSample(u"walk_g_voice25.wav"_s, wavBytes());
     ASSERT_EQ(modal->name(), u"Walk g voice25"_s);
     typeInto(u"Gia studio voice"_s);
@@ -186,6 +191,14 @@ TEST_F(VoiceLive, TypingIntoTheSuggestedNameReplacesIt)
 
     typeInto(u" 2"_s);
     EXPECT_EQ(modal->name(), u"Gia studio voice 2"_s);
+
+    // The field still has the keyboard from before when the next sample names it.
+    modal->setName({});
+    modal->setSample(u"second_take.wav"_s, wavBytes());
+    ASSERT_TRUE(line->hasFocus());
+    ASSERT_EQ(modal->name(), u"Second take"_s);
+    clickInto(u"Gia warm"_s);
+    EXPECT_EQ(modal->name(), u"Gia warm"_s);
 }
 
 TEST_F(VoiceLive, OversizedOrRejectedSamplesShowTheirError)
