@@ -102,12 +102,18 @@ protected:
     {
         const auto type = event->type();
         if (watched == _line && _armed && (type == QEvent::FocusIn || type == QEvent::MouseButtonRelease)) {
-            _armed = false;
+            // The keyboard coming back with the window (from a file dialog, say) is not the user
+            // entering the field: their click still is to come.
+            const bool byUser = type == QEvent::MouseButtonRelease
+                || static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason;
+            if (byUser)
+                _armed = false;
             // A drag that chose part of the name is the user's own choice.
             if (_line->text() == _suggested && (type == QEvent::FocusIn || !_line->hasSelectedText())) {
-                // After the press that gave the focus, which would place the cursor instead.
+                // After the press that gave the focus, which would place the cursor instead. The
+                // window may take the keyboard only after the click; the selection waits for it.
                 QTimer::singleShot(0, _line, [line = QPointer(_line)] {
-                    if (line && line->hasFocus())
+                    if (line)
                         line->selectAll();
                 });
             }

@@ -197,6 +197,10 @@ TEST_F(VoiceLive, TypingIntoTheSuggestedNameReplacesIt)
     modal->setSample(u"second_take.wav"_s, wavBytes());
     ASSERT_TRUE(line->hasFocus());
     ASSERT_EQ(modal->name(), u"Second take"_s);
+    // The window gets the keyboard back as the file dialog closes, before the user clicks.
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(line, &back);
+    QCoreApplication::processEvents();
     clickInto(u"Gia warm"_s);
     EXPECT_EQ(modal->name(), u"Gia warm"_s);
 }
