@@ -84,7 +84,8 @@ bool BrandContext::isEmpty() const
 
 std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime &now)
 {
-    static const QRegularExpression ask(u"\\b(schedule|create|draft|write|make)\\b.*\\bposts?\\b"_s,
+    // A tweet is an X post and a caption an Instagram one, unless the message names another.
+    static const QRegularExpression ask(u"\\b(schedule|create|draft|write|make)\\b.*\\b(posts?|tweets?|captions?)\\b"_s,
                                         QRegularExpression::CaseInsensitiveOption);
     const auto match = ask.match(message);
     if (!match.hasMatch())
@@ -98,7 +99,8 @@ std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime
         {u"reddit"_s, u"reddit"_s}, {u"threads"_s, u"threads"_s},
     };
     const auto lower = message.toLower();
-    request.platform = u"linkedin"_s;
+    const auto noun = match.captured(2).toLower();
+    request.platform = noun.startsWith(u"tweet"_s) ? u"twitter"_s : noun.startsWith(u"caption"_s) ? u"instagram"_s : u"linkedin"_s;
     for (const auto &[word, id] : platforms) {
         if (lower.contains(word)) {
             request.platform = id;

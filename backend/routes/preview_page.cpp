@@ -1,9 +1,9 @@
 #include "routes/preview_page.h"
 
+#include "generate/post_text.h"
 #include "http/body_fields.h"
 
 #include <QFile>
-#include <QHash>
 #include <QJsonArray>
 #include <QStringList>
 #include <QUrl>
@@ -50,15 +50,11 @@ QString textOf(const QJsonValue &value)
 // "linkedin_post" as a reader says it: "LinkedIn post".
 QString kindLabel(const QString &contentType)
 {
-    static const QHash<QString, QString> platforms = {
-        {u"linkedin"_s, u"LinkedIn"_s}, {u"instagram"_s, u"Instagram"_s}, {u"tiktok"_s, u"TikTok"_s},
-        {u"youtube"_s, u"YouTube"_s},   {u"twitter"_s, u"X (Twitter)"_s},
-    };
     QStringList words = contentType.split(u'_', Qt::SkipEmptyParts);
     if (words.isEmpty())
         return {};
     for (auto &word : words)
-        word = platforms.value(word.toLower(), word.toLower());
+        word = post_text::platformName(word.toLower());
     words.first()[0] = words.first()[0].toUpper();
     return words.join(u' ');
 }

@@ -223,6 +223,20 @@ TEST_F(ChatRoutes, RegeneratingRewritesTheReplyInPlace)
                    {{u"message"_s, u"x"_s}, {u"regenerate"_s, after[0].toObject().value(u"id"_s)}}).status, 422);
 }
 
+// A tweet asked for is an X post to confirm, named as people write the platform.
+TEST_F(ChatRoutes, ATweetAskedForIsDraftedAsAnXPost)
+{
+    const auto turn = chat(u"Write a tweet announcing our Saturday sourdough class"_s);
+    const auto pending = eventOf(turn, u"action_pending"_s);
+    ASSERT_FALSE(pending.isEmpty());
+    EXPECT_EQ(pending.value(u"message"_s).toString(), u"I drafted an X (Twitter) post. Confirm to save it as a draft."_s);
+    const auto params = pending.value(u"action"_s).toObject().value(u"params"_s).toObject();
+    EXPECT_EQ(params.value(u"platform"_s).toString(), u"twitter"_s);
+    EXPECT_LE(params.value(u"content"_s).toString().size(), 280);
+    EXPECT_EQ(eventOf(chat(u"Write a LinkedIn post about our rye loaf"_s), u"action_pending"_s).value(u"message"_s).toString(),
+              u"I drafted a LinkedIn post. Confirm to save it as a draft."_s);
+}
+
 TEST_F(ChatRoutes, MakePunchierRewritesADraftedPostToo)
 {
     const QString ask = u"Write a LinkedIn post about our rye loaf"_s;
