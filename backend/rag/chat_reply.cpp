@@ -110,7 +110,10 @@ std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime
     static const QRegularExpression about(u"\\b(?:about|on)\\s+(.+?)(?:\\s+(?:for|on|at|tomorrow|today)\\b.*)?[.!?]*$"_s,
                                           QRegularExpression::CaseInsensitiveOption);
     const auto topic = about.match(message);
-    request.topic = topic.hasMatch() ? topic.captured(1).trimmed() : message.trimmed();
+    // Without "about", the subject is what the ask leaves: "a tweet announcing our class" is about our class.
+    request.topic = topic.hasMatch() ? topic.captured(1).trimmed() : post_text::topicOf(message).words;
+    if (request.topic.isEmpty())
+        request.topic = message.trimmed();
 
     if (request.type == u"schedule_post"_s) {
         static const QRegularExpression iso(u"\\b(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(?::\\d{2})?(?:\\.\\d+)?Z?)"_s);

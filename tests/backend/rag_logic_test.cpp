@@ -446,6 +446,7 @@ TEST(RagChatReply, RecognisesPostRequestsAndComposesFromPassages)
         EXPECT_EQ(asked->platform, QString::fromLatin1(c.platform)) << c.message;
         EXPECT_EQ(asked->type, u"create_post"_s) << c.message;
     }
+    EXPECT_EQ(postRequestIn(QString::fromUtf8(kinds[0].message), now)->topic, u"our Saturday sourdough class"_s);
     // The drafted tweet is about what it announces, and fits a tweet.
     const auto tweet = backend::post_text::generate(postRequestIn(QString::fromUtf8(kinds[0].message), now)->topic,
                                                     u"twitter"_s, {.name = u"Zest & Crumb"_s});
