@@ -347,6 +347,17 @@ TEST_F(ChatRoutes, RepliesWriteWhatWasAskedInTheWorkspacesWords)
              EXPECT_TRUE(numbered(reply).first().contains(u"cardamom buns"_s));
              EXPECT_TRUE(reply.contains(u"Sources: \"notes.txt\""_s));
          }},
+        {"captions to post, drawn from the file", u"Give me 3 Instagram caption ideas for our winter menu, numbered"_s, true,
+         [&](const QString &reply) {
+             const auto items = numbered(reply);
+             ASSERT_EQ(items.size(), 3);
+             EXPECT_TRUE(reply.startsWith(u"Here are 3 captions about our winter menu"_s));
+             EXPECT_TRUE(items.first().contains(u"blood orange loaf, cardamom buns, and a citrus tart."_s));
+             EXPECT_FALSE(reply.contains(u"Share what"_s)) << "captions, not ideas for them";
+             EXPECT_TRUE(reply.contains(u"Sources: \"notes.txt\""_s));
+         }},
+        {"the stored tone", u"What tone should our posts use?"_s, false,
+         [&](const QString &reply) { EXPECT_TRUE(reply.startsWith(u"Zest & Crumb Bakery writes in an edgy tone."_s)); }},
         {"a rewrite", u"Rewrite this: We basically bake really good bread in order to make people happy."_s, false,
          [&](const QString &reply) {
              EXPECT_TRUE(reply.startsWith(u"We bake good bread to make people happy."_s));
