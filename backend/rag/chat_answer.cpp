@@ -446,7 +446,7 @@ QList<Part> listParts(const WritingAsk &ask, const Voice &voice, const QList<Fac
             if (used >= ask.count)
                 break;
             parts.append({Part::Kind::Item, u"**From \"%1\"**"_s.arg(fact.source),
-                          {fact.text, u"Which one are you trying first?"_s}, true});
+                          {fact.text, u"Come and taste it this week."_s}, true});
             ++used;
         }
         const auto captions = captionTemplates();

@@ -354,6 +354,10 @@ TEST_F(ChatRoutes, RepliesWriteWhatWasAskedInTheWorkspacesWords)
              EXPECT_TRUE(reply.startsWith(u"Here are 3 captions about our winter menu"_s));
              EXPECT_TRUE(items.first().contains(u"blood orange loaf, cardamom buns, and a citrus tart."_s));
              EXPECT_FALSE(reply.contains(u"Share what"_s)) << "captions, not ideas for them";
+             QStringList calls;
+             for (const auto &item : items)
+                 calls << item.section(u". "_s, -1);
+             EXPECT_EQ(QSet<QString>(calls.cbegin(), calls.cend()).size(), 3) << "each caption ends with its own call";
              EXPECT_TRUE(reply.contains(u"Sources: \"notes.txt\""_s));
          }},
         {"the stored tone", u"What tone should our posts use?"_s, false,
