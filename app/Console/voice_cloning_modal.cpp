@@ -22,11 +22,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -77,6 +79,53 @@ private:
 } // namespace
 
 namespace voice_cloning {
+
+// A name the sample's file suggested is taken whole the first time the user comes into its
+// field, by a click or by Tab, so what they type replaces it instead of being appended to it.
+class SuggestedNameSelector final : public QObject {
+public:
+    explicit SuggestedNameSelector(QLineEdit *line) : QObject(line), _line(line)
+    {
+        line->installEventFilter(this);
+        connect(line, &QLineEdit::textEdited, this, [this] { _armed = false; });
+    }
+    void suggest(const QString &name)
+    {
+        _suggested = name;
+        _armed = true;
+        if (_line->hasFocus())
+            _line->selectAll();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto type = event->type();
+        if (watched == _line && _armed && (type == QEvent::FocusIn || type == QEvent::MouseButtonRelease)) {
+            // The keyboard coming back with the window (from a file dialog, say) is not the user
+            // entering the field: their click still is to come.
+            const bool byUser = type == QEvent::MouseButtonRelease
+                || static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason;
+            if (byUser)
+                _armed = false;
+            // A drag that chose part of the name is the user's own choice.
+            if (_line->text() == _suggested && (type == QEvent::FocusIn || !_line->hasSelectedText())) {
+                // After the press that gave the focus, which would place the cursor instead. The
+                // window may take the keyboard only after the click; the selection waits for it.
+                QTimer::singleShot(0, _line, [line = QPointer(_line)] {
+                    if (line)
+                        line->selectAll();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit *_line;
+    QString _suggested;
+    bool _armed = false;   // the suggestion stands untouched and has not been selected yet
+};
 
 QString nameFromFileName(const QString &fileName)
 {
@@ -263,6 +312,7 @@ QWidget *VoiceCloningModal::_buildCreateTab()
     layout->addWidget(wrappedLabel(u"Voice Name"_s, tab, {"label"}));
     _nameField = new VField(VFieldOptions{}.withLabel(u"e.g. Maya's Studio Podcast Voice"_s), tab);
     _nameField->setObjectName(u"voiceName"_s);
+    _nameSuggestion = new voice_cloning::SuggestedNameSelector(_nameField->lineEdit());
     layout->addWidget(_nameField);
     layout->addWidget(wrappedLabel(u"Accent / Tone Description (Optional)"_s, tab, {"label"}));
     _descriptionField = new VField(VFieldOptions{}.withLabel(u"e.g. American energetic, clear articulation, podcast mic"_s), tab);
@@ -418,8 +468,10 @@ void VoiceCloningModal::setSample(const QString &fileName, const QByteArray &byt
     _errorMessage.reset();
     if (_nameField->text().trimmed().isEmpty()) {
         const QString suggested = voice_cloning::nameFromFileName(fileName);
-        if (!suggested.isEmpty())
+        if (!suggested.isEmpty()) {
             _nameField->setText(suggested);
+            _nameSuggestion->suggest(suggested);
+        }
     }
     refreshCreate();
 }

@@ -27,6 +27,7 @@ namespace voice_cloning {
 QString nameFromFileName(const QString &fileName);
 // "1.5 KB" for 1536 bytes.
 QString sizeText(qint64 bytes);
+class SuggestedNameSelector;
 } // namespace voice_cloning
 
 // The "Instant Voice Cloning" sheet: upload a speaking sample and clone it, and the list of
@@ -84,6 +85,7 @@ private:
     QTabBar *_tabs = nullptr;
     QStackedWidget *_pages = nullptr;
     VField *_nameField = nullptr;
+    voice_cloning::SuggestedNameSelector *_nameSuggestion = nullptr;   // selects the file's name when the field is entered
     VField *_descriptionField = nullptr;
     QWidget *_uploadEmpty = nullptr;
     QWidget *_uploadReady = nullptr;

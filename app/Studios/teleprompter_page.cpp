@@ -452,7 +452,7 @@ QWidget *TeleprompterPage::_buildEditorView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    connect(_frame->addIconAction(AppIcon::edit, u"Load Sample Script"_s, u"loadSampleAction"_s), &QToolButton::clicked,
+    connect(_frame->addIconAction(AppIcon::article, u"Load Sample Script"_s, u"loadSampleAction"_s), &QToolButton::clicked,
             this, [this] { _loadSampleScript(); });
     connect(_frame->addIconAction(AppIcon::contentPaste, u"Paste Script"_s, u"pasteScriptAction"_s),
             &QToolButton::clicked, this,
@@ -474,7 +474,7 @@ QWidget *TeleprompterPage::_buildEditorView()
 
     auto *header = new QHBoxLayout;
     header->addWidget(studio_ui::heading(u"Script Content"_s), 1);
-    header->addWidget(studio_ui::textButton(AppIcon::copy, u"Paste"_s, [this] {
+    header->addWidget(studio_ui::textButton(AppIcon::contentPaste, u"Paste"_s, [this] {
         detached_task::runDetached(_pasteFromClipboard(), u"TeleprompterPage::paste"_s);
     }));
     _sampleButton = studio_ui::textButton(AppIcon::lightbulb, u"Sample"_s, [this] { _loadSampleScript(); });
@@ -740,6 +740,11 @@ QCoro::Task<> TeleprompterPage::_pasteFromClipboard()
     const QString text = QApplication::clipboard()->text();
     if (text.trimmed().isEmpty())
         co_return;
+    // A script of the user's own that the paste takes away can be had back.
+    if (!script().isEmpty() && script() != text) {
+        replaceWithUndo(text, u"Script pasted from clipboard"_s);
+        co_return;
+    }
     _scriptField->setText(text);
     if (isVisible())
         showVSnackBar(this, u"Script pasted from clipboard"_s, SnackBarOptions{}.withDurationMs(kPaste));

@@ -1,6 +1,7 @@
 #include "TextTools/text_tool_page.h"
 
 #include "Components/generated_text_card.h"
+#include "Components/media_widgets.h"
 #include "Components/save_to_workspace_button.h"
 #include "Components/shared_image_generator.h"
 #include "Components/variant_picker.h"
@@ -477,6 +478,13 @@ void TextToolPage::render()
         _indicator->showStatus(shownProgressText());
         return;
     }
+    // A result that replaces the progress may land below the window: the page scrolls to it.
+    const bool arriving = _indicator != nullptr;
+    const auto show = [this, arriving](QWidget *shown) {
+        _output->addWidget(shown);
+        if (arriving)
+            media_widgets::revealInScroll(shown);
+    };
     clearLayout(_output);
     _indicator = nullptr;
     if (_isGenerating) {
@@ -489,7 +497,7 @@ void TextToolPage::render()
         auto *strip = new media_widgets::ErrorBanner;
         strip->setObjectName(u"resultUnloaded"_s);
         strip->setText(u"The generation finished, but its result could not be loaded."_s);
-        _output->addWidget(strip);
+        show(strip);
         auto *retry = new QPushButton(icons::icon(AppIcon::refresh, colorFor(ColorRole::primary), 16), u"Retry"_s);
         retry->setObjectName(u"retryResult"_s);
         style::setClass(retry, u"ghost"_s);
@@ -502,11 +510,11 @@ void TextToolPage::render()
     if (_definition.keepsVariants && _variants && !_variants->isEmpty()) {
         auto *picker = new VariantPicker(*_variants, _definition.resultTitle);
         picker->setSavePlatform(savePlatform());
-        _output->addWidget(picker);
+        show(picker);
         return;
     }
     if (!_resultText.isEmpty()) {
-        _output->addWidget(resultView(_resultText));
+        show(resultView(_resultText));
         return;
     }
     if (_definition.twoColumns)

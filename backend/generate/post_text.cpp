@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonValue>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -151,6 +152,16 @@ Brand Brand::fromWorkspace(const QJsonObject &workspace)
     brand.tone = phraseOf(workspace, u"tone"_s);
     brand.audience = phraseOf(workspace, u"target_audience"_s);
     return brand;
+}
+
+QString platformName(const QString &platform)
+{
+    static const QHash<QString, QString> names = {
+        {u"linkedin"_s, u"LinkedIn"_s},   {u"twitter"_s, u"X (Twitter)"_s}, {u"instagram"_s, u"Instagram"_s},
+        {u"facebook"_s, u"Facebook"_s},   {u"tiktok"_s, u"TikTok"_s},       {u"youtube"_s, u"YouTube"_s},
+        {u"reddit"_s, u"Reddit"_s},       {u"threads"_s, u"Threads"_s},
+    };
+    return names.value(platform.toLower(), platform);
 }
 
 PlatformRules rulesFor(const QString &platform)

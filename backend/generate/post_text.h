@@ -31,6 +31,9 @@ QString requestOf(const QString &description);
 // ("Write 5 hooks for …") left out, so a text names the topic instead of repeating the request.
 topic_phrase::Topic topicOf(const QString &request);
 
+// A platform's id as people write it: "linkedin" gives "LinkedIn"; an unknown id is kept.
+QString platformName(const QString &platform);
+
 // The longest post and the number of hashtags that suit a platform.
 struct PlatformRules {
     int maxLength = 2200;

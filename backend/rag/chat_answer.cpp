@@ -418,11 +418,47 @@ QList<Idea> ideaTemplates()
     };
 }
 
+// Captions to post as they stand: the first sentence is the caption's point, the rest its call.
+QList<Idea> captionTemplates()
+{
+    return {
+        {u"{t} is here, and it was worth the wait."_s, u"Which one are you trying first?"_s},
+        {u"Made for {aud}: {t}."_s, u"Tag someone who needs to see this."_s},
+        {u"Small batch, big flavour: {t}."_s, u"Save this for your next visit to {brand}."_s},
+        {u"The secret behind {t}? Time, patience and no shortcuts."_s, u"Ask us anything in the comments."_s},
+        {u"{t}, the {brand} way."_s, u"Tell us what you would pair it with."_s},
+        {u"If you only try one thing this week, make it {t}."_s, u"Drop a heart if you are in."_s},
+        {u"We could talk about {t} all day."_s, u"Follow along for more from {brand}."_s},
+        {u"New here? Start with {t}."_s, u"Everything else can wait."_s},
+    };
+}
+
 QList<Part> listParts(const WritingAsk &ask, const Voice &voice, const QList<Fact> &facts, bool usedBrand)
 {
     QList<Part> parts;
+    const auto what = ask.captions ? u"captions"_s : u"ideas"_s;
     parts.append({Part::Kind::Paragraph, {},
-                  {spoken(u"Here are %1 ideas about {t} for {aud}, in the {tone} voice of {brand}:"_s.arg(ask.count), voice)}});
+                  {spoken(u"Here are %1 %2 about {t} for {aud}, in the {tone} voice of {brand}:"_s.arg(ask.count).arg(what), voice)}});
+    if (ask.captions) {
+        // A caption of the documents' own words leads, ready to post with its call to action.
+        qsizetype used = 0;
+        for (const auto &fact : facts) {
+            if (used >= ask.count)
+                break;
+            parts.append({Part::Kind::Item, u"**From \"%1\"**"_s.arg(fact.source),
+                          {fact.text, u"Come and taste it this week."_s}, true});
+            ++used;
+        }
+        const auto captions = captionTemplates();
+        for (qsizetype i = 0; used < ask.count; ++i, ++used) {
+            const auto &caption = captions[i % captions.size()];
+            parts.append({Part::Kind::Item, u"**Caption %1**"_s.arg(used + 1),
+                          {spoken(caption.title, voice), spoken(caption.detail, voice)}, true});
+        }
+        if (const auto sources = sourcesLine(facts, usedBrand); !sources.isEmpty())
+            parts.append({Part::Kind::Note, sources, {}});
+        return parts;
+    }
     const auto ideas = ideaTemplates();
     // The documents' own facts lead, each as an idea of its own.
     qsizetype used = 0;
@@ -487,10 +523,11 @@ QList<Part> brandFactParts(const WritingAsk &ask, const BrandContext &brand, con
                                              : u"%1 speaks to %2."_s.arg(voice.brand, brand.audience));
     if (lower.contains(u"tone"_s) || lower.contains(u"voice"_s))
         said.append(brand.tone.isEmpty() ? u"No tone is set for %1 yet."_s.arg(voice.brand)
-                                         : u"Its tone is %1."_s.arg(voice.tone));
+                                         : u"%1 writes in %2 tone."_s.arg(said.isEmpty() ? voice.brand : u"It"_s,
+                                                                           indefinite(voice.tone)));
     if (lower.contains(u"niche"_s) || lower.contains(u"industry"_s) || lower.contains(u"market"_s))
         said.append(brand.niche.isEmpty() ? u"No niche is set for %1 yet."_s.arg(voice.brand)
-                                          : u"It works in %1."_s.arg(brand.niche));
+                                          : u"%1 works in %2."_s.arg(said.isEmpty() ? voice.brand : u"It"_s, brand.niche));
     QStringList more;
     if (!brand.description.isEmpty())
         more.append(topic_phrase::closed(brand.description));
@@ -557,6 +594,8 @@ std::optional<WritingAsk> writingAskIn(const QString &message)
     if (const auto m = list.match(text); m.hasMatch()) {
         WritingAsk ask{.kind = WritingAsk::Kind::List};
         ask.count = std::clamp(numberIn(m.captured(1)), 1, maxListItems);
+        // "3 caption ideas" and "3 captions" both ask for captions to post.
+        ask.captions = m.captured(0).contains(u"caption"_s, Qt::CaseInsensitive);
         ask.subject = subjectOf(text, m.capturedEnd());
         return ask;
     }

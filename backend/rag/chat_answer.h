@@ -19,6 +19,7 @@ struct WritingAsk {
     Kind kind = Kind::Article;
     QString subject{};  // what it is about, without the ask
     int count = 0;      // the items of a list
+    bool captions = false;  // a list of captions to post as they stand, not of ideas
     int words = 0;      // the length of an article
     QString source{};   // the text a rewrite starts from; empty when the ask names none
 };

@@ -84,7 +84,8 @@ bool BrandContext::isEmpty() const
 
 std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime &now)
 {
-    static const QRegularExpression ask(u"\\b(schedule|create|draft|write|make)\\b.*\\bposts?\\b"_s,
+    // A tweet is an X post and a caption an Instagram one, unless the message names another.
+    static const QRegularExpression ask(u"\\b(schedule|create|draft|write|make)\\b.*\\b(posts?|tweets?|captions?)\\b"_s,
                                         QRegularExpression::CaseInsensitiveOption);
     const auto match = ask.match(message);
     if (!match.hasMatch())
@@ -98,7 +99,8 @@ std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime
         {u"reddit"_s, u"reddit"_s}, {u"threads"_s, u"threads"_s},
     };
     const auto lower = message.toLower();
-    request.platform = u"linkedin"_s;
+    const auto noun = match.captured(2).toLower();
+    request.platform = noun.startsWith(u"tweet"_s) ? u"twitter"_s : noun.startsWith(u"caption"_s) ? u"instagram"_s : u"linkedin"_s;
     for (const auto &[word, id] : platforms) {
         if (lower.contains(word)) {
             request.platform = id;
@@ -108,7 +110,10 @@ std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime
     static const QRegularExpression about(u"\\b(?:about|on)\\s+(.+?)(?:\\s+(?:for|on|at|tomorrow|today)\\b.*)?[.!?]*$"_s,
                                           QRegularExpression::CaseInsensitiveOption);
     const auto topic = about.match(message);
-    request.topic = topic.hasMatch() ? topic.captured(1).trimmed() : message.trimmed();
+    // Without "about", the subject is what the ask leaves: "a tweet announcing our class" is about our class.
+    request.topic = topic.hasMatch() ? topic.captured(1).trimmed() : post_text::topicOf(message).words;
+    if (request.topic.isEmpty())
+        request.topic = message.trimmed();
 
     if (request.type == u"schedule_post"_s) {
         static const QRegularExpression iso(u"\\b(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(?::\\d{2})?(?:\\.\\d+)?Z?)"_s);

@@ -288,10 +288,13 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
         pendingAction = clientAction(incognito ? held.add(workspace, conversationId, uid, ask->type, params, now)
                                                : chat.action(workspace, chat.createAction(workspace, conversationId, uid,
                                                                                           ask->type, params, now)));
+        // "an Instagram post", "an X (Twitter) post", "a LinkedIn post".
+        const auto name = post_text::platformName(ask->platform);
+        const QString post = (QStringView(u"AEIOUX").contains(name.front()) ? u"an "_s : u"a "_s) + name + u" post"_s;
         reply = ask->scheduledAt
-            ? u"I drafted a %1 post and can schedule it for %2 UTC. Confirm to add it to your calendar."_s.arg(
-                  ask->platform, ask->scheduledAt->toString(u"yyyy-MM-dd HH:mm"_s))
-            : u"I drafted a %1 post. Confirm to save it as a draft."_s.arg(ask->platform);
+            ? u"I drafted %1 and can schedule it for %2 UTC. Confirm to add it to your calendar."_s.arg(
+                  post, ask->scheduledAt->toString(u"yyyy-MM-dd HH:mm"_s))
+            : u"I drafted %1. Confirm to save it as a draft."_s.arg(post);
         replyData.insert(u"action"_s, *pendingAction);
     } else {
         reply = rag::limitedReply(rag::composeRichReply(message, command, hits, brand, reads.posts, instruction));

@@ -1,5 +1,6 @@
 #include "routes/preview_page.h"
 
+#include "generate/post_text.h"
 #include "http/body_fields.h"
 
 #include <QFile>
@@ -46,6 +47,18 @@ QString textOf(const QJsonValue &value)
     return value.toString().trimmed();
 }
 
+// "linkedin_post" as a reader says it: "LinkedIn post".
+QString kindLabel(const QString &contentType)
+{
+    QStringList words = contentType.split(u'_', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    for (auto &word : words)
+        word = post_text::platformName(word.toLower());
+    words.first()[0] = words.first()[0].toUpper();
+    return words.join(u' ');
+}
+
 QString section(const QString &heading, const QString &text)
 {
     if (text.isEmpty())
@@ -71,7 +84,7 @@ QString forProject(const QJsonObject &fields)
     const auto name = textOf(fields.value(u"project_name"_s));
     QStringList meta;
     if (const auto kind = textOf(fields.value(u"content_type"_s)); !kind.isEmpty())
-        meta.append(kind);
+        meta.append(kindLabel(kind));
     if (const auto owner = textOf(fields.value(u"owner_name"_s)); !owner.isEmpty())
         meta.append(u"by "_s + owner);
     QString body = u"<section class=\"card\"><h1>%1</h1>"_s.arg(escaped(name));

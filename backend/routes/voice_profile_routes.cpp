@@ -64,7 +64,9 @@ QJsonObject voiceOf(const ServerContext &context, const VoiceProfileStore::Voice
         {u"description"_s, voice.description},
         {u"category"_s, u"cloned"_s},
         {u"preview_url"_s, QString(context.baseUrl + u"/voice/clones/"_s + voice.id + u"/sample"_s)},
-        {u"labels"_s, QJsonObject{{u"accent"_s, u""_s}, {u"gender"_s, u""_s}}},
+        // Nothing is known of a sample's accent or gender: no labels rather than empty ones,
+        // which a voice card would show as a bare separator.
+        {u"labels"_s, QJsonObject()},
         {u"created_at"_s, voice.createdAt},
     };
 }

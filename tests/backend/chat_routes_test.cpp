@@ -223,6 +223,20 @@ TEST_F(ChatRoutes, RegeneratingRewritesTheReplyInPlace)
                    {{u"message"_s, u"x"_s}, {u"regenerate"_s, after[0].toObject().value(u"id"_s)}}).status, 422);
 }
 
+// A tweet asked for is an X post to confirm, named as people write the platform.
+TEST_F(ChatRoutes, ATweetAskedForIsDraftedAsAnXPost)
+{
+    const auto turn = chat(u"Write a tweet announcing our Saturday sourdough class"_s);
+    const auto pending = eventOf(turn, u"action_pending"_s);
+    ASSERT_FALSE(pending.isEmpty());
+    EXPECT_EQ(pending.value(u"message"_s).toString(), u"I drafted an X (Twitter) post. Confirm to save it as a draft."_s);
+    const auto params = pending.value(u"action"_s).toObject().value(u"params"_s).toObject();
+    EXPECT_EQ(params.value(u"platform"_s).toString(), u"twitter"_s);
+    EXPECT_LE(params.value(u"content"_s).toString().size(), 280);
+    EXPECT_EQ(eventOf(chat(u"Write a LinkedIn post about our rye loaf"_s), u"action_pending"_s).value(u"message"_s).toString(),
+              u"I drafted a LinkedIn post. Confirm to save it as a draft."_s);
+}
+
 TEST_F(ChatRoutes, MakePunchierRewritesADraftedPostToo)
 {
     const QString ask = u"Write a LinkedIn post about our rye loaf"_s;
@@ -333,6 +347,21 @@ TEST_F(ChatRoutes, RepliesWriteWhatWasAskedInTheWorkspacesWords)
              EXPECT_TRUE(numbered(reply).first().contains(u"cardamom buns"_s));
              EXPECT_TRUE(reply.contains(u"Sources: \"notes.txt\""_s));
          }},
+        {"captions to post, drawn from the file", u"Give me 3 Instagram caption ideas for our winter menu, numbered"_s, true,
+         [&](const QString &reply) {
+             const auto items = numbered(reply);
+             ASSERT_EQ(items.size(), 3);
+             EXPECT_TRUE(reply.startsWith(u"Here are 3 captions about our winter menu"_s));
+             EXPECT_TRUE(items.first().contains(u"blood orange loaf, cardamom buns, and a citrus tart."_s));
+             EXPECT_FALSE(reply.contains(u"Share what"_s)) << "captions, not ideas for them";
+             QStringList calls;
+             for (const auto &item : items)
+                 calls << item.section(u". "_s, -1);
+             EXPECT_EQ(QSet<QString>(calls.cbegin(), calls.cend()).size(), 3) << "each caption ends with its own call";
+             EXPECT_TRUE(reply.contains(u"Sources: \"notes.txt\""_s));
+         }},
+        {"the stored tone", u"What tone should our posts use?"_s, false,
+         [&](const QString &reply) { EXPECT_TRUE(reply.startsWith(u"Zest & Crumb Bakery writes in an edgy tone."_s)); }},
         {"a rewrite", u"Rewrite this: We basically bake really good bread in order to make people happy."_s, false,
          [&](const QString &reply) {
              EXPECT_TRUE(reply.startsWith(u"We bake good bread to make people happy."_s));

@@ -505,6 +505,9 @@ TEST_F(CreativeRoutes, VoiceClonesKeepTheirSamplePrivate)
     const auto voice = made.object().value(u"voice"_s).toObject();
     const auto id = voice.value(u"id"_s).toString();
     EXPECT_EQ(voice.value(u"name"_s).toString(), u"My voice"_s);
+    // The stand-in knows no accent or gender of a sample, and says none rather than "".
+    for (const auto &label : voice.value(u"labels"_s).toObject())
+        EXPECT_FALSE(label.toString().isEmpty());
 
     const QString path = u"/voice/clones/"_s + id + u"/sample"_s;
     const auto heard = call("GET", path, owner);

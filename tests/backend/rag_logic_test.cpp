@@ -1,3 +1,4 @@
+#include "generate/post_text.h"
 #include "rag/chat_answer.h"
 #include "rag/chat_reply.h"
 #include "office_files.h"
@@ -426,6 +427,32 @@ TEST(RagChatReply, RecognisesPostRequestsAndComposesFromPassages)
     EXPECT_FALSE(created->scheduledAt.has_value());
 
     EXPECT_FALSE(postRequestIn(u"What is our refund policy?"_s, now).has_value());
+
+    // A tweet or a caption is a post of its platform, which a named one overrides.
+    struct Case {
+        const char *message;
+        const char *platform;
+    };
+    const Case kinds[] = {
+        {"Write a tweet announcing our Saturday sourdough class", "twitter"},
+        {"Draft an Instagram caption about the citrus tart", "instagram"},
+        {"Write a caption about the citrus tart", "instagram"},
+        {"Write a caption for LinkedIn about the citrus tart", "linkedin"},
+        {"Write a post about the citrus tart", "linkedin"},
+    };
+    for (const auto &c : kinds) {
+        const auto asked = postRequestIn(QString::fromUtf8(c.message), now);
+        ASSERT_TRUE(asked.has_value()) << c.message;
+        EXPECT_EQ(asked->platform, QString::fromLatin1(c.platform)) << c.message;
+        EXPECT_EQ(asked->type, u"create_post"_s) << c.message;
+    }
+    EXPECT_EQ(postRequestIn(QString::fromUtf8(kinds[0].message), now)->topic, u"our Saturday sourdough class"_s);
+    // The drafted tweet is about what it announces, and fits a tweet.
+    const auto tweet = backend::post_text::generate(postRequestIn(QString::fromUtf8(kinds[0].message), now)->topic,
+                                                    u"twitter"_s, {.name = u"Zest & Crumb"_s});
+    EXPECT_TRUE(tweet.contains(u"Saturday sourdough class"_s)) << tweet.toStdString();
+    EXPECT_FALSE(tweet.contains(u"Write a tweet"_s, Qt::CaseInsensitive)) << tweet.toStdString();
+    EXPECT_LE(tweet.size(), 280);
 
     const Hit hit{.chunk = {.documentId = u"d"_s, .title = u"Refunds"_s,
                             .text = u"We love bread. Refunds are paid within 14 days."_s},

@@ -285,7 +285,7 @@ TEST_F(SharingRoutes, APublicLinkOpenedInABrowserIsAReadablePage)
 {
     const auto created = call("POST", u"/projects/create"_s, owner,
                               QJsonObject{{u"name"_s, u"Zest <b>&</b> Crumb"_s},
-                                          {u"content_type"_s, u"post"_s},
+                                          {u"content_type"_s, u"linkedin_post"_s},
                                           {u"image_urls"_s, QJsonArray{u"javascript:alert(1)"_s}},
                                           {u"data"_s, QJsonObject{{u"hook"_s, u"<script>alert(1)</script> Crust talk"_s},
                                                                   {u"variants"_s, QJsonArray{QJsonObject{{u"content"_s, u"Second take"_s}}}}}}});
@@ -300,6 +300,7 @@ TEST_F(SharingRoutes, APublicLinkOpenedInABrowserIsAReadablePage)
     EXPECT_TRUE(page.header("content-type").startsWith("text/html"));
     EXPECT_TRUE(page.body.contains("<h1>Zest &lt;b&gt;&amp;&lt;/b&gt; Crumb</h1>")) << page.body.toStdString();
     EXPECT_TRUE(page.body.contains("&lt;script&gt;alert(1)&lt;/script&gt; Crust talk"));
+    EXPECT_TRUE(page.body.contains("<p class=\"meta\">LinkedIn post · by ")) << "the kind as a reader says it";
     EXPECT_TRUE(page.body.contains("Second take"));
     EXPECT_FALSE(page.body.contains("<script>"));
     EXPECT_FALSE(page.body.contains("javascript:"));

@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
+#include "Theme/style.h"
 #include "UI/Feedback/message_card.h"
 #include "UI/icons.h"
 #include "UI/kit_settings.h"
@@ -76,6 +77,24 @@ QWidget *rootWindowOf(QWidget *context)
 
 QFont messageFont() { return AppTypography::bodyMd().font(); }
 
+// The entrance slides the card up into its place as it fades in.
+qreal entranceLift(int height, qreal progress)
+{
+    return (1.0 - progress) * 0.3 * (height - 2 * kToastShadow);
+}
+
+// Only the card of the toast's window shows, as a snackbar's does: a desktop that does not
+// composite would paint the transparent shadow room around it black.
+void cutWindowToCard(QWidget *view, qreal progress)
+{
+    QWidget *window = view->window();
+    if (window == view)
+        return;
+    const QRect card = view->rect().adjusted(kToastShadow, kToastShadow, -kToastShadow, -kToastShadow);
+    style::roundWindow(window, card.translated(view->mapTo(window, QPoint(0, qRound(entranceLift(view->height(), progress))))),
+                       message_card::kRadius);
+}
+
 message_card::Tone toneOf(VToastSeverity s)
 {
     switch (s) {
@@ -115,6 +134,7 @@ VToastView::VToastView(QString message, VToastSeverity severity, std::function<v
     _entrance->setEasingCurve(QEasingCurve::OutCubic);
     connect(_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         _progress = v.toReal();
+        cutWindowToCard(this, _progress);
         update();
     });
 }
@@ -159,7 +179,7 @@ void VToastView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors c = AppThemeContext::colors();
     const QColor accent = c.*(lookOf(_severity).accent);
-    const qreal lift = (1.0 - _progress) * 0.3 * (height() - 2 * kToastShadow);
+    const qreal lift = entranceLift(height(), _progress);
     p.setOpacity(_progress);
     p.translate(0, lift);
     const QRectF card = QRectF(rect()).adjusted(kToastShadow, kToastShadow, -kToastShadow, -kToastShadow);
@@ -210,6 +230,8 @@ void VToast::show(QWidget *context, const QString &message, VToastSeverity sever
     const int x = area.left() + (area.width() - width) / 2;
     const int y = area.bottom() - kBottomMargin - height + kToastShadow;
     entry->setGeometry(x, y, width, height);
+    view->setGeometry(entry->rect());
+    cutWindowToCard(view, 1.0);
     _currentEntry = entry;
     entry->show();
     view->playEntrance();

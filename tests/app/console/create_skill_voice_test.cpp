@@ -5,6 +5,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Inputs/v_field.h"
 #include "app/api/api_fixtures.h"
 #include "app/services/services_fixture.h"
 #include "support/fake_facilities.h"
@@ -13,8 +14,10 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -156,6 +159,50 @@ TEST_F(VoiceLive, ValidatesThenClonesListsAndDeletes)
     runTask(modal->_deleteVoice(id));
     EXPECT_EQ(snack(modal), u"Voice deleted."_s);
     ASSERT_TRUE(waitUntil([&] { return modal->voices().isEmpty() && !modal->isLoadingVoices(); }));
+}
+
+// The name a sample's file suggests is replaced by what the user types into its field; a name
+// the user typed is kept and added to.
+TEST_F(VoiceLive, TypingIntoTheSuggestedNameReplacesIt)
+{
+    auto *modal = open();
+    modal->resize(600, 800);
+    modal->QWidget::show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto *line = findByObjectName<VField>(modal, u"voiceName"_s)->lineEdit();
+    ASSERT_TRUE(line);
+    const auto typeInto = [&](const QString &text) {
+        line->clearFocus();
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() - 4, line->height() / 2));
+        EXPECT_TRUE(waitUntil([&] { return line->hasFocus(); }));
+        QCoreApplication::processEvents();
+        QTest::keyClicks(line, text);
+    };
+    const auto clickInto = [&](const QString &text) {
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() - 4, line->height() / 2));
+        QCoreApplication::processEvents();
+        QTest::keyClicks(line, text);
+    };
+    modal->setSample(u"walk_g_voice25.wav"_s, wavBytes());
+    ASSERT_EQ(modal->name(), u"Walk g voice25"_s);
+    typeInto(u"Gia studio voice"_s);
+    EXPECT_EQ(modal->name(), u"Gia studio voice"_s);
+
+    typeInto(u" 2"_s);
+    EXPECT_EQ(modal->name(), u"Gia studio voice 2"_s);
+
+    // The field still has the keyboard from before when the next sample names it.
+    modal->setName({});
+    modal->setSample(u"second_take.wav"_s, wavBytes());
+    ASSERT_TRUE(line->hasFocus());
+    ASSERT_EQ(modal->name(), u"Second take"_s);
+    // The window gets the keyboard back as the file dialog closes, before the user clicks.
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(line, &back);
+    QCoreApplication::processEvents();
+    clickInto(u"Gia warm"_s);
+    EXPECT_EQ(modal->name(), u"Gia warm"_s);
 }
 
 TEST_F(VoiceLive, OversizedOrRejectedSamplesShowTheirError)

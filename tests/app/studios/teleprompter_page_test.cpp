@@ -144,7 +144,7 @@ TEST_F(TeleprompterPageTest, PasteReplacesTheWholeScriptAndKeepsItsSpaces)
     EXPECT_EQ(currentVSnackBar(page), nullptr);
 }
 
-TEST_F(TeleprompterPageTest, ClearingAndLoadingTheSampleCanBeUndone)
+TEST_F(TeleprompterPageTest, ClearingPastingAndLoadingTheSampleCanBeUndone)
 {
     open(u"my own words"_s);
     clearButton()->click();
@@ -152,6 +152,19 @@ TEST_F(TeleprompterPageTest, ClearingAndLoadingTheSampleCanBeUndone)
     ASSERT_NE(currentVSnackBar(page), nullptr);
     currentVSnackBar(page)->triggerAction();
     EXPECT_EQ(page->script(), u"my own words"_s);
+
+    // The top bar's paste as well as the header's.
+    QApplication::clipboard()->setText(u"from elsewhere"_s);
+    for (QAbstractButton *paste :
+         {findButton(page, u"Paste"_s), static_cast<QAbstractButton *>(findByObjectName<QToolButton>(page, u"pasteScriptAction"_s))}) {
+        ASSERT_TRUE(paste);
+        paste->click();
+        EXPECT_EQ(page->script(), u"from elsewhere"_s);
+        ASSERT_NE(currentVSnackBar(page), nullptr);
+        EXPECT_EQ(currentVSnackBar(page)->message(), u"Script pasted from clipboard"_s);
+        currentVSnackBar(page)->triggerAction();
+        EXPECT_EQ(page->script(), u"my own words"_s);
+    }
 
     findWidget<QToolButton>(page, [](QToolButton *b) { return b->accessibleName() == u"Load Sample Script"_s; })->click();
     EXPECT_EQ(page->script(), teleprompter::sampleScript());

@@ -20,6 +20,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -237,6 +239,29 @@ TEST_F(TextTools, AnswersAndJobEndsBecomeTheShownText)
         delete window;
         window = nullptr;
     }
+}
+
+// The titles come under the form, below a short window: the page scrolls to them when they
+// replace the progress.
+TEST_F(TextTools, TitlesThatArriveBelowTheFormAreScrolledIntoView)
+{
+    scriptedWith();
+    scripted->answer("POST", u"/generate/title"_s, ScriptedAnswer::json(200, R"({"result":"1. Rye that rises"})"));
+    auto *page = show(new TitleGeneratorPage, QSize(700, 600));
+    ASSERT_TRUE(waitUntil([&] { return page->picker()->isLoaded(); }));
+    auto *scroll = findWidget<QScrollArea>(page);
+    ASSERT_TRUE(scroll);
+    const auto inView = [&](QWidget *w) {
+        const int top = w->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top < scroll->viewport()->height();
+    };
+    page->topicField()->setText(u"rye starter"_s);
+    page->_generate();
+    ASSERT_TRUE(waitUntil([&] { return settled(page) && !page->resultText().isEmpty(); }));
+    auto *card = findByObjectName<QWidget>(page, u"resultCard"_s);
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(waitUntil([&] { return inView(card); }));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(TextTools, AFinishedJobWhoseRecordCannotBeLoadedOffersARetry)

@@ -74,6 +74,25 @@ TEST_F(FeedbackTest, ANewToastReplacesTheOldOneAndRestartsTheTime)
     EXPECT_TRUE(waitUntil([] { return VToast::current() == nullptr; }));
 }
 
+// A desktop that does not composite paints a translucent window's clear pixels black: the
+// toast's window shows its card, as a snackbar shows, and nothing of the room around it.
+TEST_F(FeedbackTest, AToastShowsOnlyItsCard)
+{
+    VToast::hideAfterMs = 60'000;
+    VToast::show(root.get(), u"Brand Kit saved for Zest & Crumb Bakery."_s, VToastSeverity::success);
+    VToastView *view = VToast::current();
+    ASSERT_NE(view, nullptr);
+    QWidget *entry = view->window();
+    ASSERT_NE(entry, view);
+    const QRect card = entry->rect().adjusted(20, 20, -20, -20);
+    // Once the entrance has slid the card into its place.
+    EXPECT_TRUE(waitUntil([&] { return entry->mask().boundingRect() == card; }));
+    EXPECT_TRUE(entry->mask().contains(card.center()));
+    EXPECT_FALSE(entry->mask().contains(QPoint(2, 2))) << "the shadow's room";
+    EXPECT_FALSE(entry->mask().contains(card.topLeft())) << "the rounded corner";
+    VToast::_dismiss();
+}
+
 TEST_F(FeedbackTest, ClosingAToastCancelsItsTimer)
 {
     VToast::hideAfterMs = 200;
