@@ -2,6 +2,7 @@
 
 #include "Components/link_opener.h"
 #include "Services/Api/social_channel_service.h"
+#include "Services/Backend/api_config.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
 #include "Theme/literal_text_style.h"
@@ -104,7 +105,7 @@ QCoro::Task<> SocialChannelSetupPage::connectChannel()
     QPointer self = this;
     setBusy(true);
     try {
-        const QString address = _config.connectUrl;
+        const QString address = ApiConfig::onRunningBackend(_config.connectUrl);
         const QString workspace = _workspaceId;
         const QString channel = _config.id;
         const QString link = co_await SocialChannelService::connectLink(address, workspace, channel);
@@ -172,7 +173,7 @@ QCoro::Task<> SocialChannelSetupPage::refreshStatus()
     setBusy(false);
 }
 
-void SocialChannelSetupPage::openGuide() { link_opener::openLink(this, _config.guideUrl); }
+void SocialChannelSetupPage::openGuide() { link_opener::openLink(this, ApiConfig::onRunningBackend(_config.guideUrl)); }
 
 QWidget *SocialChannelSetupPage::buildHero(QWidget *parent)
 {
@@ -342,7 +343,7 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
     auto *guideTitle = new QLabel(u"Read the "_s + _config.name + u" integration guide"_s, guide);
     guideTitle->setStyleSheet(u"color: %1; font-weight: 600; background: transparent;"_s.arg(colors.primary.name()));
     guideTexts->addWidget(guideTitle);
-    auto *guideLink = new QLabel(_config.guideUrl, guide);
+    auto *guideLink = new QLabel(ApiConfig::onRunningBackend(_config.guideUrl), guide);
     guideLink->setStyleSheet(u"color: %1; font-size: 11px; background: transparent;"_s.arg(colors.textTertiary.name()));
     guideTexts->addWidget(guideLink);
     guideRow->addLayout(guideTexts, 1);
