@@ -183,7 +183,9 @@ void AddDocumentSheet::setMode(AddMode mode)
 void AddDocumentSheet::setSourceType(const QString &type)
 {
     _sourceType = type;
-    rebuildChips();
+    // The chips stay, so that one chosen from the keyboard keeps the focus.
+    for (auto *chip : _chips->findChildren<QPushButton *>())
+        chip->setChecked(chip->objectName() == u"type_"_s + type);
 }
 
 void AddDocumentSheet::rebuildChips()
@@ -196,6 +198,8 @@ void AddDocumentSheet::rebuildChips()
     if (_mode == AddMode::url)
         return;
     const QStringList types = _mode == AddMode::text ? KbSourceType::textTypes() : KbSourceType::fileTypes();
+    // Made after the fields below them, the chips are put back in reading order for Tab.
+    QWidget *before = _modeButtons.last();
     for (const QString &type : types) {
         auto *chip = new QPushButton(KbSourceType::label(type), _chips);
         chip->setObjectName(u"type_"_s + type);
@@ -203,11 +207,10 @@ void AddDocumentSheet::rebuildChips()
         chip->setCheckable(true);
         chip->setChecked(type == _sourceType);
         chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, type] {
-            // Deferred: the chip is rebuilt, and it is the one being clicked.
-            QMetaObject::invokeMethod(this, [this, type] { setSourceType(type); }, Qt::QueuedConnection);
-        });
+        connect(chip, &QPushButton::clicked, this, [this, type] { setSourceType(type); });
         layout->addWidget(chip);
+        setTabOrder(before, chip);
+        before = chip;
     }
 }
 

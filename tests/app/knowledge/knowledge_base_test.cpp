@@ -516,6 +516,48 @@ TEST(InspirationKeyboard, ChipsAreTabStopsBeforeTheSearchAndKeepTheFocus)
     EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(&page, u"inspirationQuery"_s));
 }
 
+// The add sheet is worked from the keyboard in the order it reads: the modes, the type chips,
+// then the button below them; a type chosen with Space keeps the focus on its chip.
+TEST(AddSheetKeyboard, TabFollowsTheSheetAndAChosenTypeKeepsTheFocus)
+{
+    QString picked;
+    AddDocumentSheet::Actions actions;
+    actions.uploadPicked = [&picked](const QString &type) { picked = type; };
+    AddDocumentSheet sheet(u"w1"_s, AddDocumentDraft{}, actions);
+    sheet.resize(700, 500);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    const auto named = [&sheet](const QString &name) { return sheet.findChild<QPushButton *>(name); };
+    QStringList chain;
+    QWidget *focus = named(u"mode_"_s + QString::number(int(AddMode::file)));
+    ASSERT_NE(focus, nullptr);
+    focus->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 2 + int(KbSourceType::fileTypes().size()) + 1; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        chain << QApplication::focusWidget()->objectName();
+    }
+    QStringList expected{u"mode_1"_s, u"mode_2"_s};
+    for (const QString &type : KbSourceType::fileTypes())
+        expected << u"type_"_s + type;
+    expected << u"chooseFiles"_s;
+    EXPECT_EQ(chain, expected);
+
+    const QString type = KbSourceType::fileTypes().at(1);
+    auto *chip = named(u"type_"_s + type);
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_TRUE(chip->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), chip);
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_TRUE(chip->isChecked()) << "a chosen type stays chosen";
+    for (auto *other : sheet.findChildren<QPushButton *>())
+        if (other->objectName().startsWith(u"type_"_s) && other != chip)
+            EXPECT_FALSE(other->isChecked()) << other->objectName().toStdString();
+    QTest::keyClick(named(u"chooseFiles"_s), Qt::Key_Space);
+    EXPECT_EQ(picked, type);
+}
+
 // The cards take as many columns as the width inside the body's gutters holds: a 700-pixel
 // window leaves less than 700 for them, so they form a list.
 TEST(InspirationLayout, TheCardsColumnsFollowTheWidthTheyGet)
