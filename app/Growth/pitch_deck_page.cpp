@@ -159,6 +159,7 @@ QWidget *PitchDeckPage::buildFormCard()
     column->addWidget(growth_ui::text(u"Proposal Brief / Custom Terms"_s, u"label-md"_s, card));
     _notesField = new QPlainTextEdit(card);
     _notesField->setObjectName(u"notesField"_s);
+    _notesField->setTabChangesFocus(true);   // Tab moves on instead of trapping the keyboard here
     _notesField->setPlaceholderText(u"Describe sponsorship angles, reach estimates, historical CPMs, exclusivity window, or "
                                     "tier pricing..."_s);
     _notesField->setFixedHeight(_notesField->fontMetrics().lineSpacing() * 4 + 24);

@@ -117,6 +117,7 @@ AddDocumentSheet::AddDocumentSheet(QString workspaceId, AddDocumentDraft draft, 
     _textPart->setContentsMargins(0, 0, 0, 0);
     _content = new QPlainTextEdit(draft.content, textPage);
     _content->setObjectName(u"contentField"_s);
+    _content->setTabChangesFocus(true);   // Tab moves on instead of trapping the keyboard here
     _content->setPlaceholderText(u"Paste content here"_s);
     _content->setFixedHeight(_content->fontMetrics().lineSpacing() * kContentLines + 24);
     _textPart->addWidget(_content);
