@@ -182,6 +182,7 @@ QWidget *BrandDealsListPage::_buildFilterBar()
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->setFocusPolicy(Qt::NoFocus);   // Tab goes along the chips, not to the strip holding them
     chipScroll->setWidget(chips);
     chipScroll->setFixedHeight(chips->sizeHint().height() + 4);
     style::setClass(chipScroll, u"transparent"_s);

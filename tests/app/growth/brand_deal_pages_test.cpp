@@ -10,6 +10,7 @@
 #include "UI/Inputs/v_dropdown.h"
 #include "app/workspace/brand_deals_fixture.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -274,7 +275,17 @@ TEST_F(LiveDeals, SearchSendsTheTrimmedNameOnEnter)
     EXPECT_EQ(payment->text(), u"Unpaid"_s);
     EXPECT_TRUE(payment->isChecked());
     EXPECT_TRUE(isShown(findByObjectName(list, u"clearFilters"_s)));
+    // Tab runs from the search along the chips to "Clear" and on to the cards' button.
     auto *search = findByObjectName<QLineEdit>(list, u"dealSearch"_s);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    search->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(stops, (QStringList{u"statusChip"_s, u"paymentChip"_s, u"sortChip"_s, u"clearFilters"_s, u"newDealButton"_s}));
     struct Case { QString typed; std::optional<QString> sent; int shown; };
     const Case cases[] = {{u"  acme  "_s, u"acme"_s, 1}, {u"   "_s, std::nullopt, 2}, {u"zzz"_s, u"zzz"_s, 0}};
     for (const auto &c : cases) {
