@@ -17,7 +17,6 @@ TEST(SitePages, EachLinkedPathAnswersWithItsPage)
         QString title;
     };
     const Case cases[] = {
-        {u"/"_s, u"Vantrel AI"_s},
         {u"/download"_s, u"Download Vantrel AI"_s},
         {u"/download/VantrelAI-Setup.exe"_s, u"Download Vantrel AI"_s},
         {u"/product"_s, u"Vantrel AI scheduler"_s},

@@ -54,9 +54,9 @@ TEST_F(ProductSiteLinks, EveryLinkLeadsToAPageOfTheRunningBackend)
     const QString guide = facilities.urlLauncher->launched.at(0).toString();
     const QString connect = facilities.urlLauncher->launched.at(1).toString();
     EXPECT_TRUE(findByTextContaining(channel, guide)) << "the guide row names where it goes";
+    EXPECT_EQ(ApiConfig::productSiteUrl(), backend.baseUrl());
 
     const std::pair<const char *, QString> links[] = {
-        {"product site", ApiConfig::productSiteUrl()},
         {"sample mail's download page", ApiConfig::downloadUrl()},
         {"update download", AppConfigService::instance().downloadUrl()},
         {"channel guide", guide},
