@@ -14,6 +14,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "UI/Layout/page_frame.h"
 #include "Utils/app_error.h"
@@ -312,12 +313,19 @@ void DeveloperMcpPage::_render()
         return;
     }
     auto *header = new QFrame;
+    header->setObjectName(u"headerCard"_s);
     style::addClass(header, u"card"_s);
-    auto *headerLayout = new QVBoxLayout(header);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setSpacing(14);
+    auto *terminal = new IconView(AppIcon::terminal, ColorRole::primary, 32, header);
+    terminal->setObjectName(u"headerIcon"_s);
+    headerRow->addWidget(terminal, 0, Qt::AlignTop);
+    auto *headerLayout = new QVBoxLayout;
     headerLayout->addWidget(label(u"Developer Applications"_s, u"heading-sm text-primary"_s));
     headerLayout->addWidget(label(u"Manage secure API keys to control VantrelAI from Claude, Cursor, Antigravity, "
                                   u"Windsurf, or custom scripts."_s,
                                   u"body-sm text-secondary"_s));
+    headerRow->addLayout(headerLayout, 1);
     _body->addWidget(header);
 
     // A widget of its own, so that a rebuild hides the old row at once.
@@ -345,6 +353,9 @@ void DeveloperMcpPage::_render()
         empty->setObjectName(u"emptyState"_s);
         style::addClass(empty, u"card"_s);
         auto *emptyLayout = new QVBoxLayout(empty);
+        auto *hub = new IconView(AppIcon::hub, ColorRole::textTertiary, 40, empty);
+        hub->setObjectName(u"emptyIcon"_s);
+        emptyLayout->addWidget(hub, 0, Qt::AlignHCenter);
         emptyLayout->addWidget(label(u"No Developer Apps Yet"_s, u"title-sm text-primary"_s));
         emptyLayout->addWidget(label(u"Click \"Create App\" above to generate your secret key and universal MCP "
                                      u"connector URL."_s,

@@ -163,10 +163,7 @@ QString openApiAddress()
 
 QString docsAddress(const QString &fragment)
 {
-    QString site = QString::fromUtf8(build_settings::productSiteUrl);
-    if (site.endsWith(u'/'))
-        site.chop(1);
-    QString address = site + u"/docs/mcp"_s;
+    QString address = ApiConfig::productSiteUrl() + u"/docs/mcp"_s;
     if (!fragment.isEmpty())
         address += u'#' + fragment;
     return address;

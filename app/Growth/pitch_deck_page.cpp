@@ -4,6 +4,7 @@
 #include "Components/studio_widgets.h"
 #include "Growth/growth_ui.h"
 #include "Services/Api/zodezer_ovud_service.h"
+#include "Services/Backend/api_config.h"
 #include "Services/Backend/job_follower.h"
 #include "Services/Backend/tool_request.h"
 #include "Services/State/workspace_context_service.h"
@@ -18,7 +19,6 @@
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/web_link.h"
-#include "build_settings.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -94,9 +94,7 @@ QString PitchDeckPage::composeNotes(const QStringList &selected, const QString &
 
 QString PitchDeckPage::derivedLink(const QString &brand)
 {
-    QString site = QString::fromUtf8(build_settings::productSiteUrl);
-    while (site.endsWith(u'/'))
-        site.chop(1);
+    const QString site = ApiConfig::productSiteUrl();
     QString slug = brand.trimmed().toLower();
     slug.remove(u' ');
     // Percent-encoded, so a brand's slash, question mark or hash stays inside the segment.
@@ -161,6 +159,7 @@ QWidget *PitchDeckPage::buildFormCard()
     column->addWidget(growth_ui::text(u"Proposal Brief / Custom Terms"_s, u"label-md"_s, card));
     _notesField = new QPlainTextEdit(card);
     _notesField->setObjectName(u"notesField"_s);
+    _notesField->setTabChangesFocus(true);   // Tab moves on instead of trapping the keyboard here
     _notesField->setPlaceholderText(u"Describe sponsorship angles, reach estimates, historical CPMs, exclusivity window, or "
                                     "tier pricing..."_s);
     _notesField->setFixedHeight(_notesField->fontMetrics().lineSpacing() * 4 + 24);

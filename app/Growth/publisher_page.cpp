@@ -139,6 +139,7 @@ PublisherPage::PublisherPage(QWidget *parent)
     content->addLayout(head);
     _captionField = new QPlainTextEdit(contentCard);
     _captionField->setObjectName(u"captionField"_s);
+    _captionField->setTabChangesFocus(true);
     _captionField->setPlaceholderText(u"Write your post caption, hook, and hashtags..."_s);
     _captionField->setFixedHeight(_captionField->fontMetrics().lineSpacing() * 5 + 24);
     content->addWidget(_captionField);

@@ -4,6 +4,7 @@
 #include "Components/studio_widgets.h"
 #include "Growth/growth_ui.h"
 #include "Services/Api/zodezer_ovud_service.h"
+#include "Services/Backend/api_config.h"
 #include "Services/Backend/job_follower.h"
 #include "Services/Backend/tool_request.h"
 #include "Services/State/workspace_context_service.h"
@@ -20,7 +21,6 @@
 #include "Utils/detached_task.h"
 #include "Widgets/content_remix_bar.h"
 #include "Widgets/export_action_bar.h"
-#include "build_settings.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -88,10 +88,7 @@ const QStringList &TrendHackerPage::popularNiches()
 
 QString TrendHackerPage::defaultPortalLink()
 {
-    QString site = QString::fromUtf8(build_settings::productSiteUrl);
-    while (site.endsWith(u'/'))
-        site.chop(1);
-    return site + u"/trends"_s;
+    return ApiConfig::productSiteUrl() + u"/trends"_s;
 }
 
 std::pair<int, QString> TrendHackerPage::processingStep(int progress)

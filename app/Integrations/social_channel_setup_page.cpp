@@ -3,6 +3,7 @@
 #include "Components/link_opener.h"
 #include "Integrations/tinted_icon_tile.h"
 #include "Services/Api/social_channel_service.h"
+#include "Services/Backend/api_config.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
@@ -147,7 +148,7 @@ QCoro::Task<> SocialChannelSetupPage::connectChannel()
     QPointer self = this;
     setBusy(true);
     try {
-        const QString address = _config.connectUrl;
+        const QString address = ApiConfig::onRunningBackend(_config.connectUrl);
         const QString workspace = _workspaceId;
         const QString channel = _config.id;
         const QString link = co_await SocialChannelService::connectLink(address, workspace, channel);
@@ -215,7 +216,7 @@ QCoro::Task<> SocialChannelSetupPage::refreshStatus()
     setBusy(false);
 }
 
-void SocialChannelSetupPage::openGuide() { link_opener::openLink(this, _config.guideUrl); }
+void SocialChannelSetupPage::openGuide() { link_opener::openLink(this, ApiConfig::onRunningBackend(_config.guideUrl)); }
 
 QWidget *SocialChannelSetupPage::buildHero(QWidget *parent)
 {
@@ -372,7 +373,7 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
     auto *guideTitle = new QLabel(u"Read the "_s + _config.name + u" integration guide"_s, guide);
     style::addClass(guideTitle, u"social-guide-title"_s);
     guideTexts->addWidget(guideTitle);
-    auto *guideLink = new QLabel(_config.guideUrl, guide);
+    auto *guideLink = new QLabel(ApiConfig::onRunningBackend(_config.guideUrl), guide);
     style::addClass(guideLink, u"social-guide-link"_s);
     guideTexts->addWidget(guideLink);
     guideRow->addLayout(guideTexts, 1);

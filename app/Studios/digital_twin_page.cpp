@@ -4,6 +4,7 @@
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/zodezer_ovud_service.h"
+#include "Services/Backend/api_config.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/State/workspace_context_service.h"
 #include "Components/studio_widgets.h"
@@ -21,7 +22,6 @@
 #include "Utils/json_read.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 #include "animations.h"
-#include "build_settings.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
 
@@ -50,10 +50,7 @@ QString teleprompterSample()
 
 QString trainedLink()
 {
-    QString site = QString::fromUtf8(build_settings::productSiteUrl);
-    while (site.endsWith(u'/'))
-        site.chop(1);
-    return site + u"/twin-trained"_s;
+    return ApiConfig::productSiteUrl() + u"/twin-trained"_s;
 }
 
 int nextProgress(int progress)

@@ -198,6 +198,8 @@ const char *svgBody(AppIcon icon)
         return R"(<path d="M14 3H6.5A1.5 1.5 0 0 0 5 4.5v15A1.5 1.5 0 0 0 6.5 21h11a1.5 1.5 0 0 0 1.5-1.5V8z"/><path d="M14 3v5h5"/><path d="M10 12v5l4-2.5z" fill="currentColor"/>)";
     case AppIcon::cloud:
         return R"(<path d="M7 19a4.5 4.5 0 0 1-.6-9A6 6 0 0 1 18 8.6 5.2 5.2 0 0 1 17.5 19z"/>)";
+    case AppIcon::terminal:
+        return R"(<rect x="2.5" y="4" width="19" height="16" rx="2.5"/><path d="M6.5 9.5l3 2.5-3 2.5M12 15h5"/>)";
     case AppIcon::translate:
         return R"(<path d="M3.5 5.5h10M8.5 3.5v2M11.5 5.5c-.8 3.8-3.6 7-7.5 8.5M6.2 8.5c1.1 2.2 2.8 4 5 5.2"/><path d="M13 21l4-10 4 10M14.4 17.5h5.2"/>)";
     }

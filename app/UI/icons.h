@@ -22,7 +22,7 @@ enum class AppIcon {
     flash, layers, viewCarousel, storefront, bookmark, contentPaste, closedCaption, subtitles, fingerprint,
     travelExplore, psychology, hub, adClick, target, personPin, package, tune, videoLibrary, videoFile, cloud,
     translate,
-    cloudOff,
+    cloudOff, terminal,
 };
 
 namespace icons {

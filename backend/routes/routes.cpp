@@ -45,6 +45,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerViralClonerRoutes(router, context);
     registerVideoToolRoutes(router, context);
     registerGrowthToolRoutes(router, context);
+    registerSitePages(router, context);
 }
 
 } // namespace backend

@@ -47,5 +47,6 @@ void registerAvatarRoutes(Router &router, ServerContext &context);  // custom av
 void registerViralClonerRoutes(Router &router, ServerContext &context);  // remake blueprints and their voice-overs
 void registerVideoToolRoutes(Router &router, ServerContext &context);  // repurposing and the tools' sample clips
 void registerGrowthToolRoutes(Router &router, ServerContext &context);  // hooks, competitor radar
+void registerSitePages(Router &router, ServerContext &context);  // the product site's pages the studio links to
 
 } // namespace backend

@@ -7,6 +7,7 @@
 #include "http/worker_pool.h"
 #include "jobs/editor_render.h"
 #include "routes/creative_families.h"
+#include "routes/workspace_access.h"
 #include "server_context.h"
 
 #include <QCryptographicHash>

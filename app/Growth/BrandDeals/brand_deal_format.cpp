@@ -88,26 +88,4 @@ QColor statusColor(const QString &status, const AppColors &colors)
     return colors.textTertiary;
 }
 
-DealScope activeScope()
-{
-    return {.statuses = {u"negotiating"_s, u"confirmed"_s, u"in_progress"_s, u"awaiting_approval"_s}};
-}
-
-DealScope upcomingScope(const QDate &today)
-{
-    return {.statuses = {u"lead"_s, u"negotiating"_s, u"confirmed"_s, u"in_progress"_s, u"awaiting_approval"_s},
-            .startFrom = today};
-}
-
-DealScope pendingScope()
-{
-    return {.statuses = {u"confirmed"_s, u"in_progress"_s, u"awaiting_approval"_s, u"completed"_s},
-            .paymentStatuses = {u"unpaid"_s, u"invoiced"_s, u"partially_paid"_s, u"overdue"_s}};
-}
-
-DealScope completedScope()
-{
-    return {.statuses = {u"completed"_s, u"paid"_s}};
-}
-
 } // namespace brand_deal_format

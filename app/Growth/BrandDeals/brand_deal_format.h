@@ -38,17 +38,9 @@ inline const QStringList platformIds{QStringLiteral("instagram"), QStringLiteral
 inline const QStringList deliverableStatuses{QStringLiteral("pending"), QStringLiteral("submitted"),
                                              QStringLiteral("approved"), QStringLiteral("live")};
 
-// Which deals a dashboard figure counts, so that its card opens exactly those.
-struct DealScope {
-    QStringList statuses{};
-    QStringList paymentStatuses{};
-    std::optional<QDate> startFrom{};
-    bool operator==(const DealScope &) const = default;
-};
-DealScope activeScope();
-DealScope upcomingScope(const QDate &today);
-DealScope pendingScope();
-DealScope completedScope();
+// The statuses of a deal still being worked on: the deals "Active Deals" counts ("lead" is not one).
+inline const QStringList activeStatuses{QStringLiteral("negotiating"), QStringLiteral("confirmed"),
+                                        QStringLiteral("in_progress"), QStringLiteral("awaiting_approval")};
 
 inline const QColor amber{0xE8, 0xA9, 0x3B};
 inline const QColor green{0x4C, 0xAF, 0x7D};

@@ -35,10 +35,7 @@ void registerBrandDealPages()
         BrandDealsListPage::Opening opening;
         opening.status = textOf(args, u"status"_s);
         opening.paymentStatus = textOf(args, u"paymentStatus"_s);
-        if (args.extra.value(u"activeOnly"_s).toBool()) {
-            opening.scope = brand_deal_format::activeScope();
-            opening.scopeName = u"Active Deals"_s;
-        }
+        opening.activeOnly = args.extra.value(u"activeOnly"_s).toBool();
         return new BrandDealsListPage(workspaceOf(args), opening);
     });
     registerPage(u"BrandDealDetailPage"_s, [](const PageArgs &args) -> QWidget * {

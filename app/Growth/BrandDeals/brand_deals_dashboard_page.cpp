@@ -4,6 +4,7 @@
 #include "Components/long_form_common.h"
 #include "Components/studio_widgets.h"
 #include "Growth/BrandDeals/brand_deal_detail_page.h"
+#include "Growth/BrandDeals/brand_deal_format.h"
 #include "Growth/BrandDeals/brand_deal_request.h"
 #include "Growth/BrandDeals/brand_deal_widgets.h"
 #include "Growth/BrandDeals/brand_deals_list_page.h"
@@ -213,21 +214,16 @@ QWidget *BrandDealsDashboardPage::_buildDashboard(const QJsonObject &answer)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    const QDate today = QDate::currentDate();
     column->addWidget(new StatCards({
         _statCard(u"Active Deals"_s, active, colors.primary, AppIcon::briefcase, u"stat_active"_s,
-                  [this] { detached_task::runDetached(_openFiltered(u"Active Deals"_s, fmt::activeScope(), {},
-                                                                    u"created_at"_s, u"desc"_s), u"dashboard.active"_s); }),
+                  [this] { detached_task::runDetached(_openFiltered(std::nullopt, true), u"dashboard.active"_s); }),
         _statCard(u"Upcoming"_s, upcoming, colors.primaryDark, AppIcon::calendar, u"stat_upcoming"_s,
-                  [this, today] { detached_task::runDetached(_openFiltered(u"Upcoming campaigns, starting today or later"_s,
-                                                                           fmt::upcomingScope(today), {}, u"start_date"_s,
-                                                                           u"asc"_s), u"dashboard.upcoming"_s); }),
-        _statCard(u"Pending Payments"_s, pending, fmt::amber, AppIcon::history, u"stat_pending"_s,
-                  [this] { detached_task::runDetached(_openFiltered(u"Pending Payments"_s, fmt::pendingScope(), {},
-                                                                    u"created_at"_s, u"desc"_s), u"dashboard.pending"_s); }),
+                  [this] { detached_task::runDetached(_openFiltered(std::nullopt), u"dashboard.upcoming"_s); }),
+        _statCard(u"Pending Payments"_s, pending, fmt::amber, AppIcon::history, u"stat_pending"_s, [this] {
+            detached_task::runDetached(_openFiltered(std::nullopt, false, u"unpaid"_s), u"dashboard.pending"_s);
+        }),
         _statCard(u"Completed"_s, completed, fmt::green, AppIcon::checkCircle, u"stat_completed"_s,
-                  [this] { detached_task::runDetached(_openFiltered(u"Completed and paid deals"_s, fmt::completedScope(), {},
-                                                                    u"created_at"_s, u"desc"_s), u"dashboard.completed"_s); }),
+                  [this] { detached_task::runDetached(_openFiltered(u"completed"_s), u"dashboard.completed"_s); }),
     }));
 
     auto *left = new QWidget;
@@ -379,15 +375,14 @@ QWidget *BrandDealsDashboardPage::_dealRow(const QJsonObject &summary, const QSt
     return card;
 }
 
-QCoro::Task<> BrandDealsDashboardPage::_openFiltered(QString scopeName, fmt::DealScope scope, std::optional<QString> status,
-                                                     QString sortBy, QString sortDir)
+// The list opens with these as filters the user could have set; coming back does not reload.
+QCoro::Task<> BrandDealsDashboardPage::_openFiltered(std::optional<QString> status, bool activeOnly,
+                                                     std::optional<QString> paymentStatus)
 {
     BrandDealsListPage::Opening opening;
     opening.status = status;
-    opening.scope = scope;
-    opening.scopeName = scopeName;
-    opening.sortBy = sortBy;
-    opening.sortDir = sortDir;
+    opening.paymentStatus = paymentStatus;
+    opening.activeOnly = activeOnly;
     const QString workspace = _workspaceId;
     co_await animations::navigateTo<BrandDealsListPage>(this, workspace, opening);
 }

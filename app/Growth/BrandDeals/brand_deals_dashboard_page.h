@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Growth/BrandDeals/brand_deal_format.h"
 #include "UI/icons.h"
 
 #include <QCoroTask>
@@ -17,7 +16,8 @@ class QVBoxLayout;
 
 // The brand-deals pipeline of one workspace: the backend's figures (active, upcoming, pending
 // payment, completed), paid earnings per currency, a status breakdown and short lists of what
-// is due and what starts soon. Each figure opens the list of exactly the deals it counts.
+// is due and what starts soon. Each figure opens the deal list, with the filters set that lead
+// to its deals.
 class BrandDealsDashboardPage final : public QWidget {
     Q_OBJECT
 public:
@@ -38,8 +38,8 @@ private:
     QWidget *_dealRow(const QJsonObject &summary, const QString &rightText, const QString &colorClass);
     QWidget *_errorState(const QString &text);
     QCoro::Task<> _load();
-    QCoro::Task<> _openFiltered(QString scopeName, brand_deal_format::DealScope scope, std::optional<QString> status,
-                                QString sortBy, QString sortDir);
+    QCoro::Task<> _openFiltered(std::optional<QString> status, bool activeOnly = false,
+                                std::optional<QString> paymentStatus = std::nullopt);
     QCoro::Task<> _openAll();
     QCoro::Task<> _openDeal(QString id);
     QCoro::Task<> _newDeal();

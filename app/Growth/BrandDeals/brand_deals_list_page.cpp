@@ -4,6 +4,7 @@
 #include "Components/long_form_common.h"
 #include "Components/studio_widgets.h"
 #include "Growth/BrandDeals/brand_deal_detail_page.h"
+#include "Growth/BrandDeals/brand_deal_format.h"
 #include "Growth/BrandDeals/brand_deal_request.h"
 #include "Growth/BrandDeals/brand_deal_widgets.h"
 #include "Services/Api/brand_deals_service.h"
@@ -84,8 +85,8 @@ BrandDealsListPage::BrandDealsListPage(QString workspaceId, Opening opening, QWi
     layout->setContentsMargins(0, 0, 0, kFabSize + 24);
     layout->setSpacing(14);
     layout->addWidget(_buildFilterBar());
-    if (!_opening.scopeName.isEmpty()) {
-        _scopeLine = long_form_ui::label(u"Showing: "_s + _opening.scopeName, u"body-sm text-secondary"_s, column);
+    if (_opening.activeOnly) {
+        _scopeLine = long_form_ui::label(u"Showing: Active Deals"_s, u"body-sm text-secondary"_s, column);
         _scopeLine->setObjectName(u"scopeLine"_s);
         layout->addWidget(_scopeLine);
     }
@@ -116,9 +117,13 @@ BrandDealsListPage::BrandDealsListPage(QString workspaceId, Opening opening, QWi
 BrandDealListFilter BrandDealsListPage::currentFilter() const
 {
     BrandDealListFilter filter;
-    filter.statuses = _status ? QStringList{*_status} : _opening.scope.statuses;
-    filter.paymentStatuses = _payment ? QStringList{*_payment} : _opening.scope.paymentStatuses;
-    filter.startFrom = _opening.scope.startFrom;
+    // Active-only goes to the backend, so that paging and the total see the same deals.
+    if (_status)
+        filter.statuses = {*_status};
+    else if (_opening.activeOnly)
+        filter.statuses = fmt::activeStatuses;
+    if (_payment)
+        filter.paymentStatuses = {*_payment};
     const QString search = _search ? _search->text().trimmed() : QString();
     if (!search.isEmpty())
         filter.brandName = search;
@@ -177,6 +182,7 @@ QWidget *BrandDealsListPage::_buildFilterBar()
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->setFocusPolicy(Qt::NoFocus);   // Tab goes along the chips, not to the strip holding them
     chipScroll->setWidget(chips);
     chipScroll->setFixedHeight(chips->sizeHint().height() + 4);
     style::setClass(chipScroll, u"transparent"_s);
@@ -192,11 +198,8 @@ void BrandDealsListPage::refreshChips()
     _paymentChip->setChecked(_payment.has_value());
     _sortChip->setText(u"Sort: "_s + fmt::sortLabel(_sortBy, _sortDir));
     _clear->setVisible(_status || _payment);
-    if (_scopeLine) {
-        const auto &scope = _opening.scope;
-        _scopeLine->setVisible((!_status && !scope.statuses.isEmpty()) || (!_payment && !scope.paymentStatuses.isEmpty())
-                               || scope.startFrom.has_value());
-    }
+    if (_scopeLine)
+        _scopeLine->setVisible(!_status);
 }
 
 void BrandDealsListPage::chooseStatus(std::optional<QString> status)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Growth/BrandDeals/brand_deal_format.h"
-
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -18,19 +16,18 @@ class QVBoxLayout;
 class DealGrid;
 struct BrandDealListFilter;
 
-// How the list opens: its first filters, the dashboard scope it keeps and its order.
+// How the list opens: its first filters, whether it keeps to the active deals, and its order.
 struct BrandDealsListOpening {
     std::optional<QString> status{};
     std::optional<QString> paymentStatus{};
-    brand_deal_format::DealScope scope{};
-    QString scopeName{};   // shown above the list while the scope narrows it
+    bool activeOnly = false;
     QString sortBy = QStringLiteral("created_at");
     QString sortDir = QStringLiteral("desc");
 };
 
 // "All Deals": the deals of one workspace as cards, searched, filtered and sorted by the backend,
-// fifty at a time. A dashboard figure opens it narrowed to the deals it counts (its scope); a
-// status or payment filter the user chooses stands in for the scope's own while it is set.
+// fifty at a time. Opened active-only it lists the active statuses for its whole life, except
+// while the user has chosen a status of their own.
 class BrandDealsListPage final : public QWidget {
     Q_OBJECT
 public:

@@ -116,15 +116,24 @@ QString ApiConfig::bioPublicDomain()
     return base.port() < 0 ? base.host() : base.host() + u':' + QString::number(base.port());
 }
 
-QString ApiConfig::downloadUrl()
+QString ApiConfig::onRunningBackend(const QString &address)
 {
-    const QString built = QString::fromUtf8(build_settings::downloadUrl);
     // Built to be served by the local backend: it moves with the backend, like its other pages.
-    const QUrl page(built);
+    const QUrl page(address);
     const QUrl backend(QString::fromUtf8(build_settings::apiBaseUrl));
     const bool onBuiltBackend = page.scheme() == backend.scheme() && page.host() == backend.host()
                                 && page.port() == backend.port();
-    return onBuiltBackend ? onOverriddenBackend(built) : built;
+    return onBuiltBackend ? onOverriddenBackend(address) : address;
+}
+
+QString ApiConfig::downloadUrl()
+{
+    return onRunningBackend(QString::fromUtf8(build_settings::downloadUrl));
+}
+
+QString ApiConfig::productSiteUrl()
+{
+    return withoutTrailingSlash(onRunningBackend(QString::fromUtf8(build_settings::productSiteUrl)));
 }
 
 QString ApiConfig::communityInviteUrl()

@@ -25,6 +25,11 @@ public:
     static QString hostedSignInUrl();
     // Where a new release is downloaded; moved like the sign-in page when the backend serves it.
     static QString downloadUrl();
+    // The product's public web site, without a trailing slash; moved the same way.
+    static QString productSiteUrl();
+    // An address the build puts on the built backend's origin, moved onto the origin of
+    // VANTREL_API_BASE_URL when that is set; any other address as it is.
+    static QString onRunningBackend(const QString &address);
     static QString communityInviteUrl();
     static QString appVersion();
     static QString copyrightNotice();

@@ -117,6 +117,7 @@ AddDocumentSheet::AddDocumentSheet(QString workspaceId, AddDocumentDraft draft, 
     _textPart->setContentsMargins(0, 0, 0, 0);
     _content = new QPlainTextEdit(draft.content, textPage);
     _content->setObjectName(u"contentField"_s);
+    _content->setTabChangesFocus(true);   // Tab moves on instead of trapping the keyboard here
     _content->setPlaceholderText(u"Paste content here"_s);
     _content->setFixedHeight(_content->fontMetrics().lineSpacing() * kContentLines + 24);
     _textPart->addWidget(_content);
@@ -183,7 +184,9 @@ void AddDocumentSheet::setMode(AddMode mode)
 void AddDocumentSheet::setSourceType(const QString &type)
 {
     _sourceType = type;
-    rebuildChips();
+    // The chips stay, so that one chosen from the keyboard keeps the focus.
+    for (auto *chip : _chips->findChildren<QPushButton *>())
+        chip->setChecked(chip->objectName() == u"type_"_s + type);
 }
 
 void AddDocumentSheet::rebuildChips()
@@ -196,6 +199,8 @@ void AddDocumentSheet::rebuildChips()
     if (_mode == AddMode::url)
         return;
     const QStringList types = _mode == AddMode::text ? KbSourceType::textTypes() : KbSourceType::fileTypes();
+    // Made after the fields below them, the chips are put back in reading order for Tab.
+    QWidget *before = _modeButtons.last();
     for (const QString &type : types) {
         auto *chip = new QPushButton(KbSourceType::label(type), _chips);
         chip->setObjectName(u"type_"_s + type);
@@ -203,11 +208,10 @@ void AddDocumentSheet::rebuildChips()
         chip->setCheckable(true);
         chip->setChecked(type == _sourceType);
         chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, type] {
-            // Deferred: the chip is rebuilt, and it is the one being clicked.
-            QMetaObject::invokeMethod(this, [this, type] { setSourceType(type); }, Qt::QueuedConnection);
-        });
+        connect(chip, &QPushButton::clicked, this, [this, type] { setSourceType(type); });
         layout->addWidget(chip);
+        setTabOrder(before, chip);
+        before = chip;
     }
 }
 

@@ -92,6 +92,7 @@ DocumentViewerSheet::DocumentViewerSheet(QString workspaceId, QJsonObject listed
     _title->hide();
     _text = new QPlainTextEdit(this);
     _text->setObjectName(u"editText"_s);
+    _text->setTabChangesFocus(true);
     _text->setPlaceholderText(u"Enter brand rules, FAQs, product details, or notes..."_s);
     _text->hide();
 

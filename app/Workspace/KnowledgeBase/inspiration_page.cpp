@@ -66,6 +66,7 @@ InspirationPage::InspirationPage(Workspace workspace, QWidget *parent)
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"inspirationScroll"_s);
+    scroll->setFocusPolicy(Qt::NoFocus);   // no stop of its own: Tab goes to the controls it holds
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -252,6 +252,7 @@ void KnowledgeBasePage::render()
     } else {
         auto *scroll = new QScrollArea;
         scroll->setObjectName(u"kbScroll"_s);
+        scroll->setFocusPolicy(Qt::NoFocus);   // no stop of its own: Tab goes to the controls it holds
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 
 #include "Components/link_opener.h"
 #include "Services/Api/project_sharing_service.h"
+#include "Services/Backend/api_config.h"
 #include "Services/Backend/network_image_loader.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
@@ -15,7 +16,6 @@
 #include "Utils/json_read.h"
 #include "Utils/prompt_scaffolding.h"
 #include "Utils/web_link.h"
-#include "build_settings.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -363,7 +363,7 @@ QWidget *PublicProjectPreviewPage::buildLoaded()
     auto *site = linkButton(u"Create your own AI content →"_s, body);
     site->setObjectName(u"previewSiteLink"_s);
     connect(site, &QPushButton::clicked, this,
-            [this] { openLink(QString::fromUtf8(build_settings::productSiteUrl)); });
+            [this] { openLink(ApiConfig::productSiteUrl()); });
     footer->addWidget(site, 0, Qt::AlignHCenter);
     content->addSpacing(12);
     content->addLayout(footer);

@@ -150,6 +150,7 @@ SkillEditSheet::SkillEditSheet(QString workspaceId, std::optional<WorkspaceSkill
 
     _instructions = new QPlainTextEdit(_skill ? _skill->instructions : QString(), this);
     _instructions->setObjectName(u"skillInstructionsField"_s);
+    _instructions->setTabChangesFocus(true);   // Tab moves on instead of trapping the keyboard here
     _instructions->setFont(AppTypography::mono().font());
     _instructions->setPlaceholderText(u"# Objective\nDefine strict instructions or formula rules...\n\n# Constraints\n"
                                       "1. Do not use generic buzzwords\n2. Output 3 variations"_s);

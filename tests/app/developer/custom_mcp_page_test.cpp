@@ -6,6 +6,7 @@
 #include "support/mcp_test_server.h"
 #include "support/task_runner.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -181,6 +182,21 @@ TEST_F(CustomMcpPageLive, AddTestSyncAndTryAServerOverEachTransport)
         EXPECT_EQ(snack(), u"Custom MCP \"%1\" saved successfully!"_s.arg(s.name));
     }
     ASSERT_EQ(page.servers().size(), 2);
+
+    // At a laptop's width and at 700 the header keeps its title on one line and every card's
+    // actions get the room their labels need.
+    for (const int width : {1280, 700}) {
+        page.resize(width, 800);
+        QApplication::processEvents();
+        QLabel *title = nullptr;
+        for (auto *label : page.findChild<QWidget *>(u"headerCard"_s)->findChildren<QLabel *>())
+            title = label->text() == u"Connect External MCP Servers"_s ? label : title;
+        ASSERT_NE(title, nullptr);
+        EXPECT_GE(title->width(), title->sizeHint().width()) << width;
+        EXPECT_LE(title->height(), title->sizeHint().height()) << width << ": one line";
+        for (auto *button : page.findChildren<QPushButton *>(u"syncServer"_s))
+            EXPECT_GE(button->width(), button->sizeHint().width()) << width;
+    }
 
     const auto cards = page.findChildren<QPushButton *>(u"syncServer"_s);
     QTest::mouseClick(cards.last(), Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include "Developer/developer_mcp_page.h"
 #include "Developer/developer_parts.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icon_view.h"
 #include "support/task_runner.h"
 
 #include <QApplication>
@@ -80,6 +81,14 @@ TEST_F(DeveloperMcpPageLive, CreateShowsTheKeyOnceAndTheCardCarriesTheCap)
     runTask(page._loadApps());
     EXPECT_EQ(countText(), u"Active Applications (0)"_s);
     EXPECT_NE(page.findChild<QWidget *>(u"emptyState"_s), nullptr);
+    // The header card leads with its terminal mark, the empty state with the hub.
+    const std::pair<const char16_t *, AppIcon> marks[] = {{u"headerIcon", AppIcon::terminal}, {u"emptyIcon", AppIcon::hub}};
+    for (const auto &[name, icon] : marks) {
+        auto *mark = page.findChild<IconView *>(QString::fromUtf16(name));
+        ASSERT_NE(mark, nullptr) << QString::fromUtf16(name).toStdString();
+        EXPECT_EQ(mark->iconKind(), icon);
+        EXPECT_TRUE(mark->isVisible());
+    }
 
     QTest::mouseClick(page.findChild<QPushButton *>(u"createApp"_s), Qt::LeftButton);
     auto *dialog = dialogNamed(u"createAppDialog"_s);

@@ -127,10 +127,10 @@ TEST(BrandDealFormat, GridColumnsByWidth)
         EXPECT_EQ(DealGrid::columnsFor(width), columns) << width;
 }
 
-// Every figure of the dashboard and the list its card opens, over deals of every kind.
+// The dashboard's figures against the list filters that find the same deals, over deals of every kind.
 class DealScopes : public api_tests::LiveBackend {};
 
-TEST_F(DealScopes, EveryFigureListsExactlyTheDealsItCounts)
+TEST_F(DealScopes, EveryFigureCountsWhatItsFiltersList)
 {
     const QString workspace = testing_support::runTask(ApiService::createWorkspace(QJsonObject{{u"name"_s, u"W"_s}}));
     const QDate today = QDate::currentDate();
@@ -150,23 +150,31 @@ TEST_F(DealScopes, EveryFigureListsExactlyTheDealsItCounts)
         }
     }
     const QJsonObject board = testing_support::runTask(BrandDealsService::dashboard(workspace));
-    const auto totalOf = [&](const fmt::DealScope &scope) {
+    // The deals each figure counts, as list filters.
+    struct Figure {
+        QString group;
+        QStringList statuses;
+        QStringList paymentStatuses{};
+        std::optional<QDate> startFrom{};
+    };
+    const Figure figures[] = {
+        {u"active_deals"_s, fmt::activeStatuses},
+        {u"upcoming_campaigns"_s, QStringList{u"lead"_s} + fmt::activeStatuses, {}, today},
+        {u"pending_payments"_s,
+         {u"confirmed"_s, u"in_progress"_s, u"awaiting_approval"_s, u"completed"_s},
+         {u"unpaid"_s, u"invoiced"_s, u"partially_paid"_s, u"overdue"_s}},
+        {u"completed_deals"_s, {u"completed"_s, u"paid"_s}},
+    };
+    for (const Figure &figure : figures) {
         BrandDealListFilter filter;
-        filter.statuses = scope.statuses;
-        filter.paymentStatuses = scope.paymentStatuses;
-        filter.startFrom = scope.startFrom;
-        return testing_support::runTask(BrandDealsService::listDeals(workspace, filter)).value(u"total"_s).toInt();
-    };
-    const std::pair<QString, fmt::DealScope> figures[] = {
-        {u"active_deals"_s, fmt::activeScope()},
-        {u"upcoming_campaigns"_s, fmt::upcomingScope(today)},
-        {u"pending_payments"_s, fmt::pendingScope()},
-        {u"completed_deals"_s, fmt::completedScope()},
-    };
-    for (const auto &[group, scope] : figures) {
-        const int count = board.value(group).toObject().value(u"count"_s).toInt();
-        EXPECT_GT(count, 0) << group.toStdString();
-        EXPECT_EQ(totalOf(scope), count) << group.toStdString();
+        filter.statuses = figure.statuses;
+        filter.paymentStatuses = figure.paymentStatuses;
+        filter.startFrom = figure.startFrom;
+        const int listed =
+            testing_support::runTask(BrandDealsService::listDeals(workspace, filter)).value(u"total"_s).toInt();
+        const int count = board.value(figure.group).toObject().value(u"count"_s).toInt();
+        EXPECT_GT(count, 0) << figure.group.toStdString();
+        EXPECT_EQ(listed, count) << figure.group.toStdString();
     }
     EXPECT_EQ(board.value(u"active_deals"_s).toObject().value(u"count"_s).toInt(), 4 * 5) << "four active statuses";
 

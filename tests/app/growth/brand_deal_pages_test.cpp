@@ -1,5 +1,6 @@
 #include "Components/clickable_card.h"
 #include "Growth/BrandDeals/brand_deal_detail_page.h"
+#include "Growth/BrandDeals/brand_deal_format.h"
 #include "Growth/BrandDeals/brand_deal_widgets.h"
 #include "Growth/BrandDeals/brand_deals_dashboard_page.h"
 #include "Growth/BrandDeals/brand_deals_list_page.h"
@@ -9,6 +10,7 @@
 #include "UI/Inputs/v_dropdown.h"
 #include "app/workspace/brand_deals_fixture.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -141,10 +143,9 @@ TEST_F(DashboardPage, AFailureOffersRetry)
 
 // ---- the list and the dashboard's cards ----------------------------------------------------
 
-TEST_F(LiveDeals, StatCardsOpenTheDealsTheyCount)
+TEST_F(LiveDeals, StatCardsOpenTheListWithFiltersTheUserCanClear)
 {
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
-    deal({{u"brand_name"_s, u"Lead soon"_s}, {u"status"_s, u"lead"_s}, {u"start_date"_s, today}});
+    deal({{u"brand_name"_s, u"Lead soon"_s}, {u"status"_s, u"lead"_s}});
     deal({{u"brand_name"_s, u"Talking"_s}, {u"status"_s, u"negotiating"_s}});
     deal({{u"brand_name"_s, u"Working"_s}, {u"status"_s, u"in_progress"_s}, {u"payment_status"_s, u"invoiced"_s}});
     deal({{u"brand_name"_s, u"Done"_s}, {u"status"_s, u"completed"_s}, {u"payment_status"_s, u"overdue"_s}});
@@ -152,33 +153,58 @@ TEST_F(LiveDeals, StatCardsOpenTheDealsTheyCount)
     auto *dashboard = show(new BrandDealsDashboardPage(workspace));
     ASSERT_TRUE(waitUntil([dashboard] { return !dashboard->isLoading(); }));
     pump();
-    struct Case { QString card; QStringList brands; };
+    const QStringList everyone{u"Done"_s, u"Lead soon"_s, u"Paid up"_s, u"Talking"_s, u"Working"_s};
+    const QStringList activeOnes{u"Talking"_s, u"Working"_s};
+    struct Case {
+        QString card;
+        QString statusChip, paymentChip;   // a highlighted chip names its filter
+        bool scopeLine;
+        QStringList brands, afterClear;    // afterClear empty: no "Clear" to press
+    };
     const Case cases[] = {
-        {u"stat_active"_s, {u"Talking"_s, u"Working"_s}},
-        {u"stat_upcoming"_s, {u"Lead soon"_s}},
-        {u"stat_pending"_s, {u"Working"_s, u"Done"_s}},
-        {u"stat_completed"_s, {u"Done"_s, u"Paid up"_s}},
+        {u"stat_active"_s, u"Status"_s, u"Payment"_s, true, activeOnes, {}},
+        {u"stat_upcoming"_s, u"Status"_s, u"Payment"_s, false, everyone, {}},
+        {u"stat_pending"_s, u"Status"_s, u"Unpaid"_s, false, {u"Lead soon"_s, u"Talking"_s}, everyone},
+        {u"stat_completed"_s, u"Completed"_s, u"Payment"_s, false, {u"Done"_s}, everyone},
+    };
+    const auto brandsOf = [](BrandDealsListPage *list) {
+        QStringList brands;
+        for (const QJsonObject &d : list->deals())
+            brands << d.value(u"brand_name"_s).toString();
+        brands.sort();
+        return brands;
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.card.toStdString());
         auto *card = findByObjectName<ClickableCard>(dashboard, c.card);
         ASSERT_NE(card, nullptr);
-        const QString count = findByObjectName<QLabel>(card, u"statCount"_s)->text();
         card->click();
         const auto top = [this] { return findWidget<BrandDealsListPage>(window->topPage()); };
         ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
         auto *list = top();
         ASSERT_TRUE(waitUntil([list] { return !list->isLoading(); }));
-        QStringList brands;
-        for (const QJsonObject &d : list->deals())
-            brands << d.value(u"brand_name"_s).toString();
-        brands.sort();
-        QStringList expected = c.brands;
-        expected.sort();
-        EXPECT_EQ(brands, expected) << c.card.toStdString();
-        EXPECT_EQ(QString::number(brands.size()), count) << c.card.toStdString();
-        EXPECT_FALSE(list->statusFilter()) << "the chip still reads Status";
+        auto *status = findByObjectName<QPushButton>(list, u"statusChip"_s);
+        auto *payment = findByObjectName<QPushButton>(list, u"paymentChip"_s);
+        EXPECT_EQ(status->text(), c.statusChip);
+        EXPECT_EQ(status->isChecked(), c.statusChip != u"Status"_s);
+        EXPECT_EQ(payment->text(), c.paymentChip);
+        EXPECT_EQ(payment->isChecked(), c.paymentChip != u"Payment"_s);
+        EXPECT_EQ(isShown(findByObjectName(list, u"scopeLine"_s)), c.scopeLine);
+        EXPECT_EQ(brandsOf(list), c.brands);
+        auto *clear = findByObjectName<QPushButton>(list, u"clearFilters"_s);
+        EXPECT_EQ(isShown(clear), !c.afterClear.isEmpty());
+        if (!c.afterClear.isEmpty()) {
+            click(clear);
+            ASSERT_TRUE(waitUntil([list] { return !list->isLoading(); }));
+            EXPECT_EQ(brandsOf(list), c.afterClear);
+            EXPECT_EQ(status->text(), u"Status"_s);
+            EXPECT_EQ(payment->text(), u"Payment"_s);
+            EXPECT_FALSE(status->isChecked() || payment->isChecked());
+            EXPECT_FALSE(isShown(clear));
+        }
         window->pop();
         ASSERT_TRUE(waitUntil([this, dashboard] { return window->topPage() == dashboard; }));
+        EXPECT_FALSE(dashboard->isLoading()) << "coming back from a figure's list does not reload";
     }
 }
 
@@ -208,8 +234,7 @@ TEST_F(LiveDeals, ActiveOnlyListFiltersAtTheBackendAndComesBackAfterClear)
     for (const QString &status : DealStatus::values())
         deal({{u"brand_name"_s, status}, {u"status"_s, status}});
     BrandDealsListPage::Opening opening;
-    opening.scope = brand_deal_format::activeScope();
-    opening.scopeName = u"Active Deals"_s;
+    opening.activeOnly = true;
     auto *list = show(new BrandDealsListPage(workspace, opening));
     ASSERT_TRUE(waitUntil([list] { return !list->isLoading(); }));
     const auto statuses = [list] {
@@ -250,7 +275,17 @@ TEST_F(LiveDeals, SearchSendsTheTrimmedNameOnEnter)
     EXPECT_EQ(payment->text(), u"Unpaid"_s);
     EXPECT_TRUE(payment->isChecked());
     EXPECT_TRUE(isShown(findByObjectName(list, u"clearFilters"_s)));
+    // Tab runs from the search along the chips to "Clear" and on to the cards' button.
     auto *search = findByObjectName<QLineEdit>(list, u"dealSearch"_s);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    search->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(stops, (QStringList{u"statusChip"_s, u"paymentChip"_s, u"sortChip"_s, u"clearFilters"_s, u"newDealButton"_s}));
     struct Case { QString typed; std::optional<QString> sent; int shown; };
     const Case cases[] = {{u"  acme  "_s, u"acme"_s, 1}, {u"   "_s, std::nullopt, 2}, {u"zzz"_s, u"zzz"_s, 0}};
     for (const auto &c : cases) {
@@ -279,7 +314,7 @@ TEST_F(LiveDeals, ThePageTableBuildsEachScreenForItsWorkspace)
     args.extra = {{u"activeOnly"_s, true}};
     auto *active = show(qobject_cast<BrandDealsListPage *>(pages::create(u"BrandDealsListPage"_s, args)));
     ASSERT_TRUE(waitUntil([active] { return !active->isLoading(); }));
-    EXPECT_EQ(active->currentFilter().statuses, brand_deal_format::activeScope().statuses);
+    EXPECT_EQ(active->currentFilter().statuses, brand_deal_format::activeStatuses);
 
     auto *dashboard = show(qobject_cast<BrandDealsDashboardPage *>(pages::create(u"BrandDealsDashboardPage"_s, args)));
     ASSERT_NE(dashboard, nullptr);

@@ -6,7 +6,10 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "Widgets/platform_style.h"
 #include "Widgets/pull_to_refresh.h"
+#include "Growth/pitch_deck_page.h"
+#include "Growth/publisher_page.h"
 #include "Workspace/KnowledgeBase/add_document_sheet.h"
+#include "Workspace/Skills/skill_sheets.h"
 #include "Workspace/KnowledgeBase/document_viewer_sheet.h"
 #include "Workspace/KnowledgeBase/inspiration_page.h"
 #include "Workspace/KnowledgeBase/kb_logic.h"
@@ -38,6 +41,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -499,6 +505,12 @@ TEST(InspirationKeyboard, ChipsAreTabStopsBeforeTheSearchAndKeepTheFocus)
     auto *linkedin = chipOf(u"linkedin"_s);
     ASSERT_NE(linkedin, nullptr);
     auto *instagram = chipOf(u"instagram"_s);
+    // The scrolling body is no stop of its own: from the back arrow Tab reaches the first chip.
+    auto *back = page.findChild<QToolButton *>(u"backButton"_s);
+    ASSERT_NE(back, nullptr);
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), linkedin);
     const QImage unfocused = instagram->grab().toImage();
     linkedin->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -514,6 +526,92 @@ TEST(InspirationKeyboard, ChipsAreTabStopsBeforeTheSearchAndKeepTheFocus)
     last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(last, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(&page, u"inspirationQuery"_s));
+}
+
+// The add sheet is worked from the keyboard in the order it reads: the modes, the type chips,
+// then the button below them; a type chosen with Space keeps the focus on its chip.
+TEST(AddSheetKeyboard, TabFollowsTheSheetAndAChosenTypeKeepsTheFocus)
+{
+    QString picked;
+    AddDocumentSheet::Actions actions;
+    actions.uploadPicked = [&picked](const QString &type) { picked = type; };
+    AddDocumentSheet sheet(u"w1"_s, AddDocumentDraft{}, actions);
+    sheet.resize(700, 500);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    const auto named = [&sheet](const QString &name) { return sheet.findChild<QPushButton *>(name); };
+    QStringList chain;
+    QWidget *focus = named(u"mode_"_s + QString::number(int(AddMode::file)));
+    ASSERT_NE(focus, nullptr);
+    focus->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 2 + int(KbSourceType::fileTypes().size()) + 1; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        chain << QApplication::focusWidget()->objectName();
+    }
+    QStringList expected{u"mode_1"_s, u"mode_2"_s};
+    for (const QString &type : KbSourceType::fileTypes())
+        expected << u"type_"_s + type;
+    expected << u"chooseFiles"_s;
+    EXPECT_EQ(chain, expected);
+
+    const QString type = KbSourceType::fileTypes().at(1);
+    auto *chip = named(u"type_"_s + type);
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_TRUE(chip->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), chip);
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_TRUE(chip->isChecked()) << "a chosen type stays chosen";
+    for (auto *other : sheet.findChildren<QPushButton *>())
+        if (other->objectName().startsWith(u"type_"_s) && other != chip)
+            EXPECT_FALSE(other->isChecked()) << other->objectName().toStdString();
+    QTest::keyClick(named(u"chooseFiles"_s), Qt::Key_Space);
+    EXPECT_EQ(picked, type);
+}
+
+// A multi-line field of these screens never traps the keyboard: Tab moves on and leaves the
+// text as typed.
+TEST(MultiLineFieldsKeyboard, TabMovesOnFromEveryTextArea)
+{
+    struct Case {
+        const char *screen;
+        std::function<QWidget *()> make;
+        QString field;
+    };
+    const Case cases[] = {
+        {"add sheet, pasted text",
+         [] { return new AddDocumentSheet(u"w1"_s, AddDocumentDraft::forPreselected(u"note"_s), {}); }, u"contentField"_s},
+        {"document viewer, editing",
+         [] {
+             return new DocumentViewerSheet(u"w1"_s, QJsonObject{{u"id"_s, u"d1"_s}, {u"title"_s, u"T"_s}}, {}, nullptr,
+                                            false);
+         },
+         u"editText"_s},
+        {"skill editor", [] { return new SkillEditSheet(u"w1"_s, std::nullopt); }, u"skillInstructionsField"_s},
+        {"pitch deck", [] { return new PitchDeckPage(u"w1"_s); }, u"notesField"_s},
+        {"publisher", [] { return new PublisherPage; }, u"captionField"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.screen);
+        std::unique_ptr<QWidget> host(c.make());
+        host->resize(900, 800);
+        host->show();
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        if (auto *viewer = qobject_cast<DocumentViewerSheet *>(host.get())) {
+            viewer->showFetched(QJsonObject{{u"id"_s, u"d1"_s}, {u"title"_s, u"T"_s}, {u"full_text"_s, u"x"_s}});
+            viewer->setEditing(true);
+        }
+        auto *field = host->findChild<QPlainTextEdit *>(c.field);
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(waitUntil([field] { return field->isVisible(); }));
+        field->setFocus(Qt::TabFocusReason);
+        field->setPlainText(u"ab"_s);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->toPlainText(), u"ab"_s);
+    }
 }
 
 // The cards take as many columns as the width inside the body's gutters holds: a 700-pixel

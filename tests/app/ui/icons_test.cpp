@@ -26,7 +26,7 @@ int iconsTestInkedPixels(const QImage &image)
 TEST(IconSet, EveryIconDrawsItsOwnMark)
 {
     QHash<QByteArray, int> seen;
-    for (int i = 0; i <= int(AppIcon::cloudOff); ++i) {
+    for (int i = 0; i <= int(AppIcon::terminal); ++i) {
         const QImage image = icons::pixmap(AppIcon(i), Qt::black, 24, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_GT(iconsTestInkedPixels(image), 12) << "icon " << i << " draws nothing";
         const QByteArray picture(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
