@@ -12,6 +12,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
@@ -692,8 +693,8 @@ void ChatPage::_rebuildComposer()
         auto *icon = new IconView(AppIcon::edit, ColorRole::primary, 14, banner);
         icon->setFixedColor(_accent);
         h->addWidget(icon);
-        auto *text = new ElidedLabel(u"Editing previous prompt — sending will branch from here"_s, banner);
-        text->setStyleSheet(u"color: %1;"_s.arg(_accent.name()));
+        auto *text = new AccentLabel(u"Editing previous prompt — sending will branch from here"_s, _accent, banner);
+        text->setElided(true);
         style::addClass(text, u"caption-medium"_s);
         h->addWidget(text, 1);
         auto *close = new QToolButton(banner);

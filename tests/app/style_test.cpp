@@ -248,15 +248,7 @@ constexpr StyleRule kHex = StyleRule::HexColour;
 constexpr StyleRule kPage = StyleRule::PageScaffold;
 const StyleException kStyleExceptions[] = {
     {"Authentication/Account/account_parts.cpp", kPage, 1},
-    {"Chat/artifact_canvas_panel.cpp", kSheet, 3},
-    {"Chat/chat_cards.cpp", kSheet, 1},
-    {"Chat/chat_composer.cpp", kSheet, 1},
-    {"Chat/chat_list_page.cpp", kSheet, 1},
     {"Chat/chat_page_view.cpp", kPage, 1},
-    {"Chat/chat_page_view.cpp", kSheet, 1},
-    {"Chat/chat_sheets.cpp", kSheet, 1},
-    {"Chat/chat_widgets.cpp", kSheet, 1},
-    {"Chat/message_bubble.cpp", kSheet, 1},
     {"Console/console_routing.cpp", kHex, 2},
     {"Developer/custom_mcp_page.cpp", kHex, 7},
     {"Developer/custom_mcp_page.cpp", kSheet, 4},

@@ -1,0 +1,148 @@
+#include "UI/accent_ink.h"
+
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+using color_math::withOpacity;
+
+namespace {
+
+// The ground, outline, icon and text of a button in a colour of data; the look it shares with
+// the theme's buttons (hover, press, disabled, the keyboard's ring) is worked out here.
+void paintAccentButton(QAbstractButton *button, const QColor &color, accent_ink::Look look, int radius)
+{
+    using accent_ink::Look;
+    const AppColors c = AppThemeContext::colors(button);
+    const bool enabled = button->isEnabled();
+    const bool hovered = enabled && button->underMouse();
+    const bool pressed = enabled && button->isDown();
+    QColor ground = Qt::transparent;
+    QColor edge = Qt::transparent;
+    QColor ink = color;
+    switch (look) {
+    case Look::filled:
+        ground = !enabled ? withOpacity(color, 0.5) : pressed ? color.darker(108) : hovered ? color.lighter(112) : color;
+        ink = enabled ? QColor(Qt::white) : withOpacity(Qt::white, 0.7);
+        break;
+    case Look::tinted:
+        ground = withOpacity(color, hovered ? 0.24 : 0.18);
+        edge = withOpacity(color, 0.5);
+        ink = c.textPrimary;
+        break;
+    case Look::outlined:
+        edge = enabled ? color : withOpacity(color, 0.4);
+        [[fallthrough]];
+    case Look::text:
+        ground = pressed ? withOpacity(color, 0.16) : hovered ? withOpacity(color, 0.10) : QColor(Qt::transparent);
+        if (!enabled)
+            ink = withOpacity(color, 0.45);
+        break;
+    }
+    // The keyboard's ring in the theme's text colour, as on the theme's own buttons.
+    if (button->hasFocus())
+        edge = c.textPrimary;
+
+    QPainter p(button);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(button->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal round = std::min<qreal>(radius, button->height() / 2.0);
+    p.setPen(edge.alpha() ? QPen(edge, 1) : QPen(Qt::NoPen));
+    p.setBrush(ground);
+    p.drawRoundedRect(box, round, round);
+
+    const QFontMetrics metrics(button->font());
+    const bool hasIcon = !button->icon().isNull();
+    const QSize iconSize = hasIcon ? button->iconSize() : QSize();
+    const int gap = hasIcon && !button->text().isEmpty() ? 6 : 0;
+    const int inset = qMin(12, button->width() / 6);
+    const int room = button->width() - 2 * inset - iconSize.width() - gap;
+    const QString label = metrics.elidedText(button->text(), Qt::ElideRight, qMax(0, room));
+    const int total = iconSize.width() + gap + (label.isEmpty() ? 0 : metrics.horizontalAdvance(label));
+    int x = (button->width() - total) / 2;
+    if (hasIcon) {
+        button->icon().paint(&p, QRect(x, (button->height() - iconSize.height()) / 2, iconSize.width(), iconSize.height()),
+                             Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        x += iconSize.width() + gap;
+    }
+    if (!label.isEmpty()) {
+        p.setPen(ink);
+        p.setFont(button->font());
+        p.drawText(QRect(x, 0, button->width() - x, button->height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+}
+
+} // namespace
+
+AccentButton::AccentButton(const QString &text, const QColor &color, accent_ink::Look look, int radius, QWidget *parent)
+    : QPushButton(text, parent), _color(color), _look(look), _radius(radius)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    style::addClass(this, u"accent-button"_s);
+}
+
+void AccentButton::setColor(const QColor &color)
+{
+    _color = color;
+    update();
+}
+
+void AccentButton::paintEvent(QPaintEvent *)
+{
+    paintAccentButton(this, _color, _look, _radius);
+}
+
+AccentToolButton::AccentToolButton(const QColor &color, int radius, QWidget *parent)
+    : QToolButton(parent), _color(color), _radius(radius)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void AccentToolButton::paintEvent(QPaintEvent *)
+{
+    paintAccentButton(this, _color, accent_ink::Look::text, _radius);
+}
+
+AccentLabel::AccentLabel(const QString &text, const QColor &color, QWidget *parent)
+    : QLabel(text, parent), _color(color)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void AccentLabel::setColor(const QColor &color)
+{
+    _color = color;
+    update();
+}
+
+void AccentLabel::setElided(bool elided)
+{
+    _elided = elided;
+    updateGeometry();
+    update();
+}
+
+QSize AccentLabel::minimumSizeHint() const
+{
+    const QSize hint = QLabel::minimumSizeHint();
+    return _elided ? QSize(0, hint.height()) : hint;
+}
+
+void AccentLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(_color);
+    p.setFont(font());
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int flags = int(alignment());
+    QString shown = text();
+    if (wordWrap())
+        flags |= Qt::TextWordWrap;
+    else if (_elided)
+        shown = fontMetrics().elidedText(shown, Qt::ElideRight, area.width());
+    p.drawText(area, flags, shown);
+}
