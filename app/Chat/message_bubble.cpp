@@ -37,7 +37,7 @@ namespace {
 
 QToolButton *linkButton(const QString &text, AppIcon icon, const QColor &color, QWidget *parent)
 {
-    auto *b = new AccentToolButton(color, 8, parent);
+    auto *b = new AccentToolButton(color, accent_ink::Look::text, 8, parent);
     b->setText(text);
     b->setAccessibleName(text);
     b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);

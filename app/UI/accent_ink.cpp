@@ -32,6 +32,10 @@ void paintAccentButton(QAbstractButton *button, const QColor &color, accent_ink:
         edge = withOpacity(color, 0.5);
         ink = c.textPrimary;
         break;
+    case Look::ringed:
+        ground = withOpacity(color, hovered ? 0.28 : 0.20);
+        edge = color;
+        break;
     case Look::outlined:
         edge = enabled ? color : withOpacity(color, 0.4);
         [[fallthrough]];
@@ -49,7 +53,7 @@ void paintAccentButton(QAbstractButton *button, const QColor &color, accent_ink:
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(button->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal round = std::min<qreal>(radius, button->height() / 2.0);
-    p.setPen(edge.alpha() ? QPen(edge, 1) : QPen(Qt::NoPen));
+    p.setPen(edge.alpha() ? QPen(edge, look == Look::ringed ? 1.5 : 1.0) : QPen(Qt::NoPen));
     p.setBrush(ground);
     p.drawRoundedRect(box, round, round);
 
@@ -95,8 +99,8 @@ void AccentButton::paintEvent(QPaintEvent *)
     paintAccentButton(this, _color, _look, _radius);
 }
 
-AccentToolButton::AccentToolButton(const QColor &color, int radius, QWidget *parent)
-    : QToolButton(parent), _color(color), _radius(radius)
+AccentToolButton::AccentToolButton(const QColor &color, accent_ink::Look look, int radius, QWidget *parent)
+    : QToolButton(parent), _color(color), _look(look), _radius(radius)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -104,7 +108,7 @@ AccentToolButton::AccentToolButton(const QColor &color, int radius, QWidget *par
 
 void AccentToolButton::paintEvent(QPaintEvent *)
 {
-    paintAccentButton(this, _color, accent_ink::Look::text, _radius);
+    paintAccentButton(this, _color, _look, _radius);
 }
 
 AccentLabel::AccentLabel(const QString &text, const QColor &color, QWidget *parent)

@@ -15,6 +15,7 @@ enum class Look {
     tinted,     // a tint of the colour as ground with its outline, the theme's text
     outlined,   // text and outline in the colour
     text,       // text in the colour only
+    ringed,     // a light tint of the colour ringed in it (a round icon button that is on)
 };
 
 } // namespace accent_ink
@@ -39,7 +40,7 @@ private:
 class AccentToolButton final : public QToolButton {
     Q_OBJECT
 public:
-    AccentToolButton(const QColor &color, int radius, QWidget *parent = nullptr);
+    AccentToolButton(const QColor &color, accent_ink::Look look, int radius, QWidget *parent = nullptr);
     QColor color() const { return _color; }
 
 protected:
@@ -47,6 +48,7 @@ protected:
 
 private:
     QColor _color;
+    accent_ink::Look _look;
     int _radius;
 };
 
