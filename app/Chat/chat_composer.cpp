@@ -7,11 +7,11 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,24 +70,6 @@ TintFrame *pickRow(const QString &title, const QString &subtitle, QWidget *leadi
     texts->addWidget(s);
     h->addLayout(texts, 1);
     return row;
-}
-
-// An attachment without a picture: its kind's icon on a tint of the accent, painted once (the
-// accent is the workspace's, not the theme's).
-QPixmap chatComposerTintedIcon(AppIcon icon, const QColor &accent, qreal ratio)
-{
-    constexpr int side = 38;
-    constexpr int glyph = 18;
-    QPixmap tile(QSize(side, side) * ratio);
-    tile.setDevicePixelRatio(ratio);
-    tile.fill(Qt::transparent);
-    QPainter p(&tile);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color_math::withOpacity(accent, 0.14));
-    p.drawRoundedRect(QRectF(0, 0, side, side), 8, 8);
-    p.drawPixmap((side - glyph) / 2, (side - glyph) / 2, icons::pixmap(icon, accent, glyph, ratio));
-    return tile;
 }
 
 } // namespace
@@ -211,7 +193,8 @@ QWidget *ChatPage::_buildStagedAttachmentsRibbon()
         if (a.isImage() && a.bytes && picture.loadFromData(*a.bytes)) {
             thumb->setPixmap(picture.scaled(38, 38, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 38, 38));
         } else {
-            thumb->setPixmap(chatComposerTintedIcon(a.isImage() ? AppIcon::image : AppIcon::folder, _accent, thumb->devicePixelRatioF()));
+            thumb->setPixmap(accent_ink::tintedIconTile(a.isImage() ? AppIcon::image : AppIcon::folder, _accent, 38, 18, 8, 0.14,
+                                                        thumb->devicePixelRatioF()));
         }
         h->addWidget(thumb);
         auto *texts = new QVBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/icons.h"
 
 #include <QPainter>
 
@@ -37,7 +38,7 @@ void paintAccentButton(QAbstractButton *button, const QColor &color, accent_ink:
         edge = color;
         break;
     case Look::outlined:
-        edge = enabled ? color : withOpacity(color, 0.4);
+        edge = withOpacity(color, enabled ? 0.65 : 0.3);
         [[fallthrough]];
     case Look::text:
         ground = pressed ? withOpacity(color, 0.16) : hovered ? withOpacity(color, 0.10) : QColor(Qt::transparent);
@@ -80,6 +81,20 @@ void paintAccentButton(QAbstractButton *button, const QColor &color, accent_ink:
 
 } // namespace
 
+QPixmap accent_ink::tintedIconTile(AppIcon icon, const QColor &color, int side, int glyph, int radius, qreal fill, qreal ratio)
+{
+    QPixmap tile(QSize(side, side) * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(color, fill));
+    p.drawRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    p.drawPixmap((side - glyph) / 2, (side - glyph) / 2, icons::pixmap(icon, color, glyph, ratio));
+    return tile;
+}
+
 AccentButton::AccentButton(const QString &text, const QColor &color, accent_ink::Look look, int radius, QWidget *parent)
     : QPushButton(text, parent), _color(color), _look(look), _radius(radius)
 {
@@ -112,14 +127,25 @@ void AccentToolButton::paintEvent(QPaintEvent *)
 }
 
 AccentLabel::AccentLabel(const QString &text, const QColor &color, QWidget *parent)
-    : QLabel(text, parent), _color(color)
+    : AccentLabel(text, [color](const AppColors &) { return color; }, parent)
+{
+}
+
+AccentLabel::AccentLabel(const QString &text, ColorOf colorOf, QWidget *parent)
+    : QLabel(text, parent), _colorOf(std::move(colorOf))
 {
     setTextFormat(Qt::PlainText);
+    connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
+}
+
+QColor AccentLabel::color() const
+{
+    return _colorOf(AppThemeContext::colors(this));
 }
 
 void AccentLabel::setColor(const QColor &color)
 {
-    _color = color;
+    _colorOf = [color](const AppColors &) { return color; };
     update();
 }
 
@@ -139,7 +165,7 @@ QSize AccentLabel::minimumSizeHint() const
 void AccentLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setPen(_color);
+    p.setPen(color());
     p.setFont(font());
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     int flags = int(alignment());

@@ -5,6 +5,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <functional>
+
+struct AppColors;
+enum class AppIcon;
+
 // Widgets in a colour that is not one of the theme's (a workspace's accent, a platform's own, a
 // status of data): the colour is painted, so no style rule is made for each colour. Size, padding
 // and type come from the style sheet's classes as for any widget of their kind.
@@ -17,6 +22,9 @@ enum class Look {
     text,       // text in the colour only
     ringed,     // a light tint of the colour ringed in it (a round icon button that is on)
 };
+
+// An icon centred on a rounded tile of a tint of the colour, for a label's picture.
+QPixmap tintedIconTile(AppIcon icon, const QColor &color, int side, int glyph, int radius, qreal fill, qreal ratio);
 
 } // namespace accent_ink
 
@@ -52,12 +60,15 @@ private:
     int _radius;
 };
 
-// A plain text in a colour of data; one line may be cut with an ellipsis to fit.
+// A plain text in a colour of data, or one worked out from the active theme at each paint; one
+// line may be cut with an ellipsis to fit.
 class AccentLabel final : public QLabel {
     Q_OBJECT
 public:
+    using ColorOf = std::function<QColor(const AppColors &)>;
     AccentLabel(const QString &text, const QColor &color, QWidget *parent = nullptr);
-    QColor color() const { return _color; }
+    AccentLabel(const QString &text, ColorOf colorOf, QWidget *parent = nullptr);
+    QColor color() const;
     void setColor(const QColor &color);
     void setElided(bool elided);
 
@@ -67,6 +78,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QColor _color;
+    ColorOf _colorOf;
     bool _elided = false;
 };

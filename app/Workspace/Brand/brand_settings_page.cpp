@@ -455,7 +455,7 @@ void BrandSettingsPage::_syncLogoTile()
     spinner->setVisible(_uploading);
     title->setText(_uploading ? u"Uploading…"_s : hasLogo ? u"Logo uploaded"_s : u"Upload logo"_s);
     subtitle->setText(hasLogo ? u"Tap to replace"_s : u"JPEG, PNG, or WebP"_s);
-    thumb->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; }"_s.arg(css(withOpacity(c.primary, 0.10))));
+    style::addClass(thumb, u"brand-logo-thumb"_s);
     if (canEdit() && !_uploading)
         tile->setOnTap([this] { detached_task::runDetached(_pickAndUploadLogo(), u"BrandSettingsPage.logo"_s); });
     else
@@ -537,8 +537,8 @@ void BrandSettingsPage::_syncExtractButton()
     _extractButton->setText(_extracting ? u"Sampling Dominant Colors…"_s : u"Extract Colors from Logo"_s);
     const QColor ink = hasLogo ? c.primary : c.textSecondary;
     _extractButton->setIcon(icons::icon(_extracting ? AppIcon::refresh : AppIcon::magicWand, ink, 18));
-    _extractButton->setStyleSheet(hasLogo ? u"QPushButton { color: %1; border-color: %2; }"_s.arg(css(c.primary), css(withOpacity(c.primary, 0.6)))
-                                          : QString());
+    style::toggleClass(_extractButton, u"brand-extract-ready"_s, hasLogo);
+    style::repolish(_extractButton);
 }
 
 QWidget *BrandSettingsPage::_buildExtractedPaletteCard()
@@ -704,8 +704,7 @@ QWidget *BrandSettingsPage::_buildDangerZone()
     const AppColors c = AppThemeContext::colors(this);
     auto *card = new QFrame;
     card->setObjectName(u"brandDangerZone"_s);
-    card->setStyleSheet(u"QFrame#brandDangerZone { background: %1; border: 1px solid %2; border-radius: 16px; }"_s
-                            .arg(css(withOpacity(c.error, 0.06)), css(withOpacity(c.error, 0.35))));
+    style::addClass(card, u"danger-zone"_s);
     auto *layout = sectionColumn(card, 12);
     layout->setContentsMargins(18, 16, 18, 16);
     auto *title = new QLabel(u"Danger Zone"_s);
@@ -718,10 +717,7 @@ QWidget *BrandSettingsPage::_buildDangerZone()
     _deleteButton->setObjectName(u"brandDeleteWorkspace"_s);
     _deleteButton->setCursor(Qt::PointingHandCursor);
     _deleteButton->setMinimumHeight(44);
-    _deleteButton->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %1; background: transparent; }"
-                                 "QPushButton:hover { background: %2; }"
-                                 u"QPushButton:disabled { color: %3; border-color: %3; }"_s
-                                     .arg(css(c.error), css(withOpacity(c.error, 0.08)), css(withOpacity(c.error, 0.5))));
+    style::addClass(_deleteButton, u"error-outline"_s);
     auto *spinnerRow = new QHBoxLayout(_deleteButton);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
     auto *spinner = new ProgressSpinner(18, 2, ColorRole::error, _deleteButton);
