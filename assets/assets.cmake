@@ -33,6 +33,14 @@ function(vantrel_bundle_assets target)
     list(APPEND aliases sounds/${name})
   endforeach()
 
+  # Web pages the studio serves to a browser or writes for an editor's panel.
+  file(GLOB pages CONFIGURE_DEPENDS ${assets_dir}/pages/*.html)
+  foreach(file IN LISTS pages)
+    get_filename_component(name ${file} NAME)
+    list(APPEND files ${file})
+    list(APPEND aliases pages/${name})
+  endforeach()
+
   list(APPEND files ${assets_dir}/logo.png)
   list(APPEND aliases assets/logo.png)
 

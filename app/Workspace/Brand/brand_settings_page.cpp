@@ -5,6 +5,7 @@
 #include "Services/State/image_palette_extractor_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/brand_colors.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -48,10 +49,7 @@ const QStringList BrandSettingsPage::tones = {
     u"Professional"_s, u"Casual"_s, u"Witty"_s, u"Educational"_s, u"Inspirational"_s,
 };
 
-const QStringList BrandSettingsPage::presetColors = {
-    u"#7C5CFC"_s, u"#6366F1"_s, u"#3B82F6"_s, u"#06B6D4"_s, u"#14B8A6"_s,
-    u"#22C55E"_s, u"#F59E0B"_s, u"#F97316"_s, u"#F43F5E"_s, u"#EC4899"_s,
-};
+const QStringList BrandSettingsPage::presetColors = brand_colors::swatches();
 
 const QStringList BrandSettingsPage::paletteLabels = {u"Dominant (Primary)"_s, u"Secondary"_s, u"Accent"_s};
 
@@ -623,7 +621,7 @@ QWidget *BrandSettingsPage::_buildCustomColorOption()
     _customColorCtrl = new QLineEdit;
     _customColorCtrl->setObjectName(u"brandCustomColor"_s);
     _customColorCtrl->setAccessibleName(u"Custom color"_s);
-    _customColorCtrl->setPlaceholderText(u"Custom hex, e.g. #5B4CFF"_s);
+    _customColorCtrl->setPlaceholderText(u"Custom hex, e.g. %1"_s.arg(brand_colors::motionDefault()));
     _customColorCtrl->setMaxLength(16);
     _customColorCtrl->setMinimumHeight(40);
     _customColorCtrl->setReadOnly(!canEdit());
@@ -701,7 +699,6 @@ void BrandSettingsPage::selectTone(const QString &tone)
 
 QWidget *BrandSettingsPage::_buildDangerZone()
 {
-    const AppColors c = AppThemeContext::colors(this);
     auto *card = new QFrame;
     card->setObjectName(u"brandDangerZone"_s);
     style::addClass(card, u"danger-zone"_s);
@@ -783,7 +780,7 @@ QCoro::Task<> BrandSettingsPage::_save()
         if (!color.startsWith(u'#'))
             color.prepend(u'#');
         if (!isBrandColorText(color)) {
-            _showSnack(u"Brand color should be a hex code, e.g. #5B4CFF."_s, true);
+            _showSnack(u"Brand color should be a hex code, e.g. %1."_s.arg(brand_colors::motionDefault()), true);
             co_return;
         }
     }
