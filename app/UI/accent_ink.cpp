@@ -1,7 +1,6 @@
 #include "UI/accent_ink.h"
 
 #include "Theme/app_theme.h"
-#include "Theme/style.h"
 #include "UI/icons.h"
 
 #include <QPainter>
@@ -61,7 +60,7 @@ void paintAccentButton(QAbstractButton *button, const QColor &color, accent_ink:
     const QFontMetrics metrics(button->font());
     const bool hasIcon = !button->icon().isNull();
     const QSize iconSize = hasIcon ? button->iconSize() : QSize();
-    const int gap = hasIcon && !button->text().isEmpty() ? 6 : 0;
+    const int gap = hasIcon && !button->text().isEmpty() ? 4 : 0;
     const int inset = qMin(12, button->width() / 6);
     const int room = button->width() - 2 * inset - iconSize.width() - gap;
     const QString label = metrics.elidedText(button->text(), Qt::ElideRight, qMax(0, room));
@@ -100,7 +99,6 @@ AccentButton::AccentButton(const QString &text, const QColor &color, accent_ink:
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    style::addClass(this, u"accent-button"_s);
 }
 
 void AccentButton::setColor(const QColor &color)
