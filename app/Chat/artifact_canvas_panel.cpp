@@ -442,8 +442,7 @@ QWidget *ArtifactCanvasPanel::buildFooter()
     auto *push = new AccentButton(u"Push to Calendar"_s, _accent, accent_ink::Look::filled, 10, bar);
     push->setObjectName(u"canvasPush"_s);
     push->setEnabled(!_isBusy);
-    style::addClass(push, u"accent-button"_s);
-    push->setStyleSheet(u"padding: 8px 11px; font-weight: 700;"_s);
+    push->setStyleSheet(u"border: none; padding: 9px 12px; font-weight: 700;"_s);
     if (_isBusy) {
         auto *spinner = new ProgressSpinner(14, 2, ColorRole::textOnPrimary, push);
         spinner->setFixedColor(Qt::white);

@@ -37,7 +37,7 @@ QWidget *chipsRow(const QList<chat_logic::Chip> &chips, QWidget *parent)
 QPushButton *filledButton(const QString &text, const QColor &color, std::optional<AppIcon> icon, QWidget *parent)
 {
     auto *b = new AccentButton(text, color, accent_ink::Look::filled, 10, parent);
-    style::addClass(b, u"accent-button"_s);
+    b->setStyleSheet(u"border: none; padding: 8px 14px; font-weight: 600;"_s);
     if (icon)
         b->setIcon(icons::icon(*icon, Qt::white, 16));
     literal_text::keepWholeAsPolished(b);

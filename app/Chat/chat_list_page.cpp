@@ -111,8 +111,7 @@ ChatListPage::ChatListPage(Workspace workspace, QWidget *parent, bool loadWhenSh
     _fab = new AccentButton(u"New chat"_s, _accent, accent_ink::Look::filled, 16, this);
     _fab->setObjectName(u"newChatButton"_s);
     _fab->setIcon(icons::icon(AppIcon::plus, Qt::white, 18));
-    style::addClass(_fab, u"accent-button"_s);
-    _fab->setStyleSheet(u"padding: 11px 17px; font-weight: 700;"_s);
+    _fab->setStyleSheet(u"border: none; padding: 12px 18px; font-weight: 700;"_s);
     connect(_fab, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_newConversation(), u"ChatListPage.new"_s); });
     _render();

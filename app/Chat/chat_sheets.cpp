@@ -150,8 +150,7 @@ CitationInspectionSheet::CitationInspectionSheet(QJsonObject citation, Workspace
     auto *open = new AccentButton(u"Open Knowledge Base"_s, accent, accent_ink::Look::filled, 12, this);
     open->setObjectName(u"openKnowledgeBase"_s);
     open->setIcon(icons::icon(AppIcon::folder, Qt::white, 16));
-    style::addClass(open, u"accent-button"_s);
-    open->setStyleSheet(u"padding: 9px 15px;"_s);
+    open->setStyleSheet(u"border: none; padding: 10px 16px; font-weight: 600;"_s);
     connect(open, &QPushButton::clicked, this, [this, onOpenKnowledgeBase] {
         VSheet::close(this);
         if (onOpenKnowledgeBase)

@@ -16,6 +16,7 @@
 #include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
@@ -125,7 +126,10 @@ MusicSuggestion MusicSuggestion::fromJson(const QJsonObject &json, const QColor 
 MusicSuggesterPage::MusicSuggesterPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"MusicSuggesterPage"_s);
-    style::setClass(this, u"page"_s);
+    auto *frame = new PageFrame(this, u"MusicSuggesterPage"_s,
+                                {.title = u"Music Suggester"_s,
+                                 .subtitle = u"AI picks 3 background tracks matched to your video vibe"_s,
+                                 .body = PageFrame::Body::fixed});
     _player = playerFactory(this);
     QPointer self = this;
     connect(_player, &PreviewPlayer::completed, this, [this] {
@@ -138,11 +142,7 @@ MusicSuggesterPage::MusicSuggesterPage(QWidget *parent) : QWidget(parent)
         refreshSuggestions();
     });
 
-    auto *title = label(u"Music Suggester"_s, u"text-primary"_s);
-    title->setObjectName(u"toolTitle"_s);
-    title->setStyleSheet(u"QLabel#toolTitle { font-size: 28px; font-weight: 700; }"_s);
-    QList<QWidget *> left{title, label(u"AI picks 3 background tracks matched to your video vibe"_s, u"body-md"_s),
-                          new media_widgets::SectionLabel(u"Upload Video"_s)};
+    QList<QWidget *> left{new media_widgets::SectionLabel(u"Upload Video"_s)};
     _tile = new media_video::VideoUploadTile(
         {u"Tap to upload your video"_s, u"MP4, MOV, AVI, WEBM — up to 200 MB"_s, u"Tap to change"_s, 160, 2}, [self] {
             if (self)
@@ -180,9 +180,7 @@ MusicSuggesterPage::MusicSuggesterPage(QWidget *parent) : QWidget(parent)
     _listLayout = new QVBoxLayout(_list);
     _listLayout->setContentsMargins(0, 0, 0, 0);
     _listLayout->setSpacing(12);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new media_video::AdaptiveToolLayout(
+    frame->body()->addWidget(new media_video::AdaptiveToolLayout(
         left, {new media_widgets::SectionLabel(u"Suggestions"_s), _list}, 440));
     int delay = 60;
     for (auto *block : std::as_const(left)) {

@@ -247,8 +247,6 @@ constexpr StyleRule kSheet = StyleRule::SheetColour;
 constexpr StyleRule kHex = StyleRule::HexColour;
 constexpr StyleRule kPage = StyleRule::PageScaffold;
 const StyleException kStyleExceptions[] = {
-    {"Authentication/Account/account_parts.cpp", kPage, 1},
-    {"Chat/chat_page_view.cpp", kPage, 1},
     {"Developer/custom_mcp_page.cpp", kHex, 7},
     {"Developer/custom_mcp_page.cpp", kSheet, 4},
     {"Developer/developer_mcp_page.cpp", kHex, 3},
@@ -266,10 +264,6 @@ const StyleException kStyleExceptions[] = {
     {"Integrations/linkedin_connected_app_page.cpp", kSheet, 18},
     {"Integrations/nle_setup_page.cpp", kSheet, 9},
     {"Integrations/social_channel_setup_page.cpp", kSheet, 13},
-    {"LongForm/format_picker_page.cpp", kPage, 1},
-    {"Media/caption_generator_page.cpp", kPage, 1},
-    {"Media/music_suggester_page.cpp", kPage, 1},
-    {"Media/voiceover_generator_page.cpp", kPage, 1},
     {"Services/State/email_notification_settings_service.cpp", kHex, 1},
     {"Services/State/image_palette_extractor_service.cpp", kHex, 4},
     {"Settings/about_page.cpp", kHex, 2},
@@ -285,15 +279,12 @@ const StyleException kStyleExceptions[] = {
     {"Settings/privacy_settings_page.cpp", kSheet, 4},
     {"Settings/settings_hub.cpp", kSheet, 7},
     {"Settings/voice_engine_card.cpp", kSheet, 1},
-    {"SimpleEditor/simple_editor_dialogs.cpp", kPage, 1},
-    {"SimpleEditor/simple_timeline_editor_page.cpp", kPage, 1},
     {"UI/icons.cpp", kHex, 8},
     {"Workspace/Detail/workspace_list_page.cpp", kSheet, 1},
     {"Workspace/Projects/project_card.cpp", kSheet, 1},
     {"Workspace/Sharing/public_project_preview_page.cpp", kPage, 1},
     {"Workspace/Skills/skills_hub_page.cpp", kSheet, 1},
     {"Workspace/Skills/skills_ui.cpp", kSheet, 1},
-    {"animations.cpp", kPage, 1},
 };
 
 using StyleKey = std::pair<QString, StyleRule>;

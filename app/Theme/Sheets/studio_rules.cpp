@@ -2,9 +2,7 @@
 
 // Every selector names its widget type: Qt then only tries a rule on widgets of that type.
 const char *const feature_rules::studio = R"QSS(
-/* A button in a colour from data (UI/accent_ink): the colour is painted, the sheet gives its size. */
-QPushButton[class~="accent-button"] { background: transparent; border: 1px solid transparent; border-radius: 10px;
-    padding: 7px 13px; font-weight: 600; }
+/* A label in a colour from data (UI/accent_ink) in bold. */
 QLabel[class~="ink-bold"] { font-weight: 700; }
 
 /* The chat: the canvas's tabs and the links under a reply. */
