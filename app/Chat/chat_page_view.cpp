@@ -202,6 +202,8 @@ ChatPage::ChatPage(Workspace workspace, QString conversationId, QString title, s
     connect(_input, &QPlainTextEdit::cursorPositionChanged, this, [this] { _onInputChanged(); });
 
     _render();
+    // The bar, the bubbles and the canvas are drawn in the theme they were built in.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] { _render(); });
 }
 
 bool ChatPage::splitView() const

@@ -61,8 +61,9 @@ void paintAccentButton(QAbstractButton *button, const QColor &color, accent_ink:
     const bool hasIcon = !button->icon().isNull();
     const QSize iconSize = hasIcon ? button->iconSize() : QSize();
     const int gap = hasIcon && !button->text().isEmpty() ? 4 : 0;
-    const int inset = qMin(12, button->width() / 6);
-    const int room = button->width() - 2 * inset - iconSize.width() - gap;
+    // Centred; cut only where the button is narrower than its content (the sheet's padding
+    // gives it room otherwise).
+    const int room = button->width() - 4 - iconSize.width() - gap;
     const QString label = metrics.elidedText(button->text(), Qt::ElideRight, qMax(0, room));
     const int total = iconSize.width() + gap + (label.isEmpty() ? 0 : metrics.horizontalAdvance(label));
     int x = (button->width() - total) / 2;
