@@ -12,7 +12,7 @@ extern const char *const settings;        // Settings, Integrations, Developer
 extern const char *const video;           // VideoTools, Studios, ProductVideo, Timeline
 extern const char *const creation;        // Chat, projects, content flow, editors, long form
 extern const char *const home;            // the page frame, home, workspaces, brand, projects' list, text tools
-extern const char *const studio;          // Chat, Console, Media, the clip editor, sign-in, onboarding guide, UI kit
+extern const char *const studio;          // the chat, the media tools, the feature guide, the painted accent widgets
 extern const char *const workspace;       // brand settings, connections, sharing, the workspace's home tab
 
 } // namespace feature_rules
