@@ -282,7 +282,6 @@ const StyleException kStyleExceptions[] = {
     {"UI/icons.cpp", kHex, 8},
     {"Workspace/Detail/workspace_list_page.cpp", kSheet, 1},
     {"Workspace/Projects/project_card.cpp", kSheet, 1},
-    {"Workspace/Sharing/public_project_preview_page.cpp", kPage, 1},
     {"Workspace/Skills/skills_hub_page.cpp", kSheet, 1},
     {"Workspace/Skills/skills_ui.cpp", kSheet, 1},
 };
