@@ -85,7 +85,7 @@ QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, const QString 
     }
     // A page covers what it was pushed over, whether or not it paints a background of its own.
     boundary->setAttribute(Qt::WA_StyledBackground);
-    style::addClass(boundary, u"page"_s);
+    style::addClass(boundary, u"backdrop"_s);
     co_return co_await navigator->push(boundary, routeName, kPageTransitionMs);
 }
 

@@ -1,7 +1,8 @@
-# Bundles the studio's logo, fonts and sounds into a target as Qt resources
-# (":/assets/logo.png", ":/fonts/...", ":/sounds/..."). Inter and Dancing Script come from
-# Debian's font packages (a missing one is left out and the studio falls back to a system font
-# at run time), Space Grotesk and DM Mono from assets/fonts, which Debian does not package.
+# Bundles the studio's logo, fonts, sounds and web pages into a target as Qt resources
+# (":/assets/logo.png", ":/fonts/...", ":/sounds/...", ":/pages/..."). Inter and Dancing Script
+# come from Debian's font packages (a missing one is left out and the studio falls back to a
+# system font at run time), Space Grotesk and DM Mono from assets/fonts, which Debian does not
+# package.
 function(vantrel_bundle_assets target)
   set(assets_dir ${CMAKE_SOURCE_DIR}/assets)
   set(files)
@@ -26,11 +27,15 @@ function(vantrel_bundle_assets target)
     endif()
   endforeach()
 
+  # The sounds, and the web pages the studio serves to a browser or writes for an editor's panel.
   file(GLOB sounds CONFIGURE_DEPENDS ${assets_dir}/sounds/*.wav)
-  foreach(file IN LISTS sounds)
-    get_filename_component(name ${file} NAME)
-    list(APPEND files ${file})
-    list(APPEND aliases sounds/${name})
+  file(GLOB pages CONFIGURE_DEPENDS ${assets_dir}/pages/*.html)
+  foreach(folder IN ITEMS sounds pages)
+    foreach(file IN LISTS ${folder})
+      get_filename_component(name ${file} NAME)
+      list(APPEND files ${file})
+      list(APPEND aliases ${folder}/${name})
+    endforeach()
   endforeach()
 
   list(APPEND files ${assets_dir}/logo.png)

@@ -10,6 +10,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 
@@ -301,15 +302,12 @@ QWidget *ArtifactCanvasPanel::buildTabs()
                                                       {AppIcon::calendar, u"Items (%1)"_s.arg(_items.size())}};
     for (int i = 0; i < tabs.size(); ++i) {
         const bool on = i == _activeTab;
-        auto *pill = new QPushButton(tabs[i].second, bar);
+        QPushButton *pill = on ? new AccentButton(tabs[i].second, _accent, accent_ink::Look::tinted, 14, bar)
+                               : new QPushButton(tabs[i].second, bar);
         pill->setObjectName(u"canvasTab%1"_s.arg(i));
         pill->setCursor(Qt::PointingHandCursor);
         pill->setIcon(icons::icon(tabs[i].first, on ? _accent : c.textTertiary, 14));
-        pill->setStyleSheet(u"QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; padding: 5px 12px; "
-                            "color: %3; font-weight: %4; }"_s.arg(on ? withOpacity(_accent, 0.18).name(QColor::HexArgb) : u"transparent"_s,
-                                                                  on ? withOpacity(_accent, 0.5).name(QColor::HexArgb) : c.cardBorder.name(),
-                                                                  on ? c.textPrimary.name() : c.textTertiary.name(),
-                                                                  on ? u"700"_s : u"500"_s));
+        style::addClass(pill, on ? u"canvas-tab on"_s : u"canvas-tab"_s);
         connect(pill, &QPushButton::clicked, this, [this, i] { setActiveTab(i); });
         row->addWidget(pill);
     }
@@ -356,14 +354,14 @@ QWidget *ArtifactCanvasPanel::buildEditorTab()
     auto *strip = new QHBoxLayout;
     strip->addWidget(chat_ui::label(_isEditing ? u"Live Markdown Source"_s : u"Formatted Document View"_s, u"overline"_s, tab));
     strip->addStretch(1);
-    auto *toggle = new QPushButton(_isEditing ? u"Preview"_s : u"Edit Text"_s, tab);
+    const QString toggleText = _isEditing ? u"Preview"_s : u"Edit Text"_s;
+    QPushButton *toggle = _isEditing ? new AccentButton(toggleText, _accent, accent_ink::Look::text, 12, tab)
+                                     : new QPushButton(toggleText, tab);
     toggle->setObjectName(u"canvasEditToggle"_s);
     style::addClass(toggle, u"ghost"_s);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setIcon(icons::icon(_isEditing ? AppIcon::visibility : AppIcon::edit,
                                 _isEditing ? _accent : AppThemeContext::colors(this).textSecondary, 14));
-    if (_isEditing)
-        toggle->setStyleSheet(u"color: %1;"_s.arg(_accent.name()));
     connect(toggle, &QPushButton::clicked, this, [this] { setEditing(!_isEditing); });
     strip->addWidget(toggle);
     column->addLayout(strip);
@@ -441,13 +439,10 @@ QWidget *ArtifactCanvasPanel::buildFooter()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(8);
-    auto *push = new QPushButton(u"Push to Calendar"_s, bar);
+    auto *push = new AccentButton(u"Push to Calendar"_s, _accent, accent_ink::Look::filled, 10, bar);
     push->setObjectName(u"canvasPush"_s);
-    push->setCursor(Qt::PointingHandCursor);
     push->setEnabled(!_isBusy);
-    push->setStyleSheet(u"QPushButton { background: %1; color: white; font-weight: 700; border: none; border-radius: 10px; "
-                        "padding: 9px 12px; } QPushButton:disabled { background: %2; }"_s.arg(_accent.name(),
-                                                                                             withOpacity(_accent, 0.5).name(QColor::HexArgb)));
+    push->setStyleSheet(u"border: none; padding: 9px 12px; font-weight: 700;"_s);
     if (_isBusy) {
         auto *spinner = new ProgressSpinner(14, 2, ColorRole::textOnPrimary, push);
         spinner->setFixedColor(Qt::white);

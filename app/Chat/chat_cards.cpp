@@ -9,6 +9,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 
 #include <QHBoxLayout>
@@ -35,10 +36,8 @@ QWidget *chipsRow(const QList<chat_logic::Chip> &chips, QWidget *parent)
 
 QPushButton *filledButton(const QString &text, const QColor &color, std::optional<AppIcon> icon, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 8px 14px; "
-                     "font-weight: 600; } QPushButton:hover { background: %2; }"_s.arg(color.name(), color.lighter(112).name()));
+    auto *b = new AccentButton(text, color, accent_ink::Look::filled, 10, parent);
+    b->setStyleSheet(u"border: none; padding: 8px 14px; font-weight: 600;"_s);
     if (icon)
         b->setIcon(icons::icon(*icon, Qt::white, 16));
     literal_text::keepWholeAsPolished(b);

@@ -7,6 +7,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 
 #include <QHBoxLayout>
@@ -192,8 +193,8 @@ QWidget *ChatPage::_buildStagedAttachmentsRibbon()
         if (a.isImage() && a.bytes && picture.loadFromData(*a.bytes)) {
             thumb->setPixmap(picture.scaled(38, 38, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 38, 38));
         } else {
-            thumb->setPixmap(icons::pixmap(a.isImage() ? AppIcon::image : AppIcon::folder, _accent, 18));
-            thumb->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(color_math::withOpacity(_accent, 0.14).name(QColor::HexArgb)));
+            thumb->setPixmap(accent_ink::tintedIconTile(a.isImage() ? AppIcon::image : AppIcon::folder, _accent, 38, 18, 8, 0.14,
+                                                        thumb->devicePixelRatioF()));
         }
         h->addWidget(thumb);
         auto *texts = new QVBoxLayout;

@@ -15,6 +15,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/page_frame.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/local_time.h"
@@ -107,12 +108,10 @@ ChatListPage::ChatListPage(Workspace workspace, QWidget *parent, bool loadWhenSh
     });
     _bodyLayout = frame->body();
 
-    _fab = new QPushButton(u"New chat"_s, this);
+    _fab = new AccentButton(u"New chat"_s, _accent, accent_ink::Look::filled, 16, this);
     _fab->setObjectName(u"newChatButton"_s);
-    _fab->setCursor(Qt::PointingHandCursor);
     _fab->setIcon(icons::icon(AppIcon::plus, Qt::white, 18));
-    _fab->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 16px; padding: 12px 18px; "
-                        "font-weight: 700; }"_s.arg(_accent.name()));
+    _fab->setStyleSheet(u"border: none; padding: 12px 18px; font-weight: 700;"_s);
     connect(_fab, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_newConversation(), u"ChatListPage.new"_s); });
     _render();

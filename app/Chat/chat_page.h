@@ -184,6 +184,7 @@ private:
     QHash<QString, Outgoing> _heldSends;
 
     QVBoxLayout *_layout = nullptr;
+    QWidget *_barHost = nullptr;
     QWidget *_topBar = nullptr;
     QWidget *_body = nullptr;
     QWidget *_messageArea = nullptr;

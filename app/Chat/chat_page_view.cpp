@@ -12,6 +12,8 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_frame.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
@@ -134,16 +136,19 @@ ChatPage::ChatPage(Workspace workspace, QString conversationId, QString title, s
     , _loadWhenShown(loadWhenShown)
     , _title(title.isEmpty() ? chat_logic::kNewConversation : title)
 {
-    setObjectName(u"ChatPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
     _streamRender.setSingleShot(true);
     _streamRender.setInterval(kStreamRenderMs);
     connect(&_streamRender, &QTimer::timeout, this, [this] { flushStreamRender(); });
 
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
-    _layout->setSpacing(0);
+    // The chat's own bar (the assistant's mark, what it knows, its actions) is rebuilt with its
+    // state inside a holder that stays in the frame.
+    _barHost = new QWidget;
+    _barHost->setObjectName(u"chatBarHost"_s);
+    auto *barColumn = new QVBoxLayout(_barHost);
+    barColumn->setContentsMargins(0, 0, 0, 0);
+    barColumn->setSpacing(0);
+    auto *frame = new PageFrame(this, u"ChatPage"_s, {.title = _title, .body = PageFrame::Body::fixed, .bar = _barHost});
+    _layout = frame->body();
 
     // The composer lives as long as the page: its text and caret survive every rebuild.
     _composer = new QWidget(this);
@@ -197,6 +202,8 @@ ChatPage::ChatPage(Workspace workspace, QString conversationId, QString title, s
     connect(_input, &QPlainTextEdit::cursorPositionChanged, this, [this] { _onInputChanged(); });
 
     _render();
+    // The bar, the bubbles and the canvas are drawn in the theme they were built in.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] { _render(); });
 }
 
 bool ChatPage::splitView() const
@@ -253,13 +260,13 @@ void ChatPage::_render()
     QWidget *oldBar = _topBar;
     _topBar = nullptr;
     if (oldBar) {
-        _layout->removeWidget(oldBar);
+        _barHost->layout()->removeWidget(oldBar);
         oldBar->hide();
         oldBar->setParent(nullptr);
         oldBar->deleteLater();
     }
     _topBar = _buildTopBar();
-    _layout->insertWidget(0, _topBar);
+    _barHost->layout()->addWidget(_topBar);
 
     auto *body = new QWidget(this);
     body->setObjectName(u"chatBody"_s);
@@ -342,13 +349,12 @@ void ChatPage::_renderTopBar()
     if (!_topBar)
         return;
     QWidget *fresh = _buildTopBar();
-    const int at = _layout->indexOf(_topBar);
-    _layout->removeWidget(_topBar);
+    _barHost->layout()->removeWidget(_topBar);
     _topBar->hide();
     _topBar->setParent(nullptr);
     _topBar->deleteLater();
     _topBar = fresh;
-    _layout->insertWidget(std::max(0, at), fresh);
+    _barHost->layout()->addWidget(fresh);
 }
 
 ArtifactCanvasPanel *ChatPage::_buildCanvas(bool maximized)
@@ -692,8 +698,8 @@ void ChatPage::_rebuildComposer()
         auto *icon = new IconView(AppIcon::edit, ColorRole::primary, 14, banner);
         icon->setFixedColor(_accent);
         h->addWidget(icon);
-        auto *text = new ElidedLabel(u"Editing previous prompt — sending will branch from here"_s, banner);
-        text->setStyleSheet(u"color: %1;"_s.arg(_accent.name()));
+        auto *text = new AccentLabel(u"Editing previous prompt — sending will branch from here"_s, _accent, banner);
+        text->setElided(true);
         style::addClass(text, u"caption-medium"_s);
         h->addWidget(text, 1);
         auto *close = new QToolButton(banner);

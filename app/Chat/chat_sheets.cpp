@@ -8,6 +8,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 
 #include <QClipboard>
@@ -146,11 +147,10 @@ CitationInspectionSheet::CitationInspectionSheet(QJsonObject citation, Workspace
                 [this, excerpt] { copyAndClose(this, excerpt, u"Excerpt copied to clipboard"_s); });
         buttons->addWidget(copy, 1);
     }
-    auto *open = new QPushButton(u"Open Knowledge Base"_s, this);
+    auto *open = new AccentButton(u"Open Knowledge Base"_s, accent, accent_ink::Look::filled, 12, this);
     open->setObjectName(u"openKnowledgeBase"_s);
     open->setIcon(icons::icon(AppIcon::folder, Qt::white, 16));
-    open->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; padding: 10px 16px; "
-                        "font-weight: 600; }"_s.arg(accent.name()));
+    open->setStyleSheet(u"border: none; padding: 10px 16px; font-weight: 600;"_s);
     connect(open, &QPushButton::clicked, this, [this, onOpenKnowledgeBase] {
         VSheet::close(this);
         if (onOpenKnowledgeBase)

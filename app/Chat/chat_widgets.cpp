@@ -5,6 +5,7 @@
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/accent_ink.h"
 #include "UI/frame_ticker.h"
 #include "UI/icon_view.h"
 
@@ -33,8 +34,8 @@ QLabel *label(const QString &text, const QString &classes, QWidget *parent)
 
 QLabel *colouredLabel(const QString &text, const QString &classes, const QColor &color, QWidget *parent, bool bold)
 {
-    auto *l = label(text, classes, parent);
-    l->setStyleSheet(u"color: %1;%2"_s.arg(color.name(QColor::HexArgb), bold ? u" font-weight: 700;"_s : QString()));
+    auto *l = new AccentLabel(text, color, parent);
+    style::addClass(l, bold ? classes + u" ink-bold"_s : classes);
     return l;
 }
 

@@ -14,6 +14,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 
@@ -36,7 +37,7 @@ namespace {
 
 QToolButton *linkButton(const QString &text, AppIcon icon, const QColor &color, QWidget *parent)
 {
-    auto *b = new QToolButton(parent);
+    auto *b = new AccentToolButton(color, accent_ink::Look::text, 8, parent);
     b->setText(text);
     b->setAccessibleName(text);
     b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
@@ -44,7 +45,7 @@ QToolButton *linkButton(const QString &text, AppIcon icon, const QColor &color, 
     b->setIconSize(QSize(15, 15));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 3px 6px; font-size: 12px; }"_s.arg(color.name()));
+    style::addClass(b, u"chat-link"_s);
     return b;
 }
 

@@ -24,8 +24,6 @@ using namespace Qt::StringLiterals;
 namespace long_form_ui {
 
 namespace {
-constexpr int kBarHeight = 56;
-constexpr int kBackSize = 40;
 
 QCoro::Task<> pushPage(QPointer<PageNavigator> navigator, QWidget *page, QString routeName)
 {
@@ -40,48 +38,6 @@ QCoro::Task<> pushPage(QPointer<PageNavigator> navigator, QWidget *page, QString
 QString errorText(const std::exception_ptr &error)
 {
     return error_text::sentence(error);
-}
-
-QWidget *appBar(QWidget *page, const QString &title, std::function<void()> onBack, QWidget *trailing)
-{
-    auto *bar = new QWidget(page);
-    bar->setObjectName(u"appBar"_s);
-    bar->setFixedHeight(kBarHeight);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 12, 0);
-    auto *left = new QWidget(bar);
-    left->setFixedWidth(qMax(kBackSize, trailing ? trailing->sizeHint().width() : 0));
-    auto *leftRow = new QHBoxLayout(left);
-    leftRow->setContentsMargins(0, 0, 0, 0);
-    if (onBack) {
-        auto *back = new QToolButton(left);
-        back->setObjectName(u"backButton"_s);
-        back->setAccessibleName(u"Back"_s);
-        back->setAutoRaise(true);
-        back->setCursor(Qt::PointingHandCursor);
-        back->setIcon(icons::icon(AppIcon::chevronLeft, ColorRole::textPrimary));
-        back->setIconSize(QSize(22, 22));
-        back->setFixedSize(kBackSize, kBackSize);
-        QObject::connect(back, &QToolButton::clicked, bar, [onBack] { onBack(); });
-        leftRow->addWidget(back);
-    }
-    leftRow->addStretch(1);
-    row->addWidget(left);
-    auto *heading = label(title, u"title-md"_s, bar);
-    heading->setObjectName(u"appBarTitle"_s);
-    heading->setAlignment(Qt::AlignCenter);
-    row->addWidget(heading, 1);
-    auto *right = new QWidget(bar);
-    right->setFixedWidth(left->width());
-    auto *rightRow = new QHBoxLayout(right);
-    rightRow->setContentsMargins(0, 0, 0, 0);
-    rightRow->addStretch(1);
-    if (trailing) {
-        trailing->setParent(right);
-        rightRow->addWidget(trailing);
-    }
-    row->addWidget(right);
-    return bar;
 }
 
 QLabel *label(const QString &text, const QString &classes, QWidget *parent)

@@ -18,9 +18,6 @@ namespace long_form_ui {
 // The text a failure shows: its message with the first "Exception: " removed.
 QString errorText(const std::exception_ptr &error);
 
-// The app bar: an optional back arrow, the centred title and an optional trailing widget.
-QWidget *appBar(QWidget *page, const QString &title, std::function<void()> onBack, QWidget *trailing = nullptr);
-
 QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr);
 // A red error line, hidden while empty.
 QLabel *errorLine(QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #include "Console/console_routing.h"
+#include "Theme/brand_colors.h"
 
 #include <QRegularExpression>
 
@@ -92,8 +93,9 @@ QString improvedPrompt(const QString &trimmedText, const QString &platform, cons
             + u": Start with a 3-second curiosity-gap hook, overlay bold kinetic captions with animated highlight "
               "keywords, cut to high-energy B-roll every 2.5 seconds, and conclude with an engaging CTA."_s;
     return trimmedText + u"\n\n[Optimized for "_s + platform + u" · "_s + aspect
-        + u"]: Add dynamic zoom cuts on key phrases, kinetic pop subtitles with accent colors (#FF5B79 to #BE3DDC), "
-          "remove awkward silences, and layer subtle ambient lofi background music."_s;
+        + u"]: Add dynamic zoom cuts on key phrases, kinetic pop subtitles with accent colors (%1 to %2), "
+          "remove awkward silences, and layer subtle ambient lofi background music."_s
+              .arg(brand_colors::captionAccentFrom(), brand_colors::captionAccentTo());
 }
 
 QString chipFileName(const QString &name)

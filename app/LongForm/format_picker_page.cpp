@@ -15,6 +15,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/detached_task.h"
 #include "Widgets/platform_style.h"
@@ -168,9 +169,6 @@ FormatPickerPage::FormatPickerPage(ContentPlatform platform, std::optional<Works
     , _workspace(std::move(workspace))
     , _selectedWorkspace(_workspace)
 {
-    setObjectName(u"FormatPickerPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
     build();
     if (initialPrompt)
         _descriptionCtrl->setPlainText(*initialPrompt);
@@ -182,13 +180,12 @@ FormatPickerPage::FormatPickerPage(ContentPlatform platform, std::optional<Works
 
 void FormatPickerPage::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = long_form_ui::appBar(this, _platform.displayName, [this] { animations::safePop(this); });
+    auto *frame = new PageFrame(this, u"FormatPickerPage"_s, {.title = _platform.displayName, .body = PageFrame::Body::fixed});
+    QVBoxLayout *layout = frame->body();
     // The platform's icon, in its colour, before its name.
-    if (auto *title = bar->findChild<QLabel *>(u"appBarTitle"_s)) {
-        auto *centre = new QWidget(bar);
+    auto *title = frame->titleBar()->findChild<QLabel *>(u"appBarTitle"_s);
+    if (auto *headingColumn = title ? qobject_cast<QVBoxLayout *>(title->parentWidget()->layout()) : nullptr) {
+        auto *centre = new QWidget(title->parentWidget());
         auto *row = new QHBoxLayout(centre);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
@@ -196,14 +193,14 @@ void FormatPickerPage::build()
         auto *icon = new IconView(Widgets::platformIcon(_platform.id), ColorRole::textPrimary, 22, centre);
         icon->setFixedColor(Widgets::platformColor(_platform.id));
         row->addWidget(icon);
+        headingColumn->removeWidget(title);
         title->setParent(centre);
         title->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
         title->setWordWrap(false);
         row->addWidget(title);
         row->addStretch(1);
-        static_cast<QHBoxLayout *>(bar->layout())->insertWidget(1, centre, 1);
+        headingColumn->insertWidget(0, centre);
     }
-    layout->addWidget(bar);
 
     _views = new QStackedWidget(this);
     auto *failure = new QWidget;

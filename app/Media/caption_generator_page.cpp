@@ -14,6 +14,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
@@ -242,8 +243,9 @@ void _CaptionPreview::paintEvent(QPaintEvent *)
 
 CaptionGeneratorPage::CaptionGeneratorPage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(u"CaptionGeneratorPage"_s);
-    style::setClass(this, u"page"_s);
+    auto *frame = new PageFrame(this, u"CaptionGeneratorPage"_s,
+                                {.title = u"Caption Generator"_s, .subtitle = u"Auto-generate styled captions for your videos"_s,
+                                 .body = PageFrame::Body::fixed});
     buildControls();
 
     _preview = new _CaptionPreview;
@@ -275,9 +277,7 @@ CaptionGeneratorPage::CaptionGeneratorPage(QWidget *parent) : QWidget(parent)
         statsRow->addWidget(tile, 1);
     }
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new media_video::AdaptiveToolLayout(
+    frame->body()->addWidget(new media_video::AdaptiveToolLayout(
         _controls, {new media_widgets::SectionLabel(u"Preview"_s), _preview, _button, _resultArea, stats}, 420,
         {stats}));
     refresh();
@@ -335,12 +335,7 @@ QWidget *CaptionGeneratorPage::styleCard(AppIcon icon, const QString &title, QWi
 void CaptionGeneratorPage::buildControls()
 {
     QPointer self = this;
-    auto *title = media_widgets::label(u"Caption Generator"_s, {}, nullptr);
-    title->setObjectName(u"toolTitle"_s);
-    title->setStyleSheet(u"QLabel#toolTitle { font-size: 28px; font-weight: 700; }"_s);
-    style::addClass(title, u"text-primary"_s);
-    _controls << title << media_widgets::label(u"Auto-generate styled captions for your videos"_s, u"body-md"_s)
-              << new TipBanner({u"Captions keep viewers watching when their sound is off."_s,
+    _controls << new TipBanner({u"Captions keep viewers watching when their sound is off."_s,
                                 u"Try the 'Typewriter' effect for fast-paced short-form videos."_s,
                                 u"Contrast is key — use a dark background with light text."_s});
     _tile = new media_video::VideoUploadTile(

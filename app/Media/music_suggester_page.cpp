@@ -2,6 +2,8 @@
 
 #include "Components/linked_folder_buttons.h"
 #include "Components/media_widgets.h"
+#include "Components/tint_label.h"
+#include "Components/tint_panel.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
 #include "Models/workspace.h"
@@ -14,6 +16,8 @@
 #include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
@@ -122,7 +126,10 @@ MusicSuggestion MusicSuggestion::fromJson(const QJsonObject &json, const QColor 
 MusicSuggesterPage::MusicSuggesterPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"MusicSuggesterPage"_s);
-    style::setClass(this, u"page"_s);
+    auto *frame = new PageFrame(this, u"MusicSuggesterPage"_s,
+                                {.title = u"Music Suggester"_s,
+                                 .subtitle = u"AI picks 3 background tracks matched to your video vibe"_s,
+                                 .body = PageFrame::Body::fixed});
     _player = playerFactory(this);
     QPointer self = this;
     connect(_player, &PreviewPlayer::completed, this, [this] {
@@ -135,11 +142,7 @@ MusicSuggesterPage::MusicSuggesterPage(QWidget *parent) : QWidget(parent)
         refreshSuggestions();
     });
 
-    auto *title = label(u"Music Suggester"_s, u"text-primary"_s);
-    title->setObjectName(u"toolTitle"_s);
-    title->setStyleSheet(u"QLabel#toolTitle { font-size: 28px; font-weight: 700; }"_s);
-    QList<QWidget *> left{title, label(u"AI picks 3 background tracks matched to your video vibe"_s, u"body-md"_s),
-                          new media_widgets::SectionLabel(u"Upload Video"_s)};
+    QList<QWidget *> left{new media_widgets::SectionLabel(u"Upload Video"_s)};
     _tile = new media_video::VideoUploadTile(
         {u"Tap to upload your video"_s, u"MP4, MOV, AVI, WEBM — up to 200 MB"_s, u"Tap to change"_s, 160, 2}, [self] {
             if (self)
@@ -177,9 +180,7 @@ MusicSuggesterPage::MusicSuggesterPage(QWidget *parent) : QWidget(parent)
     _listLayout = new QVBoxLayout(_list);
     _listLayout->setContentsMargins(0, 0, 0, 0);
     _listLayout->setSpacing(12);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new media_video::AdaptiveToolLayout(
+    frame->body()->addWidget(new media_video::AdaptiveToolLayout(
         left, {new media_widgets::SectionLabel(u"Suggestions"_s), _list}, 440));
     int delay = 60;
     for (auto *block : std::as_const(left)) {
@@ -389,30 +390,24 @@ QWidget *MusicSuggesterPage::musicCard(int index, const MusicSuggestion &s)
 {
     const bool playing = _playingIndex == index;
     const bool loading = playing && _previewLoading;
-    auto *card = new QFrame;
+    // The track's own colour marks the one playing; the others are cards of the theme.
+    auto *card = new TintPanel(playing ? std::optional<QColor>(s.color) : std::nullopt, 0.08, 1.0, 16);
     card->setObjectName(u"musicCard_%1"_s.arg(index));
-    QColor glow = s.color;
-    glow.setAlphaF(0.08f);
-    card->setStyleSheet(u"QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 16px; }"_s.arg(
-        card->objectName(), playing ? glow.name(QColor::HexArgb) : colorFor(ColorRole::card).name(),
-        playing ? u"1.5"_s : u"1"_s, playing ? s.color.name() : colorFor(ColorRole::cardBorder).name()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    auto *number = label(QString::number(index + 1), u"label-md"_s, card, false);
+    auto *number = new TintLabel(QString::number(index + 1), s.color,
+                                 {.fill = 40 / 255.0, .radius = 8, .padding = {}, .fontSize = 13, .fontWeight = 600}, card);
     number->setFixedSize(28, 28);
-    number->setAlignment(Qt::AlignCenter);
-    number->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 8px; }"_s.arg(
-        QColor(s.color.red(), s.color.green(), s.color.blue(), 40).name(QColor::HexArgb), s.color.name()));
     top->addWidget(number, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(label(s.title, u"title-sm"_s, card));
     names->addWidget(label(s.genre, u"caption"_s, card, false));
     top->addLayout(names, 1);
-    auto *play = new QToolButton(card);
+    QToolButton *play = playing ? new AccentToolButton(s.color, accent_ink::Look::ringed, 21, card) : new QToolButton(card);
     play->setObjectName(u"playButton"_s);
     play->setFixedSize(42, 42);
     const QColor iconColour = s.previewUrl.isEmpty() ? colorFor(ColorRole::textTertiary) : s.color;
@@ -422,9 +417,7 @@ QWidget *MusicSuggesterPage::musicCard(int index, const MusicSuggestion &s)
         play->setIcon(icons::icon(playing ? AppIcon::close : AppIcon::playScreen, iconColour, 20));
     }
     play->setToolTip(playing ? u"Pause"_s : u"Play"_s);
-    play->setStyleSheet(u"QToolButton { border-radius: 21px; border: %1; background: %2; }"_s.arg(
-        playing ? u"1.5px solid "_s + s.color.name() : u"1px solid "_s + colorFor(ColorRole::cardBorder).name(),
-        playing ? QColor(s.color.red(), s.color.green(), s.color.blue(), 51).name(QColor::HexArgb) : u"transparent"_s));
+    style::addClass(play, u"music-play"_s);
     QPointer self = this;
     const QString link = s.previewUrl;
     connect(play, &QToolButton::clicked, this, [self, index, link] {
@@ -440,12 +433,9 @@ QWidget *MusicSuggesterPage::musicCard(int index, const MusicSuggestion &s)
     column->addLayout(top);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    auto *mood = label(s.mood, u"label-sm"_s, card, false);
-    mood->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; }"_s.arg(
-        s.color.name(), QColor(s.color.red(), s.color.green(), s.color.blue(), 30).name(QColor::HexArgb)));
-    auto *tempo = label(s.tempo, u"label-sm text-secondary"_s, card, false);
-    tempo->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; padding: 3px 10px; }"_s.arg(
-        colorFor(ColorRole::surface).name()));
+    auto *mood = new TintLabel(s.mood, s.color,
+                               {.fill = 30 / 255.0, .radius = 10, .padding = {10, 3, 10, 3}, .fontSize = 11, .fontWeight = 600}, card);
+    auto *tempo = label(s.tempo, u"label-sm text-secondary music-tempo"_s, card, false);
     chips->addWidget(mood);
     chips->addWidget(tempo);
     chips->addStretch(1);

@@ -18,6 +18,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
@@ -286,14 +287,12 @@ QString VoiceoverGeneratorPage::speedText(double speed)
 
 VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(u"VoiceoverGeneratorPage"_s);
-    style::setClass(this, u"page"_s);
+    auto *frame = new PageFrame(this, u"VoiceoverGeneratorPage"_s,
+                                {.title = u"Voiceover Generator"_s,
+                                 .subtitle = u"Add AI voiceover to your video in any language."_s,
+                                 .body = PageFrame::Body::fixed});
     QPointer self = this;
-    auto *title = label(u"Voiceover Generator"_s, u"text-primary"_s);
-    title->setObjectName(u"toolTitle"_s);
-    title->setStyleSheet(u"QLabel#toolTitle { font-size: 28px; font-weight: 700; }"_s);
-    QList<QWidget *> left{title, label(u"Add AI voiceover to your video in any language."_s, u"body-md"_s),
-                          new media_widgets::SectionLabel(u"Upload Video"_s)};
+    QList<QWidget *> left{new media_widgets::SectionLabel(u"Upload Video"_s)};
     _tile = new media_video::VideoUploadTile(
         {u"Tap to upload your video"_s, u"MP4, MOV, AVI, WEBM — works on all platforms"_s, u"Tap to replace"_s, 0, 1},
         [self] {
@@ -390,9 +389,7 @@ VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent
     });
     downloadLine->addWidget(download);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new media_video::AdaptiveToolLayout(
+    frame->body()->addWidget(new media_video::AdaptiveToolLayout(
         left, {new media_widgets::SectionLabel(u"Preview"_s), _previewCard, _button, _errorBanner, _downloadRow}, 420));
     int delay = 50;
     for (auto *block : std::as_const(left)) {

@@ -3,6 +3,7 @@
 #include "Onboarding/feature_tour_demos.h"
 #include "Onboarding/onboarding_canvas.h"
 #include "Services/Storage/preferences.h"
+#include "Theme/style.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
@@ -35,22 +36,57 @@ constexpr int kTopMargin = 20;
 constexpr int kSwipeDistance = 60;
 constexpr int kDotsMs = 250;
 
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
 QLabel *whiteLabel(const QString &text, int px, int weight, qreal opacity = 1.0, bool mono = false)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;%4")
-                             .arg(rgba(canvas_motion::faded(Qt::white, opacity)))
+    // The guide is white on its own dark layer in either theme: the palette carries the white,
+    // which no rule of the theme overrides.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, canvas_motion::faded(Qt::white, opacity));
+    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; background: transparent;%3")
                              .arg(px)
                              .arg(weight)
                              .arg(mono ? u" font-family: monospace; letter-spacing: 1px;"_s : QString()));
     return label;
 }
+
+// The step's own two colours run across the tag and the next button: they are the step's, so
+// they are painted under the widget's text rather than made into rules.
+template<typename Base>
+class FeatureGuideGradient final : public Base {
+public:
+    explicit FeatureGuideGradient(int radius) : _radius(radius) {}
+    void setColours(const QColor &from, const QColor &to)
+    {
+        _from = from;
+        _to = to;
+        this->update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QLinearGradient gradient(0, 0, this->width(), 0);
+            gradient.setColorAt(0, _from);
+            gradient.setColorAt(1, _to);
+            p.setPen(Qt::NoPen);
+            p.setBrush(gradient);
+            const qreal radius = std::min<qreal>(_radius, this->height() / 2.0);
+            p.drawRoundedRect(QRectF(this->rect()), radius, radius);
+        }
+        Base::paintEvent(event);
+    }
+
+private:
+    int _radius;
+    QColor _from;
+    QColor _to;
+};
 
 // The dimmed layer that holds the tour over the root page stack.
 class GuideBarrier final : public QWidget {
@@ -285,8 +321,8 @@ void FeatureOnboardingGuide::buildHeader(QVBoxLayout *layout)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    _tag = whiteLabel({}, 10, 800, 1.0, true);
-    _tag->setWordWrap(false);
+    _tag = new FeatureGuideGradient<QLabel>(10);
+    style::addClass(_tag, u"guide-tag"_s);
     row->addWidget(_tag);
     _stepLabel = whiteLabel({}, 12, 600, 0.6);
     _stepLabel->setWordWrap(false);
@@ -297,9 +333,7 @@ void FeatureOnboardingGuide::buildHeader(QVBoxLayout *layout)
     skip->setIcon(icons::icon(AppIcon::close, canvas_motion::faded(Qt::white, 0.7), 14));
     skip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     skip->setCursor(Qt::PointingHandCursor);
-    skip->setStyleSheet(u"QToolButton { color: rgba(255,255,255,0.7); background: rgba(255,255,255,0.06); "
-                        "border: 1px solid rgba(255,255,255,0.12); border-radius: 14px; padding: 4px 10px; font-size: 12px; }"
-                        "QToolButton:hover { background: rgba(255,255,255,0.12); }"_s);
+    style::addClass(skip, u"guide-skip"_s);
     connect(skip, &QToolButton::clicked, this, &FeatureOnboardingGuide::_onSkip);
     row->addWidget(skip);
     layout->addLayout(row);
@@ -325,7 +359,7 @@ void FeatureOnboardingGuide::buildFooter(QVBoxLayout *layout)
     _prev->setIcon(icons::icon(AppIcon::chevronLeft, Qt::white, 20));
     _prev->setFixedSize(40, 40);
     _prev->setCursor(Qt::PointingHandCursor);
-    _prev->setStyleSheet(u"QToolButton { background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.12); border-radius: 20px; }"_s);
+    style::addClass(_prev, u"guide-round"_s);
     connect(_prev, &QToolButton::clicked, this, &FeatureOnboardingGuide::_onPrev);
     row->addWidget(_prev);
     _prevSpacer = new QWidget;
@@ -371,7 +405,8 @@ void FeatureOnboardingGuide::buildFooter(QVBoxLayout *layout)
     row->addWidget(dots);
     row->addStretch();
 
-    _next = new QPushButton;
+    _next = new FeatureGuideGradient<QPushButton>(20);
+    style::addClass(_next, u"guide-next"_s);
     _next->setCursor(Qt::PointingHandCursor);
     _next->setFixedHeight(40);
     _next->setLayoutDirection(Qt::RightToLeft);   // the icon after the label
@@ -486,10 +521,7 @@ void FeatureOnboardingGuide::sync()
 {
     const FeatureGuideStep &step = _steps[_index];
     _tag->setText(step.tag);
-    _tag->setStyleSheet(QStringLiteral("color: white; font-size: 9px; font-weight: 800; letter-spacing: 0.5px; "
-                                       "font-family: monospace; padding: 4px 8px; border-radius: 10px; "
-                                       "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2);")
-                            .arg(rgba(step.first), rgba(step.second)));
+    static_cast<FeatureGuideGradient<QLabel> *>(_tag)->setColours(step.first, step.second);
     _tag->setMinimumWidth(_tag->sizeHint().width());
     _stepLabel->setText(QStringLiteral("Step %1 of %2").arg(_index + 1).arg(stepCount()));
     _stepLabel->setMinimumWidth(_stepLabel->sizeHint().width());
@@ -499,10 +531,7 @@ void FeatureOnboardingGuide::sync()
     const bool last = _index == stepCount() - 1;
     _next->setText(last ? u"Start Creating"_s : u"Next"_s);
     _next->setIcon(icons::icon(last ? AppIcon::send : AppIcon::chevronRight, Qt::white, 16));
-    _next->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: 700; font-size: 13px; border: none; "
-                                        "border-radius: 20px; padding: 0 18px; "
-                                        "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }")
-                             .arg(rgba(step.first), rgba(step.second)));
+    static_cast<FeatureGuideGradient<QPushButton> *>(_next)->setColours(step.first, step.second);
     _next->setMinimumWidth(_next->sizeHint().width());
     _progress->update();
     _dots->update();

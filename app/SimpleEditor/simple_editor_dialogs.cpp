@@ -44,7 +44,7 @@ QDialog *dialog(QWidget *context, const QString &name, const QString &title)
     d->setObjectName(name);
     d->setWindowTitle(title);
     d->setMinimumWidth(380);
-    style::setClass(d, u"page"_s);
+    style::setClass(d, u"backdrop"_s);
     return d;
 }
 

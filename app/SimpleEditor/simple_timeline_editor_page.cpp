@@ -13,6 +13,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
@@ -229,16 +230,16 @@ SimpleTimelineEditorPage::SimpleTimelineEditorPage(std::optional<QString> projec
     : QWidget(parent)
     , _projectId(std::move(projectId))
 {
-    setObjectName(u"SimpleTimelineEditorPage"_s);
-    style::setClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
     _workspace = workspace ? workspace : WorkspaceContextService::instance().activeWorkspace();
     _clips = initialClips.isEmpty() ? sampleClips() : std::move(initialClips);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    buildTopBar(layout);
+    // The bar is the editor's own: its title is the project's name, a button that renames it.
+    auto *frame = new PageFrame(this, u"SimpleTimelineEditorPage"_s,
+                                {.title = _title, .body = PageFrame::Body::fixed, .bar = buildTopBar()});
+    QVBoxLayout *layout = frame->body();
+    auto *rule = new QFrame(this);
+    style::setClass(rule, u"divider"_s);
+    layout->addWidget(rule);
     buildBody(layout);
     _initPlayerForSelectedClip();
     refresh();
@@ -259,7 +260,7 @@ std::optional<EditorClip> SimpleTimelineEditorPage::_activeClip() const
 
 // ---- frame ------------------------------------------------------------------------------
 
-void SimpleTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
+QWidget *SimpleTimelineEditorPage::buildTopBar()
 {
     auto *bar = new QWidget(this);
     bar->setObjectName(u"editorTopBar"_s);
@@ -321,10 +322,7 @@ void SimpleTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
     connect(_renderButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_startRender(), u"SimpleEditor.render"_s); });
     row->addWidget(_renderButton);
-    layout->addWidget(bar);
-    auto *rule = new QFrame(this);
-    style::setClass(rule, u"divider"_s);
-    layout->addWidget(rule);
+    return bar;
 }
 
 void SimpleTimelineEditorPage::buildBody(QVBoxLayout *layout)

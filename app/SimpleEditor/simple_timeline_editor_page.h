@@ -72,7 +72,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildTopBar(QVBoxLayout *layout);
+    QWidget *buildTopBar();
     void buildBody(QVBoxLayout *layout);
     QWidget *_buildRenderProgressBar();
     QWidget *_buildVideoPreviewCanvas();

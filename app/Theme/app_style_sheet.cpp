@@ -525,7 +525,7 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     if (rules == Rules::all) {
         for (const char *feature : {feature_rules::publishing, feature_rules::planning, feature_rules::knowledgeGrowth,
                                     feature_rules::settings, feature_rules::video, feature_rules::creation,
-                                    feature_rules::home})
+                                    feature_rules::home, feature_rules::studio, feature_rules::workspace})
             sheet += QString::fromUtf8(feature);
     }
     sheet += QString::fromUtf8(kFocusRing);

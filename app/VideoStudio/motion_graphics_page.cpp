@@ -6,6 +6,7 @@
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"
 #include "Services/Api/zodezer_ovud_service.h"
+#include "Theme/brand_colors.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -49,7 +50,7 @@ constexpr int kMaxBodyWidth = 640;
 constexpr qreal kDisabledOpacity = 0.45;
 constexpr int kMinSeconds = 2;
 constexpr int kMaxSeconds = 15;
-const QString kDefaultBrandColor = u"#5B4CFF"_s;
+const QString kDefaultBrandColor = brand_colors::motionDefault();
 const QString kFeature = u"motion_graphics_gen"_s;
 const QString kRenderDoneWithoutVideo = u"The render finished without a video. Please try again."_s;
 const QString kMotionSubmissionFailed = u"Submission failed. Please try again."_s;

@@ -29,13 +29,10 @@ namespace account_parts {
 
 QStackedLayout *stackedPage(QWidget *page)
 {
-    page->setAttribute(Qt::WA_StyledBackground);
-    style::addClass(page, u"page"_s);
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new PageFrame(page, page->objectName(), {.title = {}, .body = PageFrame::Body::fixed});
     auto *holder = new QWidget;
     auto *stack = new QStackedLayout(holder);
-    outer->addWidget(holder);
+    frame->body()->addWidget(holder);
     return stack;
 }
 

@@ -16,8 +16,8 @@ namespace account_parts {
 
 inline constexpr int kBodyMaxWidth = 640;
 
-// The page's own background and a stack of the views it switches between (placeholder,
-// failure, content).
+// The page on the frame (the back arrow in its bar) with a stack of the views it switches
+// between (placeholder, failure, content).
 QStackedLayout *stackedPage(QWidget *page);
 // The page's scrolling body, centred within the base width; gives the column to fill.
 QVBoxLayout *scrollingBody(QWidget *page);

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -19,19 +20,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString successPage = uR"page(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Vantrel AI — Signed In</title>
-<style>body{background:#0d0f14;color:#e8eaf0;font-family:sans-serif;display:flex;align-items:center;justify-content:center;height:100vh;margin:0}
-.card{background:#181b23;border-radius:16px;padding:40px;text-align:center;max-width:420px}
-.badge{width:64px;height:64px;border-radius:50%;background:#22c55e;color:#fff;font-size:34px;line-height:64px;margin:0 auto 16px}
-button{margin-top:20px;padding:10px 22px;border:0;border-radius:10px;background:#6366f1;color:#fff;font-size:15px;cursor:pointer}</style></head>
-<body><div class="card"><div class="badge">✓</div><h1>Authentication Successful!</h1>
-<p>You have signed in to Vantrel AI Desktop. You can close this window and return to the application.</p>
-<button onclick="window.close()">Close Window</button></div></body></html>)page"_s;
-
-const QString errorPage = uR"page(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Vantrel AI — Error</title>
-<style>body{background:#0d0f14;color:#e8eaf0;font-family:sans-serif;display:flex;align-items:center;justify-content:center;height:100vh;margin:0}
-.card{background:#181b23;border-radius:16px;padding:40px;text-align:center;max-width:420px}h1{color:#ef4444}</style></head>
-<body><div class="card"><h1>Sign-In Error</h1><p>State verification failed (CSRF mismatch).</p></div></body></html>)page"_s;
+// The pages the browser shows after the redirect: web pages of their own, kept in the bundle.
+QByteArray desktopSignInPage(const QString &name)
+{
+    QFile page(u":/pages/"_s + name);
+    return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+}
 
 QString randomState()
 {
@@ -196,7 +190,7 @@ DesktopAuthServer::Outgoing DesktopAuthServer::answer(const Incoming &request)
             out.body = R"({"error": "state_mismatch"})";
         } else {
             out.headers.emplaceBack("Content-Type", "text/html; charset=utf-8");
-            out.body = errorPage.toUtf8();
+            out.body = desktopSignInPage(u"desktop_sign_in_error.html"_s);
         }
         // A stray or forged callback does not end the sign-in: the real one may still come.
         return out;
@@ -207,7 +201,7 @@ DesktopAuthServer::Outgoing DesktopAuthServer::answer(const Incoming &request)
         out.body = R"({"status": "ok"})";
     } else {
         out.headers.emplaceBack("Content-Type", "text/html; charset=utf-8");
-        out.body = successPage.toUtf8();
+        out.body = desktopSignInPage(u"desktop_sign_in_success.html"_s);
     }
     const auto optionalOf = [&values](const QString &key) -> std::optional<QString> {
         if (!values.contains(key))

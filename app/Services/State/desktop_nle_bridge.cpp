@@ -175,23 +175,11 @@ QString panelManifestXml()
 )"_s;
 }
 
+// The panel is a web page of the editor's: it is kept in the bundle as one.
 QString panelIndexHtml()
 {
-    return uR"(<!DOCTYPE html>
-<html lang="en">
-<head>
-    <meta charset="UTF-8">
-    <title>Vantrel AI Director Panel</title>
-    <link rel="stylesheet" href="css/style.css">
-</head>
-<body>
-    <div class="panel-container">
-        <div style="font-weight: bold; font-size: 14px; margin-bottom: 8px;">Vantrel AI Studio Panel</div>
-        <div style="font-size: 11px; color: #aaa;">Ready to synchronize B-Roll timelines, cuts, and markers.</div>
-    </div>
-</body>
-</html>
-)"_s;
+    QFile page(u":/pages/nle_panel_index.html"_s);
+    return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
 }
 
 QString safeEditFileName(const QString &name)

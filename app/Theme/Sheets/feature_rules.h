@@ -15,6 +15,8 @@ extern const char *const settingsPages;
 extern const char *const video;           // VideoTools, Studios, ProductVideo, Timeline
 extern const char *const creation;        // Chat, projects, content flow, editors, long form
 extern const char *const home;            // the page frame, home, workspaces, brand, projects' list, text tools
+extern const char *const studio;          // the chat, the media tools, the feature guide, the painted accent widgets
+extern const char *const workspace;       // brand settings, connections, sharing, the workspace's home tab
 
 // Rules written for each tone a page's widgets carry (an accent of the token table or a theme
 // colour), into that page's own sheet only: {toneName} is the tone's name, {tone} its colour and

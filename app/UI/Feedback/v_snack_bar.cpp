@@ -5,6 +5,7 @@
 #include "UI/Feedback/message_card.h"
 #include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Layout/page_navigator.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "UI/kit_settings.h"
 
@@ -107,11 +108,12 @@ VSnackBar::VSnackBar(const QString &message, SnackBarOptions options, QWidget *h
     _text->setProperty("class", filled ? u"text-on-primary"_s : u"text-primary"_s);
     row->addWidget(_text, 1);
     if (_options.action) {
-        _actionButton = new QPushButton(_options.action->label);
+        // An action in a colour of the caller's is painted in it.
+        _actionButton = _options.action->textColor.isValid()
+                            ? new AccentButton(_options.action->label, _options.action->textColor, accent_ink::Look::text, 10)
+                            : new QPushButton(_options.action->label);
         _actionButton->setProperty("class", filled ? u"text on-fill"_s : u"text"_s);
         _actionButton->setCursor(Qt::PointingHandCursor);
-        if (_options.action->textColor.isValid())
-            _actionButton->setStyleSheet(u"color: %1;"_s.arg(color_math::css(_options.action->textColor)));
         connect(_actionButton, &QPushButton::clicked, this, &VSnackBar::triggerAction);
         row->addWidget(_actionButton, 0, Qt::AlignVCenter);
     } else {

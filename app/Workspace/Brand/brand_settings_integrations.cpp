@@ -1,5 +1,6 @@
 // The integrations column of the brand settings screen: LinkedIn, the platforms still to come,
 // the linked local folder and the launchers of skills, cadences and backup.
+#include "UI/accent_ink.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 
 #include "UI/Feedback/dialog_result.h"
@@ -159,9 +160,8 @@ QCoro::Task<bool> ask(QWidget *context, Question question)
     buttons->setSpacing(10);
     auto *cancel = new QPushButton(question.cancel, dialog);
     cancel->setObjectName(u"questionCancel"_s);
-    auto *accept = new QPushButton(question.accept, dialog);
+    QPushButton *accept = new AccentButton(question.accept, question.color, accent_ink::Look::filled, 16, dialog);
     accept->setObjectName(u"questionAccept"_s);
-    accept->setStyleSheet(u"QPushButton { background: %1; border: 1px solid %1; color: #ffffff; }"_s.arg(css(question.color)));
     for (QPushButton *button : {cancel, accept}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(40);
@@ -311,13 +311,9 @@ QColor readable(const QColor &color, const AppColors &colors)
 
 QPushButton *outlinedButton(const QString &text, const QColor &color, AppIcon icon)
 {
-    auto *button = new QPushButton(text);
-    button->setCursor(Qt::PointingHandCursor);
+    auto *button = new AccentButton(text, color, accent_ink::Look::outlined, 16);
     button->setMinimumHeight(40);
     button->setIcon(icons::icon(icon, color, 18));
-    button->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %2; background: transparent; }"
-                          u"QPushButton:hover { background: %3; }"_s
-                              .arg(css(color), css(withOpacity(color, 0.7)), css(withOpacity(color, 0.08))));
     return button;
 }
 
@@ -439,13 +435,11 @@ QWidget *BrandSettingsPage::_buildLinkedInCard()
         });
         row->addWidget(disconnect);
     } else {
-        auto *connectButton = new QPushButton(u"Connect"_s);
+        auto *connectButton = new AccentButton(u"Connect"_s, _workspace.displayColor(), accent_ink::Look::filled, 16);
         connectButton->setObjectName(u"brandLinkedInConnect"_s);
-        connectButton->setCursor(Qt::PointingHandCursor);
         connectButton->setMinimumHeight(38);
         connectButton->setIcon(icons::icon(AppIcon::link, Qt::white, 18));
-        connectButton->setStyleSheet(u"QPushButton { background: %1; border: 1px solid %1; color: #ffffff; padding: 6px 16px; }"_s
-                                         .arg(css(_workspace.displayColor())));
+        connectButton->setStyleSheet(u"QPushButton { padding: 6px 16px; }"_s);
         connect(connectButton, &QPushButton::clicked, this, [this] {
             detached_task::runDetached(_connectLinkedIn(), u"BrandSettingsPage.connectLinkedIn"_s);
         });
@@ -515,9 +509,8 @@ void BrandSettingsPage::_syncFolderCard()
     row->addWidget(path, 1);
     auto *unlink = new QPushButton(u"Unlink"_s);
     unlink->setObjectName(u"brandUnlinkFolder"_s);
-    style::addClass(unlink, u"text"_s);
+    style::addClass(unlink, u"text danger-text"_s);
     unlink->setCursor(Qt::PointingHandCursor);
-    unlink->setStyleSheet(u"QPushButton { color: %1; }"_s.arg(css(c.error)));
     connect(unlink, &QPushButton::clicked, this, [this] {
         detached_task::runDetached(_unlinkLocalFolder(), u"BrandSettingsPage.unlinkFolder"_s);
     });

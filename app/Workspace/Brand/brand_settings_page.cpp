@@ -5,6 +5,7 @@
 #include "Services/State/image_palette_extractor_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/brand_colors.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -48,10 +49,7 @@ const QStringList BrandSettingsPage::tones = {
     u"Professional"_s, u"Casual"_s, u"Witty"_s, u"Educational"_s, u"Inspirational"_s,
 };
 
-const QStringList BrandSettingsPage::presetColors = {
-    u"#7C5CFC"_s, u"#6366F1"_s, u"#3B82F6"_s, u"#06B6D4"_s, u"#14B8A6"_s,
-    u"#22C55E"_s, u"#F59E0B"_s, u"#F97316"_s, u"#F43F5E"_s, u"#EC4899"_s,
-};
+const QStringList BrandSettingsPage::presetColors = brand_colors::swatches();
 
 const QStringList BrandSettingsPage::paletteLabels = {u"Dominant (Primary)"_s, u"Secondary"_s, u"Accent"_s};
 
@@ -455,7 +453,7 @@ void BrandSettingsPage::_syncLogoTile()
     spinner->setVisible(_uploading);
     title->setText(_uploading ? u"Uploading…"_s : hasLogo ? u"Logo uploaded"_s : u"Upload logo"_s);
     subtitle->setText(hasLogo ? u"Tap to replace"_s : u"JPEG, PNG, or WebP"_s);
-    thumb->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; }"_s.arg(css(withOpacity(c.primary, 0.10))));
+    style::addClass(thumb, u"brand-logo-thumb"_s);
     if (canEdit() && !_uploading)
         tile->setOnTap([this] { detached_task::runDetached(_pickAndUploadLogo(), u"BrandSettingsPage.logo"_s); });
     else
@@ -537,8 +535,8 @@ void BrandSettingsPage::_syncExtractButton()
     _extractButton->setText(_extracting ? u"Sampling Dominant Colors…"_s : u"Extract Colors from Logo"_s);
     const QColor ink = hasLogo ? c.primary : c.textSecondary;
     _extractButton->setIcon(icons::icon(_extracting ? AppIcon::refresh : AppIcon::magicWand, ink, 18));
-    _extractButton->setStyleSheet(hasLogo ? u"QPushButton { color: %1; border-color: %2; }"_s.arg(css(c.primary), css(withOpacity(c.primary, 0.6)))
-                                          : QString());
+    style::toggleClass(_extractButton, u"brand-extract-ready"_s, hasLogo);
+    style::repolish(_extractButton);
 }
 
 QWidget *BrandSettingsPage::_buildExtractedPaletteCard()
@@ -623,7 +621,7 @@ QWidget *BrandSettingsPage::_buildCustomColorOption()
     _customColorCtrl = new QLineEdit;
     _customColorCtrl->setObjectName(u"brandCustomColor"_s);
     _customColorCtrl->setAccessibleName(u"Custom color"_s);
-    _customColorCtrl->setPlaceholderText(u"Custom hex, e.g. #5B4CFF"_s);
+    _customColorCtrl->setPlaceholderText(u"Custom hex, e.g. %1"_s.arg(brand_colors::motionDefault()));
     _customColorCtrl->setMaxLength(16);
     _customColorCtrl->setMinimumHeight(40);
     _customColorCtrl->setReadOnly(!canEdit());
@@ -701,11 +699,9 @@ void BrandSettingsPage::selectTone(const QString &tone)
 
 QWidget *BrandSettingsPage::_buildDangerZone()
 {
-    const AppColors c = AppThemeContext::colors(this);
     auto *card = new QFrame;
     card->setObjectName(u"brandDangerZone"_s);
-    card->setStyleSheet(u"QFrame#brandDangerZone { background: %1; border: 1px solid %2; border-radius: 16px; }"_s
-                            .arg(css(withOpacity(c.error, 0.06)), css(withOpacity(c.error, 0.35))));
+    style::addClass(card, u"danger-zone"_s);
     auto *layout = sectionColumn(card, 12);
     layout->setContentsMargins(18, 16, 18, 16);
     auto *title = new QLabel(u"Danger Zone"_s);
@@ -718,10 +714,7 @@ QWidget *BrandSettingsPage::_buildDangerZone()
     _deleteButton->setObjectName(u"brandDeleteWorkspace"_s);
     _deleteButton->setCursor(Qt::PointingHandCursor);
     _deleteButton->setMinimumHeight(44);
-    _deleteButton->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %1; background: transparent; }"
-                                 "QPushButton:hover { background: %2; }"
-                                 u"QPushButton:disabled { color: %3; border-color: %3; }"_s
-                                     .arg(css(c.error), css(withOpacity(c.error, 0.08)), css(withOpacity(c.error, 0.5))));
+    style::addClass(_deleteButton, u"error-outline"_s);
     auto *spinnerRow = new QHBoxLayout(_deleteButton);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
     auto *spinner = new ProgressSpinner(18, 2, ColorRole::error, _deleteButton);
@@ -787,7 +780,7 @@ QCoro::Task<> BrandSettingsPage::_save()
         if (!color.startsWith(u'#'))
             color.prepend(u'#');
         if (!isBrandColorText(color)) {
-            _showSnack(u"Brand color should be a hex code, e.g. #5B4CFF."_s, true);
+            _showSnack(u"Brand color should be a hex code, e.g. %1."_s.arg(brand_colors::motionDefault()), true);
             co_return;
         }
     }

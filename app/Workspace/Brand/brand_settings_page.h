@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/workspace.h"
+#include "Theme/brand_colors.h"
 #include "UI/icons.h"
 
 #include <QAbstractButton>
@@ -53,7 +54,7 @@ class BrandSettingsPage final : public QWidget {
 public:
     static const QStringList tones;
     static const QStringList presetColors;
-    static inline const QString defaultBrandColor = QStringLiteral("#7C5CFC");
+    static inline const QString defaultBrandColor = brand_colors::workspaceDefault();
     static const QStringList paletteLabels;
     static constexpr int kTwoColumnsFrom = 960;
 

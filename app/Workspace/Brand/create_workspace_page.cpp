@@ -15,6 +15,7 @@
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
+#include "UI/accent_ink.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
@@ -402,7 +403,7 @@ QWidget *CreateWorkspacePage::buildPresets()
     bannerLayout->setContentsMargins(16, 12, 12, 14);
     bannerLayout->setSpacing(6);
     auto *bannerTop = new QHBoxLayout;
-    _bannerTitle = new QLabel;
+    _bannerTitle = new AccentLabel({}, colorFor(ColorRole::textPrimary));
     _bannerTitle->setObjectName(u"presetBannerTitle"_s);
     _bannerTitle->setTextFormat(Qt::PlainText);
     style::addClass(_bannerTitle, u"body-md-medium"_s);
@@ -774,7 +775,7 @@ void CreateWorkspacePage::sync()
                              + u" automated recurring posting cadences on creation\n• All fields below remain 100% customizable"_s);
         const QColor colour = _preset->accentColor;
         static_cast<CreateWorkspacePresetBanner *>(_banner)->setAccent(colour);
-        _bannerTitle->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
+        static_cast<AccentLabel *>(_bannerTitle)->setColor(colour);
     }
     for (int i = 0; i < _toneChips.size(); ++i)
         _toneChips[i]->setChecked(_tone == tones().at(i));

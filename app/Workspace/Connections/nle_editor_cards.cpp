@@ -1,5 +1,6 @@
 #include "Workspace/Connections/nle_editor_cards.h"
 
+#include "Components/tint_label.h"
 #include "Services/State/desktop_nle_bridge.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -21,19 +22,12 @@ namespace nle_editors {
 namespace {
 
 
-QString tinted(const QColor &c, int alpha)
-{
-    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
-}
-
 QLabel *pill(const QString &text, const QColor &colour, int fontPx, QWidget *parent, bool border = false)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 6px; font-size: %3px; "
-                     "font-weight: 700; %4 }"_s.arg(colour.name(), tinted(colour, 38)).arg(fontPx)
-                         .arg(border ? u"border: 1px solid %1;"_s.arg(tinted(colour, 77)) : QString()));
-    return l;
+    return new TintLabel(text, colour,
+                         {.fill = 38 / 255.0, .border = border ? 77 / 255.0 : 0.0, .radius = 6, .padding = {6, 2, 6, 2},
+                          .fontSize = fontPx, .fontWeight = 700},
+                         parent);
 }
 
 } // namespace
@@ -114,8 +108,7 @@ QList<QWidget *> buildEditorCards(QWidget *context)
         auto *card = new brand_settings::TapCard;
         card->setObjectName(u"editorCard_"_s + editor.id);
         style::addClass(card, u"card radius-sm"_s);
-        if (running)
-            card->setStyleSheet(u"QFrame#%1 { border: 1px solid %2; }"_s.arg(card->objectName(), tinted(c.success, 128)));
+        style::toggleClass(card, u"editor-running"_s, running);
         card->setOnTap([owner] {
             if (owner)
                 showNleSetupGuideDialog(owner);

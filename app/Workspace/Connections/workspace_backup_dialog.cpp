@@ -1,5 +1,6 @@
 #include "Workspace/Connections/workspace_backup_dialog.h"
 
+#include "Components/tint_label.h"
 #include "Services/Api/supabase_service.h"
 #include "Services/State/local_folder_service.h"
 #include "Services/Storage/preferences.h"
@@ -9,6 +10,7 @@
 #include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/page_navigator.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -55,24 +57,14 @@ QLabel *dialogText(const QString &value, const QString &classes, QWidget *parent
     return l;
 }
 
-QString tint(const QColor &c, int alpha)
-{
-    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
-}
-
 QPushButton *wayOut(const QString &label, const QString &name, AppIcon icon, const QColor &colour, bool filled,
                     QWidget *parent)
 {
-    auto *b = new QPushButton(label, parent);
+    auto *b = new AccentButton(label, colour, filled ? accent_ink::Look::filled : accent_ink::Look::outlined, 12, parent);
     b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(44);
     const QColor ink = filled ? QColor(Qt::white) : colour;
     b->setIcon(icons::icon(icon, ink, 18));
-    b->setStyleSheet(filled ? u"QPushButton { background: %1; color: white; border-radius: 12px; font-weight: 600; }"
-                              "QPushButton:disabled { background: %2; }"_s.arg(colour.name(), tint(colour, 110))
-                            : u"QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 12px; "
-                              "font-weight: 600; }"_s.arg(colour.name(), tint(colour, 150)));
     return b;
 }
 
@@ -253,8 +245,7 @@ void WorkspaceBackupDialog::render()
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setObjectName(u"backupBadge"_s);
-    badge->setStyleSheet(u"QLabel#backupBadge { background: %1; border-radius: 12px; }"_s.arg(tint(brand, 40)));
-    badge->setPixmap(icons::pixmap(AppIcon::folder, brand, 22));
+    badge->setPixmap(accent_ink::tintedIconTile(AppIcon::folder, brand, 40, 22, 12, 40 / 255.0, badge->devicePixelRatioF()));
     header->addWidget(badge);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -282,8 +273,7 @@ void WorkspaceBackupDialog::render()
     } else if (_error) {
         auto *box = dialogText(*_error, u"body-sm text-error"_s, this);
         box->setObjectName(u"backupError"_s);
-        box->setStyleSheet(u"QLabel#backupError { background: %1; border: 1px solid %2; border-radius: 10px; padding: 10px; }"_s
-                               .arg(tint(c.error, 28), tint(c.error, 90)));
+        style::addClass(box, u"backup-error"_s);
         _body->addWidget(box);
         auto *retry = new QPushButton(u"Try Again"_s, this);
         retry->setObjectName(u"tryAgain"_s);
@@ -301,11 +291,11 @@ void WorkspaceBackupDialog::render()
         column->setSpacing(8);
         auto *head = new QHBoxLayout;
         head->addWidget(dialogText(u"Archive Summary"_s, u"title-sm"_s, summary), 1);
-        auto *size = dialogText(_formatBytes(_backup->zipBytes.size()), u"caption"_s, summary);
+        auto *size = new TintLabel(_formatBytes(_backup->zipBytes.size()), brand,
+                                   {.fill = 36 / 255.0, .radius = 6, .padding = {8, 2, 8, 2}, .fontSize = 12, .fontWeight = 400},
+                                   summary);
         size->setObjectName(u"archiveSize"_s);
-        size->setWordWrap(false);
-        size->setStyleSheet(u"QLabel#archiveSize { font-family: monospace; color: %1; background: %2; border-radius: 6px; "
-                            "padding: 2px 8px; }"_s.arg(brand.name(), tint(brand, 36)));
+        style::addClass(size, u"mono-text"_s);
         head->addWidget(size);
         column->addLayout(head);
         auto *rule = new QFrame(summary);

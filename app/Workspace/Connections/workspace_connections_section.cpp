@@ -11,6 +11,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Logos/brand_logo.h"
+#include "UI/accent_ink.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -87,12 +88,13 @@ QPushButton *actionButton(const QString &label, const QString &classes, const QS
 // The status line under a channel's name.
 QWidget *statusLine(bool connected, QWidget *parent)
 {
-    const AppColors c = AppThemeContext::colors();
-    auto *l = text(connected ? u"● Connected & ready"_s : u"● Not connected"_s, u"body-sm"_s, parent);
-    l->setObjectName(u"channelStatus"_s);
     // The bright accent reads on dark cards only; light cards take the theme's own green.
-    const QColor green = c.isDark() ? kGreenAccent : c.success;
-    l->setStyleSheet(u"color: %1;"_s.arg((connected ? green : c.textSecondary).name()));
+    auto *l = new AccentLabel(connected ? u"● Connected & ready"_s : u"● Not connected"_s, [connected](const AppColors &c) {
+        return connected ? (c.isDark() ? kGreenAccent : c.success) : c.textSecondary;
+    }, parent);
+    l->setWordWrap(true);
+    style::addClass(l, u"body-sm"_s);
+    l->setObjectName(u"channelStatus"_s);
     return l;
 }
 
@@ -101,9 +103,7 @@ QFrame *channelCard(const QString &name, bool connected, QWidget *parent)
     auto *card = new QFrame(parent);
     card->setObjectName(name);
     style::addClass(card, u"card radius-sm"_s);
-    if (connected)
-        card->setStyleSheet(u"QFrame#%1 { border: 1px solid %2; }"_s.arg(
-            name, QColor(kGreenAccent.red(), kGreenAccent.green(), kGreenAccent.blue(), 89).name(QColor::HexArgb)));
+    style::toggleClass(card, u"channel-connected"_s, connected);
     return card;
 }
 
@@ -226,7 +226,7 @@ QWidget *WorkspaceConnectionsSection::_buildLinkedInConnectionCard()
         connect(sync, &QToolButton::clicked, this, [this] { run(_checkAndSyncLinkedIn(), u"Connections.linkedInSync"_s); });
         row->addWidget(sync);
         auto *off = actionButton(u"Disconnect"_s, u"ghost small"_s, u"disconnectButton"_s, card);
-        off->setStyleSheet(u"color: %1; border-color: %1;"_s.arg(kDisconnectRed.name()));
+        style::addClass(off, u"disconnect"_s);
         off->setIcon(icons::icon(AppIcon::link, kDisconnectRed, 16));
         connect(off, &QPushButton::clicked, this, [this] { run(_disconnectLinkedIn(), u"Connections.linkedInOff"_s); });
         row->addWidget(off);
@@ -269,7 +269,7 @@ QWidget *WorkspaceConnectionsSection::_buildSocialChannelCard(const SocialChanne
             row->addWidget(sync);
         }
         auto *off = actionButton(u"Disconnect"_s, u"ghost small"_s, u"disconnectButton"_s, card);
-        off->setStyleSheet(u"color: %1; border-color: %1;"_s.arg(kDisconnectRed.name()));
+        style::addClass(off, u"disconnect"_s);
         off->setIcon(icons::icon(AppIcon::link, kDisconnectRed, 16));
         connect(off, &QPushButton::clicked, this, [this, config] {
             run(_disconnectSocial(config.id, config.name), u"Connections.disconnect"_s);
@@ -350,10 +350,10 @@ QCoro::Task<> WorkspaceConnectionsSection::_connectSocial(SocialChannelConfig co
 
     if (oauth) {
         const bool youtube = config.id == u"youtube"_s;
-        auto *signIn = actionButton(youtube ? u"Sign in with Google / YouTube"_s : u"Sign in with Reddit"_s,
-                                    u"primary"_s, u"signInButton"_s, content);
+        auto *signIn = new AccentButton(youtube ? u"Sign in with Google / YouTube"_s : u"Sign in with Reddit"_s, config.color,
+                                        accent_ink::Look::filled, 16, content);
+        signIn->setObjectName(u"signInButton"_s);
         signIn->setMinimumHeight(48);
-        signIn->setStyleSheet(u"background: %1; color: white;"_s.arg(config.color.name()));
         signIn->setIcon(icons::icon(youtube ? AppIcon::playScreen : AppIcon::forum, Qt::white, 18));
         const QString name = youtube ? u"YouTube"_s : u"Reddit"_s;
         connect(signIn, &QPushButton::clicked, content, [self, content, signIn, youtube, name] {

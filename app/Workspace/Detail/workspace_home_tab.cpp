@@ -13,6 +13,7 @@
 #include "UI/Feedback/tint_badge.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/responsive.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Utils/local_time.h"
 #include "animations.h"
@@ -999,11 +1000,10 @@ QWidget *WorkspaceHomeTab::_buildUpcoming()
         card->setObjectName(u"upcomingEmpty"_s);
         auto *row = rowIn(card, QMargins(16, 10, 8, 10));
         row->addWidget(wrapped(u"Nothing scheduled yet. Plan your week in a tap."_s, u"body-md"_s), 1);
-        auto *create = new QPushButton(u"Create"_s);
-        create->setObjectName(u"upcomingCreate"_s);
-        style::setClass(create, u"text"_s);
         // The brand accent is the workspace's, not the theme's.
-        create->setStyleSheet(u"QPushButton { color: %1; }"_s.arg(accent.name()));
+        auto *create = new AccentButton(u"Create"_s, accent, accent_ink::Look::text, 10);
+        create->setObjectName(u"upcomingCreate"_s);
+        style::addClass(create, u"text"_s);
         connect(create, &QPushButton::clicked, this, [this] { _run(_actions.openQuickCreate); });
         row->addWidget(create);
         list->addWidget(card);

@@ -48,10 +48,7 @@ QLabel *rolePill(const QString &text, QWidget *parent)
     auto *pill = new QLabel(text, parent);
     pill->setObjectName(u"rolePill"_s);
     pill->setTextFormat(Qt::PlainText);
-    style::addClass(pill, u"label-sm"_s);
-    const AppColors &colors = AppThemeContext::colors();
-    pill->setStyleSheet(u"QLabel { background: %1; border-radius: 9px; padding: 2px 10px; color: %2; }"_s.arg(
-        color_math::css(color_math::withOpacity(colors.primary, 0.14)), color_math::css(colors.textSecondary)));
+    style::addClass(pill, u"label-sm role-pill"_s);
     return pill;
 }
 
@@ -131,8 +128,7 @@ private:
             if (_access && *_access != u"owner"_s) {
                 auto *leave = new QPushButton(u"Leave this project"_s, this);
                 leave->setObjectName(u"leaveProjectButton"_s);
-                style::addClass(leave, u"text"_s);
-                leave->setStyleSheet(u"color: %1;"_s.arg(AppThemeContext::colors().error.name()));
+                style::addClass(leave, u"text danger-text"_s);
                 connect(leave, &QPushButton::clicked, this,
                         [this] { detached_task::runDetached(_leave(), u"MembersSheet.leave"_s); });
                 _list->addWidget(leave, 0, Qt::AlignLeft);

@@ -10,6 +10,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/pressable_scale.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -125,10 +126,15 @@ void PublicProjectPreviewPage::setCopiedResetMsForTesting(int ms)
 PublicProjectPreviewPage::PublicProjectPreviewPage(QString token, QWidget *parent)
     : QWidget(parent), _token(std::move(token))
 {
-    setObjectName(u"publicProjectPreviewPage"_s);
-    style::addClass(this, u"page"_s);
-    _root = new QVBoxLayout(this);
-    _root->setContentsMargins(0, 0, 0, 0);
+    // The preview's bar is its own and only there once the project has loaded.
+    _barHost = new QWidget;
+    _barHost->setObjectName(u"previewBarHost"_s);
+    auto *barColumn = new QVBoxLayout(_barHost);
+    barColumn->setContentsMargins(0, 0, 0, 0);
+    barColumn->setSpacing(0);
+    auto *frame = new PageFrame(this, u"publicProjectPreviewPage"_s,
+                                {.title = {}, .back = false, .body = PageFrame::Body::fixed, .bar = _barHost});
+    _root = frame->body();
     render();
     detached_task::runDetached(_load(), u"PublicProjectPreviewPage.load"_s);
 }
@@ -191,6 +197,13 @@ void PublicProjectPreviewPage::render()
         _shown->setParent(nullptr);
         _shown->deleteLater();
         _shown = nullptr;
+    }
+    if (_bar) {
+        _barHost->layout()->removeWidget(_bar);
+        _bar->hide();
+        _bar->setParent(nullptr);
+        _bar->deleteLater();
+        _bar = nullptr;
     }
     _copyAll = nullptr;
     switch (_state) {
@@ -264,7 +277,7 @@ QWidget *PublicProjectPreviewPage::buildLoaded()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QFrame(page);
+    auto *bar = new QFrame(_barHost);
     bar->setObjectName(u"previewTopBar"_s);
     bar->setFixedHeight(60);
     style::addClass(bar, u"surface"_s);
@@ -298,7 +311,8 @@ QWidget *PublicProjectPreviewPage::buildLoaded()
                                   _copied ? colors.success : colors.textSecondary, 20));
     connect(_copyAll, &QToolButton::clicked, this, [this] { copyAll(); });
     barRow->addWidget(_copyAll);
-    column->addWidget(bar);
+    _barHost->layout()->addWidget(bar);
+    _bar = bar;
 
     auto *scroll = new QScrollArea(page);
     scroll->setObjectName(u"previewScroll"_s);

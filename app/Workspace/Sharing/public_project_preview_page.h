@@ -54,6 +54,8 @@ private:
     bool _copied = false;
     int _selected = 0;
     QWidget *_shown = nullptr;
+    QWidget *_barHost = nullptr;
+    QWidget *_bar = nullptr;
     QVBoxLayout *_root = nullptr;
     QToolButton *_copyAll = nullptr;
 };

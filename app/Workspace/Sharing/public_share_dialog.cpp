@@ -165,8 +165,7 @@ private:
         tile->setFixedSize(40, 40);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(icons::pixmap(AppIcon::image, colors.primary, 20));
-        tile->setStyleSheet(u"background: %1; border-radius: 12px;"_s.arg(
-            color_math::css(color_math::withOpacity(colors.primary, 0.14))));
+        style::addClass(tile, u"share-tile"_s);
         header->addWidget(tile);
         auto *titles = new QVBoxLayout;
         titles->setSpacing(2);
@@ -287,7 +286,7 @@ private:
 
         auto *qrTile = new QFrame(page);
         qrTile->setObjectName(u"qrTile"_s);
-        qrTile->setStyleSheet(u"QFrame#qrTile { background: #ffffff; border-radius: 16px; }"_s);
+        style::addClass(qrTile, u"qr-tile"_s);
         auto *shadow = new QGraphicsDropShadowEffect(qrTile);
         shadow->setBlurRadius(18);
         shadow->setOffset(0, 4);
@@ -315,9 +314,7 @@ private:
         _views = new QLabel(page);
         _views->setObjectName(u"publicShareViews"_s);
         _views->setAlignment(Qt::AlignCenter);
-        style::addClass(_views, u"label-sm"_s);
-        _views->setStyleSheet(u"QLabel { background: %1; border-radius: 11px; padding: 3px 12px; }"_s.arg(
-            color_math::css(color_math::withOpacity(colors.primary, 0.10))));
+        style::addClass(_views, u"label-sm share-views"_s);
         column->addWidget(_views, 0, Qt::AlignHCenter);
 
         auto *linkRow = new QFrame(page);
@@ -344,7 +341,7 @@ private:
         connect(_extend, &QPushButton::clicked, this, [this] { detach(_extendExpiry(), u"extend"_s); });
         _revoke = new QPushButton(page);
         _revoke->setObjectName(u"publicShareRevoke"_s);
-        _revoke->setStyleSheet(u"color: %1;"_s.arg(colors.error.name()));
+        style::addClass(_revoke, u"danger-text"_s);
         connect(_revoke, &QPushButton::clicked, this, [this] { detach(_revokeAccess(), u"revoke"_s); });
         actions->addWidget(_extend, 1);
         actions->addWidget(_revoke, 1);
@@ -363,8 +360,7 @@ private:
         _openButton->setObjectName(u"publicShareOpen"_s);
         _openButton->setIcon(icons::icon(AppIcon::globe, colors.primary, 20));
         _openButton->setFixedSize(46, 46);
-        _openButton->setStyleSheet(u"QToolButton { border: 1px solid %1; border-radius: 14px; background: %2; }"_s.arg(
-            color_math::css(colors.cardBorder), color_math::css(colors.card)));
+        style::addClass(_openButton, u"share-open"_s);
         _openButton->setToolTip(u"Open in browser"_s);
         _openButton->setAccessibleName(u"Open in browser"_s);
         connect(_openButton, &QToolButton::clicked, this, [this] { openLink(); });

@@ -170,8 +170,7 @@ public:
             _leave = new QPushButton(icons::icon(AppIcon::logout, AppThemeContext::colors().error, 18),
                                      u"Leave workspace"_s, this);
             _leave->setObjectName(u"leaveWorkspaceButton"_s);
-            style::addClass(_leave, u"text"_s);
-            _leave->setStyleSheet(u"color: %1;"_s.arg(AppThemeContext::colors().error.name()));
+            style::addClass(_leave, u"text danger-text"_s);
             _leave->hide();
             connect(_leave, &QPushButton::clicked, this, [this] { detach(_leaveWorkspace(), u"leave"_s); });
             footer->addWidget(_leave);

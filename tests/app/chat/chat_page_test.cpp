@@ -14,6 +14,7 @@
 #include "Services/Backend/api_config.h"
 #include "Services/State/connector_permission_service.h"
 #include "Services/State/studio_privacy_service.h"
+#include "Theme/app_theme.h"
 #include "UI/Layout/elided_label.h"
 #include "app/services/services_fixture.h"
 #include "clock.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QAbstractButton>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -202,6 +204,34 @@ TEST_F(ChatScreen, AnInitialPromptIsSentOnceAndTheReplyStreamsIn)
     auto *bubble = page->bubbleFor(reply.id);
     ASSERT_TRUE(bubble && bubble->markdownView());
     EXPECT_EQ(bubble->markdownView()->markdown(), reply.content);
+}
+
+// A conversation built under the dark theme is drawn again after a switch to light: its replies
+// take the light theme's ink, not the white of the dark theme on the light ground.
+TEST_F(ChatScreen, RepliesFollowASwitchOfTheTheme)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    open();
+    send(u"first question"_s);
+    ASSERT_EQ(page->messages().size(), 2);
+    const QString reply = page->messages()[1].id;
+    // The darkest ink of the reply's text, 0 for black to 1 for white.
+    const auto darkestInk = [&] {
+        MessageBubble *bubble = page->bubbleFor(reply);
+        if (!bubble || !bubble->markdownView() || !bubble->markdownView()->isVisible())
+            return -1.0;
+        const QImage shot = bubble->markdownView()->grab().toImage();
+        qreal darkest = 1.0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                darkest = std::min(darkest, qreal(shot.pixelColor(x, y).lightnessF()));
+        }
+        return darkest;
+    };
+    AppTheme::instance().apply(AppTheme::light());
+    EXPECT_TRUE(waitUntil([&] { return darkestInk() >= 0 && darkestInk() < 0.4; }))
+        << "the reply's text keeps the dark theme's light ink: " << darkestInk();
+    AppTheme::instance().apply(AppTheme::dark());
 }
 
 TEST_F(ChatScreen, EditingAndRegeneratingKeepTheStoredHistoryInStep)
