@@ -1,7 +1,6 @@
 #include "Workspace/Calendar/lazy_column.h"
 
 #include <QAbstractScrollArea>
-#include <QScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -182,7 +181,7 @@ void LazyColumn::fill()
         Row &row = _rows[size_t(i)];
         // The row that holds the focus stays: Tab goes on from it and a key still reaches it.
         QWidget *focus = QApplication::focusWidget();
-        const bool wanted = (i >= first && i <= last)
+        const bool wanted = (i >= first && i <= last) || i == _focusing
                             || (row.widget && focus && (row.widget == focus || row.widget->isAncestorOf(focus)));
         if (row.widget && !wanted) {
             // Out of sight at once, deleted later: a click or a drag may still be on its stack.
@@ -245,14 +244,11 @@ bool LazyColumn::focusNextPrevChild(bool next)
     QWidget *target = _rows[size_t(to)].widget;
     if (!(target->focusPolicy() & Qt::TabFocus))
         return QWidget::focusNextPrevChild(next);
-    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Placed before it takes the focus, which brings it into view.
+    _focusing = to;
     fill();
-    // Each scroll area around, the innermost first: a week column scrolls sideways in one and
-    // down in the page's.
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->widget() && scroll->widget()->isAncestorOf(this))
-            scroll->ensureWidgetVisible(target, 0, 0);
-    }
+    _focusing = -1;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
@@ -273,6 +269,8 @@ void LazyColumn::placeInTabOrder(int row)
             return;
         }
     }
+    // The only row built: where the column stands among what is around it.
+    QWidget::setTabOrder(this, widget);
 }
 
 void LazyColumn::watchAncestors()

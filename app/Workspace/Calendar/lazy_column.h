@@ -56,5 +56,6 @@ private:
     int _total = 0;
     int _minimumWidth = 0;
     bool _pending = false;
+    int _focusing = -1;   // the row Tab is moving to, kept while it is placed
     QList<QPointer<QWidget>> _watched;
 };

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStaticText>
 #include <QTextLayout>
 #include <QTimer>
@@ -511,6 +512,13 @@ void PostCard::focusInEvent(QFocusEvent *event)
     _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
                      || event->reason() == Qt::ShortcutFocusReason;
     QWidget::focusInEvent(event);
+    // Tab may come from outside the list (a sheet's close button) to a card built beyond the view.
+    if (_keyboardFocus) {
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->widget() && scroll->widget()->isAncestorOf(this))
+                scroll->ensureWidgetVisible(this, 0, 0);
+        }
+    }
     update();
 }
 

@@ -456,21 +456,40 @@ TEST_F(CrowdedCalendar, TabWalksTheDaySheetsCardsInOrderAndKeepsTheFocusedOneAsT
         list = lists.isEmpty() ? nullptr : lists.first();
         return list && list->rowWidget(0) && sheet->sheet()->x() == sheet->width() - sheet->sheetWidth();
     }));
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    const auto inView = [&](QWidget *card) {
+        return scroll->viewport()->rect().contains(QRect(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size()));
+    };
+    // From the close button above the list, Tab passes the list's scroll area and lands on a
+    // card, bringing it into view.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    settleLongLists();
+    sheet->findChild<QToolButton *>(u"sheetClose"_s)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settleLongLists();
+    }
+    auto *reached = qobject_cast<PostCard *>(QApplication::focusWidget());
+    ASSERT_NE(reached, nullptr);
+    EXPECT_TRUE(inView(reached));
+
+    scroll->verticalScrollBar()->setValue(0);
+    settleLongLists();
     list->rowWidget(0)->setFocus(Qt::TabFocusReason);
-    // Past the cards built when the sheet opened: each Tab lands on the next card, built by then.
+    // Past the cards built when the sheet opened: each Tab lands on the next card, in view.
     constexpr int steps = 25;
     for (int i = 1; i <= steps; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         settleLongLists();
         ASSERT_EQ(QApplication::focusWidget(), list->rowWidget(i)) << i;
         EXPECT_TRUE(qobject_cast<PostCard *>(list->rowWidget(i))->showsFocusRing()) << i;
+        EXPECT_TRUE(inView(list->rowWidget(i))) << i;
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     settleLongLists();
     EXPECT_EQ(QApplication::focusWidget(), list->rowWidget(steps - 1));
 
     // Scrolled far away, the focused card stays, and Tab goes on from it.
-    auto *scroll = sheet->findChild<QScrollArea *>();
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     ASSERT_TRUE(longListsUntil([&] { return list->rowWidget(kLongListDayPosts - 1) != nullptr; }));
     EXPECT_LE(longListsSettled([&] { return list->builtCount(); }), kLongListBuiltAtMost + 1);
