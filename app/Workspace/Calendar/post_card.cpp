@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -234,7 +236,7 @@ PostCard::~PostCard() = default;
 
 bool PostCard::drags() const { return _look != Look::agenda && _post.status != PostStatus::published; }
 bool PostCard::isLongPressPending() const { return _longPress->isActive(); }
-QString PostCard::platformText() const { return content_calendar::platformLabel(_post.platform); }
+QString PostCard::platformText() const { return parts().platformShown.text(); }
 QString PostCard::pillText() const { return postCardStatusName(_post.status); }
 bool PostCard::showsDragHandle() const { return drags() && !_busy; }
 bool PostCard::showsFocusRing() const { return _keyboardFocus && hasFocus(); }
@@ -311,6 +313,7 @@ const PostCard::Parts &PostCard::parts() const
     const PostCardFonts &f = q.fonts;
     q.width = w;
     q.height = cardHeight();
+    const QString platformName = content_calendar::platformLabel(_post.platform);
     const QFontMetrics platformMetrics(f.platform), timeMetrics(f.time), pillMetrics(f.pill);
     const int pillWidth = pillMetrics.horizontalAdvance(pillText()) + 16;
 
@@ -344,7 +347,8 @@ const PostCard::Parts &PostCard::parts() const
     const int platformLeft = q.icon.right() + 1 + kPostCardGap;
     if (_look == Look::agenda) {
         // The time right after the platform; the room up to the pill stays free.
-        const int platformWidth = std::min(platformMetrics.horizontalAdvance(platformText()),
+        // Rounded up: at exactly its whole advance the name may still be cut with an ellipsis.
+        const int platformWidth = std::min(int(std::ceil(QFontMetricsF(f.platform).horizontalAdvance(platformName))) + 1,
                                            std::max(0, topRight - platformLeft - timeWidth - kPostCardGap));
         q.platform = QRect(platformLeft, middle(platformMetrics.height()), platformWidth, platformMetrics.height());
         q.time = QRect(q.platform.right() + 1 + kPostCardGap, middle(timeMetrics.height()), timeWidth, timeMetrics.height());
@@ -353,7 +357,7 @@ const PostCard::Parts &PostCard::parts() const
         q.platform = QRect(platformLeft, middle(platformMetrics.height()),
                            std::max(0, q.time.left() - kPostCardGap - platformLeft), platformMetrics.height());
     }
-    q.platformShown = postCardShapedShort(platformMetrics.elidedText(platformText(), Qt::ElideRight, q.platform.width()), f.platform);
+    q.platformShown = postCardShapedShort(platformMetrics.elidedText(platformName, Qt::ElideRight, q.platform.width()), f.platform);
     q.timeShown = postCardShapedShort(_time, f.time);
 
     // The text, always as tall as its lines.

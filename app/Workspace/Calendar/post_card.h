@@ -53,7 +53,7 @@ public:
     void beginDrag();
 
     // What the card shows.
-    QString platformText() const;
+    QString platformText() const;   // as far as its room lets it show
     QString timeText() const { return _time; }
     QString pillText() const;
     QString pillarText() const;

@@ -388,6 +388,7 @@ TEST(AgendaCard, HoldsItsTopRowAndBothLinesOfTextWholeInsideTheCard)
     workspace.name = u"Agenda"_s;
     QList<SocialPost> posts = crowdedDayPosts(QDate::currentDate(), 3);
     posts[0].text = u"Typography: jumpy quirky glyphs, and a second line that runs on past the width of the card "_s.repeated(6);
+    posts[0].platform = u"linkedin"_s;
     ContentCalendarPage page;
     page.resize(1200, 800);
     page.setLoadedForTesting(workspace, posts);
@@ -404,7 +405,8 @@ TEST(AgendaCard, HoldsItsTopRowAndBothLinesOfTextWholeInsideTheCard)
     const int topRow = QFontMetrics(card->font()).height();
     const int text = 2 * QFontMetrics(AppTypography::bodySm().font()).lineSpacing();
     EXPECT_GE(card->height(), 20 + topRow + 4 + text);
-    EXPECT_EQ(card->platformText(), u"X"_s);
+    // The platform's name whole, with room to spare.
+    EXPECT_EQ(card->platformText(), u"LinkedIn"_s);
     EXPECT_EQ(card->timeText(), content_calendar::timeLabel(content_calendar::postDate(posts[0]).time()));
 }
 
