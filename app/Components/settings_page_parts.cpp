@@ -2,6 +2,7 @@
 
 #include "Components/long_form_common.h"
 #include "Theme/app_colors.h"
+#include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/brand_switch.h"
 #include "UI/Layout/page_frame.h"
@@ -21,14 +22,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A label on a rounded tint of its icon's colour, painted: the colour is the caller's.
+// A label on a rounded tint of its icon's colour, painted: the colour is the caller's, or a
+// theme role's read anew at each theme switch.
 class SettingsIconTile final : public QLabel {
 public:
     SettingsIconTile(const QColor &color, qreal tint, int radius, QWidget *parent)
         : QLabel(parent)
-        , _tint(color_math::withOpacity(color, tint))
+        , _color(color)
+        , _tint(tint)
         , _radius(radius)
     {
+    }
+
+    SettingsIconTile(AppIcon icon, ColorRole role, qreal tint, int radius, int iconSize, QWidget *parent)
+        : SettingsIconTile(colorFor(role), tint, radius, parent)
+    {
+        connect(&AppTheme::instance(), &AppTheme::applied, this, [this, icon, role, iconSize] {
+            _color = colorFor(role);
+            setPixmap(icons::pixmap(icon, _color, iconSize));
+        });
     }
 
 protected:
@@ -38,14 +50,15 @@ protected:
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
-            p.setBrush(_tint);
+            p.setBrush(color_math::withOpacity(_color, _tint));
             p.drawRoundedRect(QRectF(rect()), _radius, _radius);
         }
         QLabel::paintEvent(event);
     }
 
 private:
-    QColor _tint;
+    QColor _color;
+    qreal _tint;
     int _radius;
 };
 
@@ -147,6 +160,15 @@ QLabel *iconTile(AppIcon icon, const QColor &color, int size, qreal tint, QWidge
     tile->setFixedSize(size, size);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icons::pixmap(icon, color, size / 2));
+    return tile;
+}
+
+QLabel *iconTile(AppIcon icon, ColorRole role, int size, qreal tint, QWidget *parent)
+{
+    auto *tile = new SettingsIconTile(icon, role, tint, size / 4, size / 2, parent);
+    tile->setFixedSize(size, size);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(icons::pixmap(icon, colorFor(role), size / 2));
     return tile;
 }
 

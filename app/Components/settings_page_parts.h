@@ -37,8 +37,10 @@ QFrame *card(QVBoxLayout **rows);
 // A divider between the rows of a card, inset 16 on both sides.
 QWidget *divider();
 
-// The icon on a rounded square tinted with its colour, at the opacity given.
+// The icon on a rounded square tinted with its colour, at the opacity given; a role's colour
+// follows a theme switch.
 QLabel *iconTile(AppIcon icon, const QColor &color, int size = 36, qreal tint = 0.15, QWidget *parent = nullptr);
+QLabel *iconTile(AppIcon icon, ColorRole role, int size = 36, qreal tint = 0.15, QWidget *parent = nullptr);
 
 // A row: icon tile, title and description, and a switch at the right, given back in box. A
 // tinted switch's track takes the row's colour while it is on; otherwise the theme's.

@@ -1,32 +1,24 @@
 #include "Workspace/Calendar/calendar_cards.h"
 
-#include "Services/Backend/network_image_loader.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/Feedback/progress_spinner.h"
 #include "UI/icons.h"
-#include "Utils/detached_task.h"
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/lazy_column.h"
 #include "Workspace/Calendar/month_grid.h"
 #include "animations.h"
 
-#include <QDrag>
 #include <QDragEnterEvent>
-#include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextLayout>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,7 +69,7 @@ QLabel *statusPill(PostStatus status, QWidget *parent)
     pill->setText(name.left(1).toUpper() + name.mid(1));
     pill->setObjectName(u"statusPill"_s);
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    style::addClass(pill, u"cal-pill "_s + statusClass(status));
+    calendar_style::tag(pill, u"cal-pill "_s + statusClass(status));
     return pill;
 }
 
@@ -161,273 +153,23 @@ LazyColumn *addCardList(QVBoxLayout *layout, QWidget *parent, const QList<Social
 
 } // namespace calendar_cards
 
-ClampedText::ClampedText(QString text, int lines, QWidget *parent)
-    : QLabel(parent), _full(std::move(text)), _lines(std::max(1, lines))
-{
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setTextFormat(Qt::PlainText);
-    setAccessibleName(_full);
-    clamp();
-}
-
-QSize ClampedText::sizeHint() const
-{
-    const QMargins m = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(_full.left(40)) + m.left() + m.right(),
-                 _lines * fontMetrics().lineSpacing() + m.top() + m.bottom());
-}
-
-QSize ClampedText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
-
-void ClampedText::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    clamp();
-}
-
-void ClampedText::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        updateGeometry();
-        clamp();
-    }
-}
-
-void ClampedText::clamp()
-{
-    const int width = contentsRect().width();
-    if (width <= 0) {
-        setText(_full);
-        return;
-    }
-    const QFontMetrics metrics = fontMetrics();
-    QTextLayout layout(_full, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList shown;
-    layout.beginLayout();
-    for (int i = 0; i < _lines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const QString part = _full.mid(line.textStart(), line.textLength());
-        if (i == _lines - 1 && line.textStart() + line.textLength() < _full.size())
-            shown.append(metrics.elidedText(_full.mid(line.textStart()).simplified(), Qt::ElideRight, width));
-        else
-            shown.append(part.trimmed());
-    }
-    layout.endLayout();
-    const QString text = shown.join(u'\n');
-    if (text != QLabel::text())
-        setText(text);
-}
-
-PostDragCard::PostDragCard(const SocialPost &post, QWidget *parent) : QFrame(parent), _post(post)
-{
-    setCursor(Qt::PointingHandCursor);
-    _longPress = new QTimer(this);
-    _longPress->setSingleShot(true);
-    _longPress->setInterval(kLongPressMs);
-    connect(_longPress, &QTimer::timeout, this, &PostDragCard::beginDrag);
-}
-
-bool PostDragCard::isLongPressPending() const { return _longPress->isActive(); }
-
-void PostDragCard::paintEvent(QPaintEvent *)
-{
-    const AppColors c = calendar_style::colors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(_hovered ? calendar_style::statusColor(c, _post.status) : c.cardBorder, 1));
-    p.setBrush(_hovered ? c.surfaceElevated : restingFill());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-}
-
-void PostDragCard::enterEvent(QEnterEvent *)
-{
-    _hovered = true;
-    update();
-}
-
-void PostDragCard::leaveEvent(QEvent *)
-{
-    _hovered = false;
-    update();
-}
-
-PostCardButton::PostCardButton(PostStatus status, QWidget *parent) : QPushButton(parent), _status(status)
-{
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-}
-
-QSize PostCardButton::sizeHint() const { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
-
-QSize PostCardButton::minimumSizeHint() const
-{
-    return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
-}
-
-void PostCardButton::paintEvent(QPaintEvent *)
-{
-    const AppColors c = calendar_style::colors();
-    const bool hovered = underMouse();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(hovered ? calendar_style::statusColor(c, _status) : c.cardBorder, 1));
-    p.setBrush(hovered ? c.surfaceElevated : c.card);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-}
-
-void PostDragCard::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && _post.status != PostStatus::published)
-        _longPress->start();
-    event->accept();
-}
-
-void PostDragCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool pending = _longPress->isActive();
-    _longPress->stop();
-    if (event->button() == Qt::LeftButton && !_dragging && (pending || _post.status == PostStatus::published)
-        && rect().contains(event->position().toPoint()))
-        Q_EMIT tapped(_post);
-}
-
-void PostDragCard::beginDrag()
-{
-    if (_post.status == PostStatus::published || _dragging)
-        return;
-    _dragging = true;
-    auto *effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(0.35);
-    setGraphicsEffect(effect);
-    QPointer<PostDragCard> self = this;
-    // Owned by the window: a drop may rebuild the view and this card with it while the drag runs.
-    auto *drag = new QDrag(window());
-    drag->setMimeData(calendar_drag::mimeFor(_post));
-    drag->setPixmap(calendar_style::ghostPixmap(_post, devicePixelRatioF()));
-    drag->setHotSpot(QPoint(16, 20));
-    drag->exec(Qt::MoveAction);
-    drag->deleteLater();
-    if (!self)
-        return;
-    setGraphicsEffect(nullptr);
-    _dragging = false;
-    _hovered = underMouse();
-    update();
-}
-
 PostThumbnail::PostThumbnail(const SocialPost &post, const QColor &colour, int side, QWidget *parent)
-    : QWidget(parent), _colour(colour), _platform(post.platform), _video(post.hasVideo())
+    : QWidget(parent), _colour(colour), _picture(std::make_unique<PostPicture>(post, this))
 {
     setObjectName(u"thumbnail"_s);
     setFixedSize(side, side);
-    if (post.imageUrl && !post.imageUrl->trimmed().isEmpty())
-        load(post.imageUrl->trimmed());
 }
 
-void PostThumbnail::load(const QString &address)
-{
-    if (const std::optional<QPixmap> cached = NetworkImageLoader::instance().cached(address)) {
-        _picture = *cached;
-        return;
-    }
-    QPointer self = this;
-    detached_task::runDetached([](QPointer<PostThumbnail> thumb, QString from) -> QCoro::Task<> {
-        try {
-            const QPixmap picture = co_await NetworkImageLoader::instance().load(from);
-            if (thumb) {
-                thumb->_picture = picture;
-                thumb->update();
-            }
-        } catch (const std::exception &) {
-            // The placeholder stays; a missing picture is not worth a message.
-        }
-    }(self, address), u"PostThumbnail.load"_s);
-}
+PostThumbnail::~PostThumbnail() = default;
+
+bool PostThumbnail::showsPicture() const { return _picture->showsPicture(); }
+bool PostThumbnail::showsVideoIcon() const { return _picture->showsVideoIcon(); }
 
 void PostThumbnail::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 8, 8);
-    p.setClipPath(clip);
-    if (!_picture.isNull()) {
-        const QSizeF scaled = QSizeF(_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
-        p.drawPixmap(target, _picture, QRectF(_picture.rect()));
-        return;
-    }
-    p.fillRect(rect(), color_math::withOpacity(_colour, 0.14));
-    const qreal icon = qMax(12.0, width() * 0.42);
-    const QRectF iconRect((width() - icon) / 2, (height() - icon) / 2, icon, icon);
-    icons::paint(p, iconRect, _video ? AppIcon::playScreen : calendar_style::platformIcon(_platform), _colour);
+    _picture->paint(p, QRectF(rect()), _colour);
 }
-
-ContentCard::ContentCard(const SocialPost &post, bool busy, QWidget *parent) : PostDragCard(post, parent)
-{
-    setObjectName(u"contentCard_"_s + post.id);
-    const AppColors c = calendar_style::colors();
-    const QColor status = calendar_style::statusColor(c, post.status);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(10);
-    row->addWidget(new PostThumbnail(post, status, 48, this), 0, Qt::AlignTop);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    auto *icon = new QLabel(this);
-    icon->setPixmap(icons::pixmap(calendar_style::platformIcon(post.platform), c.textTertiary, 13, devicePixelRatioF()));
-    top->addWidget(icon);
-    auto *platform = new QLabel(content_calendar::platformLabel(post.platform), this);
-    style::addClass(platform, u"label-sm"_s);
-    top->addWidget(platform, 1);
-    if (const std::optional<QDateTime> when = content_calendar::cardTime(post)) {
-        auto *time = new QLabel(content_calendar::timeLabel(when->time()), this);
-        time->setObjectName(u"cardTime"_s);
-        style::addClass(time, u"label-sm"_s);
-        top->addWidget(time);
-    }
-    lines->addLayout(top);
-    auto *text = new ClampedText(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text.simplified(), 2, this);
-    text->setObjectName(u"cardText"_s);
-    style::addClass(text, u"body-sm"_s);
-    lines->addWidget(text);
-    auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(8);
-    bottom->addWidget(calendar_cards::statusPill(post.status, this));
-    if (post.contentPillar && !post.contentPillar->isEmpty()) {
-        auto *pillar = new QLabel(this);
-        pillar->setObjectName(u"cardPillar"_s);
-        style::addClass(pillar, u"label-sm"_s);
-        pillar->setText(pillar->fontMetrics().elidedText(*post.contentPillar, Qt::ElideRight, 150));
-        bottom->addWidget(pillar);
-    }
-    bottom->addStretch(1);
-    if (busy) {
-        auto *ring = new ProgressSpinner(14, 2, ColorRole::primary, this);
-        ring->setObjectName(u"busyRing"_s);
-        bottom->addWidget(ring);
-    } else if (post.status != PostStatus::published) {
-        auto *handle = new QLabel(this);
-        handle->setObjectName(u"dragHandle"_s);
-        handle->setPixmap(icons::pixmap(AppIcon::moreHorizontal, c.textTertiary, 14, devicePixelRatioF()));
-        handle->setToolTip(u"Hold to drag"_s);
-        bottom->addWidget(handle);
-    }
-    lines->addLayout(bottom);
-    row->addLayout(lines, 1);
-}
-
-QColor ContentCard::restingFill() const { return calendar_style::colors().card; }
 
 DayDetailPanel::DayDetailPanel(const QDate &day, const QList<SocialPost> &posts, const std::optional<QString> &busyPostId,
                                QWidget *parent)

@@ -3,22 +3,20 @@
 #include "Models/social_post.h"
 #include "Theme/color_role.h"
 
+#include "Workspace/Calendar/post_card.h"
+
 #include <QDate>
 #include <QFrame>
 #include <QLabel>
-#include <QPixmap>
 #include <QPointer>
-#include <QPushButton>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QDrag;
 class QPropertyAnimation;
-class QTimer;
 
 enum class AppIcon;
-class ContentCard;
 class LazyColumn;
 class QToolButton;
 class QVBoxLayout;
@@ -41,106 +39,21 @@ LazyColumn *addCardList(QVBoxLayout *layout, QWidget *parent, const QList<Social
                         const QString &emptyName, std::function<void(const SocialPost &)> tapped);
 } // namespace calendar_cards
 
-// A post's text in at most `lines` lines, the last cut with an ellipsis where the text runs
-// on; always as tall as those lines, so no line is cut through.
-class ClampedText final : public QLabel {
-    Q_OBJECT
-public:
-    ClampedText(QString text, int lines, QWidget *parent = nullptr);
-    const QString &fullText() const { return _full; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void clamp();
-    QString _full;
-    int _lines;
-};
-
-// A post's card that opens on a tap and, unless the post is published, starts a drag after a
-// 500 ms press. While dragged it stays in place at 35 % opacity.
-class PostDragCard : public QFrame {
-    Q_OBJECT
-public:
-    static constexpr int kLongPressMs = 500;
-
-    const SocialPost &post() const { return _post; }
-    bool isDragging() const { return _dragging; }
-    bool isLongPressPending() const;
-    // Starts the drag as the long press does (tests use it to stand in for a held pointer).
-    void beginDrag();
-
-Q_SIGNALS:
-    void tapped(const SocialPost &post);
-
-protected:
-    PostDragCard(const SocialPost &post, QWidget *parent);
-    // The fill while the pointer is elsewhere; hovered cards take the raised surface.
-    virtual QColor restingFill() const = 0;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    SocialPost _post;
-    QTimer *_longPress = nullptr;
-    bool _dragging = false;
-    bool _hovered = false;
-};
-
-// A card that opens on a click and is not dragged (the agenda's): the card colour, and the
-// raised surface with a border in the post's status colour while the pointer is over it.
-class PostCardButton final : public QPushButton {
-    Q_OBJECT
-public:
-    PostCardButton(PostStatus status, QWidget *parent = nullptr);
-    // As tall as what its layout holds once styled, not a button's own text line.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    PostStatus _status;
-};
-
-// A small rounded square with the post's picture (cover), or a tint of the colour with the
-// play icon for a video and the platform icon otherwise, while there is no picture to show.
+// A small rounded square with the post's picture, or its placeholder while there is none.
 class PostThumbnail final : public QWidget {
     Q_OBJECT
 public:
     PostThumbnail(const SocialPost &post, const QColor &colour, int side, QWidget *parent = nullptr);
-    bool showsPicture() const { return !_picture.isNull(); }
-    bool showsVideoIcon() const { return _video; }
+    ~PostThumbnail() override;
+    bool showsPicture() const;
+    bool showsVideoIcon() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void load(const QString &address);
     QColor _colour;
-    QString _platform;
-    bool _video = false;
-    QPixmap _picture;
-};
-
-// The post card of the day panel and the drafts drawer: thumbnail, platform and time, two lines
-// of text, the status pill and the pillar, and a ring while the post is being moved.
-class ContentCard final : public PostDragCard {
-    Q_OBJECT
-public:
-    ContentCard(const SocialPost &post, bool busy, QWidget *parent = nullptr);
-
-protected:
-    QColor restingFill() const override;
+    std::unique_ptr<PostPicture> _picture;
 };
 
 // The day sheet's content: the day's title and count, its posts as cards and "Create content".

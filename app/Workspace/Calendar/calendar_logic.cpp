@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <vector>
 #include <array>
 #include <limits>
 
@@ -405,17 +406,26 @@ int statusFilterCount(const QList<SocialPost> &visible, const QString &filter)
 
 QList<AgendaGroup> agendaGroups(const QList<SocialPost> &visible, const QString &filter)
 {
-    QList<std::pair<QDateTime, SocialPost>> dated;
-    for (const SocialPost &post : visible) {
-        if (passesStatusFilter(post, filter))
-            dated.append({postDate(post), post});
+    // Sorted by key and index: a month holds thousands of posts, each too big to move around.
+    struct Dated {
+        qint64 at;
+        QDate date;
+        qsizetype index;
+    };
+    std::vector<Dated> dated;
+    dated.reserve(size_t(visible.size()));
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        if (passesStatusFilter(visible[i], filter)) {
+            const QDateTime when = postDate(visible[i]);
+            dated.push_back({when.toMSecsSinceEpoch(), when.date(), i});
+        }
     }
-    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(dated.begin(), dated.end(), [](const Dated &a, const Dated &b) { return a.at < b.at; });
     QList<AgendaGroup> groups;
-    for (const auto &[when, post] : dated) {
-        if (groups.isEmpty() || groups.last().date != when.date())
-            groups.append({when.date(), {}});
-        groups.last().posts.append(post);
+    for (const Dated &d : dated) {
+        if (groups.isEmpty() || groups.last().date != d.date)
+            groups.append({d.date, {}});
+        groups.last().posts.append(visible[d.index]);
     }
     return groups;
 }

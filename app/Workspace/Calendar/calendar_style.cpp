@@ -2,6 +2,7 @@
 
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/style.h"
 #include "Workspace/Calendar/calendar_logic.h"
 
 #include <QEvent>
@@ -210,6 +211,16 @@ private:
 void keepChipWhole(QPushButton *chip)
 {
     chip->installEventFilter(new CalendarChipRoom(chip));
+}
+
+void tag(QWidget *widget, const QString &classes)
+{
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        style::addClass(widget, classes);
+        return;
+    }
+    const QString before = widget->property("class").toString();
+    widget->setProperty("class", before.isEmpty() ? classes : before + u' ' + classes);
 }
 
 } // namespace calendar_style

@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 class QPushButton;
+class QWidget;
 
 #include <memory>
 #include <utility>
@@ -62,6 +63,11 @@ void paintChip(QPainter &painter, const QRect &rect, const SocialPost &post, con
                ChipLabels &labels);
 // The picture under the pointer while a post is dragged.
 QPixmap ghostPixmap(const SocialPost &post, qreal devicePixelRatio);
+
+// Gives a widget just built its classes. One never polished yet takes them into its first
+// polish, as it is shown or measured in a list; a polish now would be done again then, and in
+// a view of many posts those polishes are most of its frame.
+void tag(QWidget *widget, const QString &classes);
 
 // Keeps a chip with an icon wide enough for its whole text and its icon. The style sheet sizes
 // such a chip from its text measured as a mnemonic ("Before & after" loses its "&") and, drawn

@@ -23,45 +23,16 @@ namespace {
 // A week card's height before one is measured.
 constexpr int kWeekCardEstimate = 86;
 
-} // namespace
-
-WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : PostDragCard(post, parent)
+QString weekColumnClasses(const QDate &date, bool selected, bool dragOver)
 {
-    setObjectName(u"weekPostCard_"_s + post.id);
-    const AppColors c = calendar_style::colors();
-    const QColor status = calendar_style::statusColor(c, post.status);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    auto *icon = new QLabel(this);
-    icon->setPixmap(icons::pixmap(calendar_style::platformIcon(post.platform), status, 14, devicePixelRatioF()));
-    top->addWidget(icon);
-    auto *platform = new QLabel(content_calendar::platformLabel(post.platform), this);
-    style::addClass(platform, u"cal-platform-sm "_s + calendar_cards::statusClass(post.status));
-    top->addWidget(platform, 1);
-    auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), this);
-    time->setObjectName(u"postTime"_s);
-    style::addClass(time, u"label-sm"_s);
-    top->addWidget(time);
-    layout->addLayout(top);
-    auto *text = new ClampedText(post.text.trimmed().isEmpty() ? u"Untitled post"_s : post.text.simplified(), 2, this);
-    style::addClass(text, u"body-sm"_s);
-    layout->addWidget(text);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(calendar_cards::statusPill(post.status, this));
-    bottom->addStretch(1);
-    if (post.status != PostStatus::published) {
-        auto *handle = new QLabel(this);
-        handle->setObjectName(u"dragHandle"_s);
-        handle->setPixmap(icons::pixmap(AppIcon::moreHorizontal, c.textTertiary, 14, devicePixelRatioF()));
-        handle->setToolTip(u"Hold to drag"_s);
-        bottom->addWidget(handle);
-    }
-    layout->addLayout(bottom);
+    const QString look = dragOver ? u" drag-over"_s
+                         : selected ? u" selected"_s
+                         : date == QDate::currentDate() ? u" today"_s
+                                                         : QString();
+    return u"cal-week-column"_s + look;
 }
 
-QColor WeekPostCard::restingFill() const { return calendar_style::colors().background; }
+} // namespace
 
 WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, bool selected,
                              std::function<std::optional<SocialPost>(const QString &)> lookup, QWidget *parent)
@@ -84,10 +55,10 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
     header->setContentsMargins(4, 0, 4, 0);
     auto *names = new QVBoxLayout;
     auto *weekday = new QLabel(content_calendar::weekdayShort(date).toUpper(), _header);
-    style::addClass(weekday, today ? u"cal-week-weekday today"_s : u"cal-week-weekday"_s);
+    calendar_style::tag(weekday, today ? u"cal-week-weekday today"_s : u"cal-week-weekday"_s);
     names->addWidget(weekday);
     auto *number = new QLabel(QString::number(date.day()), _header);
-    style::addClass(number, today ? u"cal-week-number-today"_s : u"cal-week-number"_s);
+    calendar_style::tag(number, today ? u"cal-week-number-today"_s : u"cal-week-number"_s);
     names->addWidget(number, 0, Qt::AlignLeft);
     header->addLayout(names);
     header->addStretch(1);
@@ -101,13 +72,13 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
         auto *count = new QLabel(QString::number(posts.size()), _header);
         count->setObjectName(u"postCount"_s);
         count->setFixedHeight(20);
-        style::addClass(count, u"cal-week-count"_s);
+        calendar_style::tag(count, u"cal-week-count"_s);
         header->addWidget(count, 0, Qt::AlignTop);
     }
     layout->addWidget(_header);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    style::addClass(divider, u"divider"_s);
+    calendar_style::tag(divider, u"divider"_s);
     layout->addWidget(divider);
 
     if (!posts.isEmpty()) {
@@ -126,27 +97,23 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
         open->setObjectName(u"openSlot"_s);
         open->setAlignment(Qt::AlignCenter);
         open->setMinimumHeight(70);
-        style::addClass(open, u"cal-open-slot"_s);
+        calendar_style::tag(open, u"cal-open-slot"_s);
         layout->addWidget(open);
     }
     layout->addStretch(1);
     auto *add = new QPushButton(icons::icon(AppIcon::plus, c.primary, 16), u"Add"_s, this);
     add->setObjectName(u"addButton"_s);
     add->setCursor(Qt::PointingHandCursor);
-    style::addClass(add, u"ghost"_s);
+    calendar_style::tag(add, u"ghost"_s);
     connect(add, &QPushButton::clicked, this, [this] { Q_EMIT addRequested(_date); });
     layout->addWidget(add);
-    applyLook(false);
+    calendar_style::tag(this, weekColumnClasses(_date, _selected, false));
 }
 
 void WeekDayColumn::applyLook(bool dragOver)
 {
     // Classes of the theme's sheet: a sheet of the column's own would make each card in it polish slowly.
-    const QString look = dragOver ? u" drag-over"_s
-                         : _selected ? u" selected"_s
-                         : _date == QDate::currentDate() ? u" today"_s
-                                                          : QString();
-    style::setClass(this, u"cal-week-column"_s + look);
+    style::setClass(this, weekColumnClasses(_date, _selected, dragOver));
 }
 
 bool WeekDayColumn::eventFilter(QObject *watched, QEvent *event)

@@ -1,25 +1,13 @@
 #pragma once
 
 #include "Models/social_post.h"
-#include "Workspace/Calendar/calendar_cards.h"
+#include "Workspace/Calendar/post_card.h"
 
 #include <QDate>
 #include <QFrame>
 
 #include <functional>
 #include <optional>
-
-
-// A post's card in a week column: platform and time, two lines of text and the status. A tap
-// opens the post; a post that is not published drags after a 500 ms press.
-class WeekPostCard final : public PostDragCard {
-    Q_OBJECT
-public:
-    explicit WeekPostCard(const SocialPost &post, QWidget *parent = nullptr);
-
-protected:
-    QColor restingFill() const override;
-};
 
 // One day of the week view: its header (tap to open the day), its cards and an "Add" button.
 // It takes a dropped post that is not published.

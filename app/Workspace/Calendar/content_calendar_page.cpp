@@ -816,32 +816,32 @@ QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget 
     const QColor status = calendar_style::statusColor(c, post.status);
     auto *item = new QFrame(parent);
     item->setObjectName(u"dayPostItem_"_s + post.id);
-    style::addClass(item, u"card"_s);
+    calendar_style::tag(item, u"card"_s);
     auto *row = new QHBoxLayout(item);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
     auto *chip = new QFrame(item);
-    style::addClass(chip, u"cal-time-chip"_s);
+    calendar_style::tag(chip, u"cal-time-chip"_s);
     auto *chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(8, 4, 8, 4);
     chipLayout->setSpacing(4);
     chipLayout->addWidget(new IconView(AppIcon::clock, ColorRole::textSecondary, 14, chip));
     auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), chip);
     time->setObjectName(u"timeChip"_s);
-    style::addClass(time, u"cal-time"_s);
+    calendar_style::tag(time, u"cal-time"_s);
     chipLayout->addWidget(time);
     row->addWidget(chip, 0, Qt::AlignTop);
     row->addWidget(new PostThumbnail(post, status, 56, item), 0, Qt::AlignTop);
     auto *details = new QVBoxLayout;
     auto *top = new QHBoxLayout;
     auto *platform = new QLabel(content_calendar::platformLabel(post.platform), item);
-    style::addClass(platform, u"cal-platform "_s + calendar_cards::statusClass(post.status));
+    calendar_style::tag(platform, u"cal-platform "_s + calendar_cards::statusClass(post.status));
     top->addWidget(platform);
     top->addWidget(calendar_cards::statusPill(post.status, item));
     if (post.contentPillar && !post.contentPillar->isEmpty()) {
         // Cut rather than widen the row past a narrow window.
         auto *pillar = new ElidedLabel(*post.contentPillar, item);
-        style::addClass(pillar, u"label-sm"_s);
+        calendar_style::tag(pillar, u"label-sm"_s);
         top->addWidget(pillar, 1);
     } else {
         top->addStretch(1);
@@ -849,7 +849,7 @@ QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget 
     details->addLayout(top);
     auto *text = new QLabel(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text, item);
     text->setWordWrap(true);
-    style::addClass(text, u"body-md"_s);
+    calendar_style::tag(text, u"body-md"_s);
     details->addWidget(text);
     row->addLayout(details, 1);
     auto *reschedule = iconButton(AppIcon::calendar, u"Reschedule"_s, u"rescheduleButton"_s, item);
@@ -1202,42 +1202,8 @@ QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const
 
 QWidget *ContentCalendarPage::_buildAgendaPostCard(const SocialPost &post, QWidget *parent)
 {
-    const AppColors c = calendar_style::colors();
-    const QColor status = calendar_style::statusColor(c, post.status);
-    auto *card = new PostCardButton(post.status, parent);
-    card->setObjectName(u"agendaCard_"_s + post.id);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
-    auto *thumb = new PostThumbnail(post, status, 44, card);
-    thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(thumb);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    auto *icon = new QLabel(card);
-    icon->setPixmap(icons::pixmap(calendar_style::platformIcon(post.platform), status, 14, devicePixelRatioF()));
-    top->addWidget(icon);
-    auto *platform = new QLabel(content_calendar::platformLabel(post.platform), card);
-    style::addClass(platform, u"cal-platform "_s + calendar_cards::statusClass(post.status));
-    top->addWidget(platform);
-    auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), card);
-    time->setObjectName(u"agendaTime"_s);
-    style::addClass(time, u"text-tertiary"_s);
-    top->addWidget(time);
-    top->addStretch(1);
-    top->addWidget(calendar_cards::statusPill(post.status, card));
-    lines->addLayout(top);
-    auto *text = new ClampedText(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text.simplified(), 2, card);
-    style::addClass(text, u"body-sm"_s);
-    lines->addWidget(text);
-    row->addLayout(lines, 1);
-    auto *chevron = new QLabel(card);
-    chevron->setPixmap(icons::pixmap(AppIcon::chevronRight, c.textTertiary, 16, devicePixelRatioF()));
-    row->addWidget(chevron);
-    for (QLabel *label : card->findChildren<QLabel *>())
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(card, &QPushButton::clicked, this, [this, post] { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
+    auto *card = new AgendaPostCard(post, parent);
+    connect(card, &PostCard::tapped, this, [this](const SocialPost &tapped) { _run(_openPost(tapped), u"ContentCalendarPage.open"_s); });
     return card;
 }
 
@@ -1253,16 +1219,16 @@ QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const QLis
     header->setSpacing(8);
     auto *dot = new QLabel(group);
     dot->setFixedSize(8, 8);
-    style::addClass(dot, today ? u"cal-dot today"_s : u"cal-dot"_s);
+    calendar_style::tag(dot, today ? u"cal-dot today"_s : u"cal-dot"_s);
     header->addWidget(dot);
     auto *title = new QLabel(content_calendar::agendaGroupTitle(date, QDate::currentDate()), group);
     title->setObjectName(u"agendaGroupTitle"_s);
-    style::addClass(title, u"title-md"_s);
+    calendar_style::tag(title, u"title-md"_s);
     if (today)
-        style::addClass(title, u"cal-today-title"_s);
+        calendar_style::tag(title, u"cal-today-title"_s);
     header->addWidget(title);
     auto *count = new QLabel(u"(%1)"_s.arg(posts.size()), group);
-    style::addClass(count, u"text-tertiary"_s);
+    calendar_style::tag(count, u"text-tertiary"_s);
     header->addWidget(count);
     header->addStretch(1);
     auto *add = new QToolButton(group);

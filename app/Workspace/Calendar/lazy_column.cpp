@@ -1,6 +1,7 @@
 #include "Workspace/Calendar/lazy_column.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
@@ -21,7 +22,7 @@ constexpr int kUnsizedWidth = 360;
 // built, so a column never starves.
 class BuildBudget {
 public:
-    static constexpr qint64 kTurnNs = 4'000'000;
+    static constexpr qint64 kTurnNs = 2'000'000;
 
     bool take()
     {
@@ -158,22 +159,13 @@ void LazyColumn::fill()
     // Built within a share of a frame for all columns together; the rest follows on the next turns.
     bool unfinished = false;
     const auto build = [&](int i, bool whole) {
-        Row &row = _rows[size_t(i)];
-        if (row.widget)
+        if (_rows[size_t(i)].widget)
             return;
         if (!whole && !buildBudget().take()) {
             unfinished = true;
             return;
         }
-        QWidget *widget = _builder(i, this);
-        widget->setParent(this);
-        row.widget = widget;
-        _minimumWidth = std::max(_minimumWidth, widget->minimumSizeHint().width());
-        // Measured, laid out and shown here, within the budget: under the app's style sheet the
-        // polish and first layout are most of a row's cost. The pass below moves it into place.
-        remeasure(row, w);
-        widget->setGeometry(0, -row.height - _spacing, w, row.height);
-        widget->show();
+        buildRow(i, w);
     };
     // Outside a shown window the rows in view are built whole: somebody is about to read them.
     // Those of the margin wait for the budget, so that opening a sheet or a view builds no more
@@ -187,7 +179,10 @@ void LazyColumn::fill()
     int y = 0;
     for (int i = 0; i < count(); ++i) {
         Row &row = _rows[size_t(i)];
-        const bool wanted = i >= first && i <= last;
+        // The row that holds the focus stays: Tab goes on from it and a key still reaches it.
+        QWidget *focus = QApplication::focusWidget();
+        const bool wanted = (i >= first && i <= last) || i == _focusing
+                            || (row.widget && focus && (row.widget == focus || row.widget->isAncestorOf(focus)));
         if (row.widget && !wanted) {
             // Out of sight at once, deleted later: a click or a drag may still be on its stack.
             row.widget->hide();
@@ -209,6 +204,73 @@ void LazyColumn::fill()
     }
     if (unfinished)
         QTimer::singleShot(0, this, [this] { schedule(); });
+}
+
+void LazyColumn::buildRow(int i, int width)
+{
+    Row &row = _rows[size_t(i)];
+    QWidget *widget = _builder(i, this);
+    widget->setParent(this);
+    row.widget = widget;
+    placeInTabOrder(i);
+    // Polished before it is measured: a row tags its parts without polishing each.
+    widget->ensurePolished();
+    _minimumWidth = std::max(_minimumWidth, widget->minimumSizeHint().width());
+    // Measured, laid out and shown here, within the budget: under the app's style sheet the
+    // polish and first layout are most of a row's cost. A fill moves it into place.
+    remeasure(row, width);
+    widget->setGeometry(0, -row.height - _spacing, width, row.height);
+    widget->show();
+}
+
+// Tab and Shift+Tab go from a row to the next one also where that one is not built yet, and
+// bring it into view.
+bool LazyColumn::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    int from = -1;
+    for (int i = 0; focus && i < count(); ++i) {
+        QWidget *row = _rows[size_t(i)].widget;
+        if (row && (row == focus || row->isAncestorOf(focus))) {
+            from = i;
+            break;
+        }
+    }
+    const int to = from + (next ? 1 : -1);
+    if (from < 0 || to < 0 || to >= count() || _rows[size_t(from)].widget != focus)
+        return QWidget::focusNextPrevChild(next);
+    if (!_rows[size_t(to)].widget)
+        buildRow(to, width() > 0 ? width() : kUnsizedWidth);
+    QWidget *target = _rows[size_t(to)].widget;
+    if (!(target->focusPolicy() & Qt::TabFocus))
+        return QWidget::focusNextPrevChild(next);
+    // Placed before it takes the focus, which brings it into view.
+    _focusing = to;
+    fill();
+    _focusing = -1;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+// Tab walks the rows in their order, however they came to be built.
+void LazyColumn::placeInTabOrder(int row)
+{
+    QWidget *widget = _rows[size_t(row)].widget;
+    for (int i = row - 1; i >= 0; --i) {
+        if (QWidget *before = _rows[size_t(i)].widget) {
+            QWidget::setTabOrder(before, widget);
+            return;
+        }
+    }
+    for (int i = row + 1; i < count(); ++i) {
+        if (QWidget *after = _rows[size_t(i)].widget) {
+            if (QWidget *before = after->previousInFocusChain(); before && before != widget)
+                QWidget::setTabOrder(before, widget);
+            return;
+        }
+    }
+    // The only row built: where the column stands among what is around it.
+    QWidget::setTabOrder(this, widget);
 }
 
 void LazyColumn::watchAncestors()

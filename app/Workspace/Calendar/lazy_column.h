@@ -7,8 +7,9 @@
 #include <vector>
 
 // A column of many rows that builds only the rows in or near the view of the scroll areas
-// around it, and deletes those that leave it: a day may hold thousands of posts. A row not built
-// yet counts with the mean height of the rows measured so far (the estimate before any).
+// around it, and deletes those that leave it but the one holding the focus: a day may hold
+// thousands of posts. A row not built yet counts with the mean height of the rows measured so
+// far (the estimate before any). Tab walks the built rows in their order.
 class LazyColumn final : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Row {
@@ -37,6 +39,8 @@ private:
     void schedule();
     void fill();
     void watchAncestors();
+    void placeInTabOrder(int row);
+    void buildRow(int row, int width);
     QRect viewArea() const;
     int heightOf(const Row &row) const;
     int measure(QWidget *widget) const;
@@ -52,5 +56,6 @@ private:
     int _total = 0;
     int _minimumWidth = 0;
     bool _pending = false;
+    int _focusing = -1;   // the row Tab is moving to, kept while it is placed
     QList<QPointer<QWidget>> _watched;
 };

@@ -1,5 +1,7 @@
 #include "Workspace/Templates/cadence_ui.h"
 
+#include "Components/settings_page_parts.h"
+#include "Components/tint_label.h"
 #include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
 #include "Theme/style.h"
@@ -44,98 +46,40 @@ QLabel *label(const QString &text, const QString &classes, QWidget *parent)
 
 namespace {
 
-// A label on a rounded tint of its colour, its text in that colour: a cadence's own colour
-// (automation level, run state) or a theme role read at each paint.
-class CadenceTintLabel final : public QLabel {
-public:
-    CadenceTintLabel(const QString &text, std::optional<QColor> fixed, ColorRole role, qreal fill, int radius, QWidget *parent)
-        : QLabel(text, parent), _fixed(std::move(fixed)), _role(role), _fill(fill), _radius(radius)
-    {
-        setTextFormat(Qt::PlainText);
-        setAlignment(Qt::AlignCenter);
-        connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
-    }
+constexpr TintLabel::Look kCadenceBadgeLook{.fill = 0.14, .radius = 6, .padding = {8, 2, 8, 2}, .fontSize = 10, .fontWeight = 700};
+constexpr TintLabel::Look kCadencePillBoxLook{.fill = 0.12, .radius = 8, .padding = {}};
+constexpr TintLabel::Look kCadencePillWordsLook{.fill = 0, .radius = 0, .padding = {}, .fontSize = 11, .fontWeight = 600};
 
-    // A box around an icon and words takes its layout's size; a label alone would size to its
-    // own empty text and squeeze them out of sight.
-    QSize sizeHint() const override { return text().isEmpty() && layout() ? layout()->sizeHint() : QLabel::sizeHint(); }
-    QSize minimumSizeHint() const override
-    {
-        return text().isEmpty() && layout() ? layout()->minimumSize() : QLabel::minimumSizeHint();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const QColor colour = _fixed ? *_fixed : colorFor(_role);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (_fill > 0) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(color_math::withOpacity(colour, _fill));
-            p.drawRoundedRect(QRectF(rect()), _radius, _radius);
-        }
-        if (text().isEmpty()) {
-            p.end();
-            QLabel::paintEvent(event);
-            return;
-        }
-        p.setFont(font());
-        p.setPen(colour);
-        p.drawText(contentsRect(), int(alignment()), text());
-    }
-
-private:
-    std::optional<QColor> _fixed;
-    ColorRole _role;
-    qreal _fill;
-    int _radius;
-};
+TintLabel *tinted(const QString &text, const std::optional<QColor> &fixed, ColorRole role, const TintLabel::Look &look,
+                  QWidget *parent)
+{
+    return fixed ? new TintLabel(text, *fixed, look, parent) : new TintLabel(text, role, look, parent);
+}
 
 QLabel *badgeLabel(const QString &text, std::optional<QColor> fixed, ColorRole role, QWidget *parent)
 {
-    auto *b = new CadenceTintLabel(text, std::move(fixed), role, 0.14, 6, parent);
+    auto *b = tinted(text, fixed, role, kCadenceBadgeLook, parent);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    b->setContentsMargins(8, 2, 8, 2);
-    QFont f = b->font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    b->setFont(f);
     return b;
 }
 
 QWidget *pillBox(AppIcon icon, const QString &text, std::optional<QColor> fixed, ColorRole role, QWidget *parent)
 {
-    auto *box = new CadenceTintLabel(QString(), fixed, role, 0.12, 8, parent);
+    // The tint behind the icon and the words; it takes the size of what it holds.
+    auto *box = tinted(QString(), fixed, role, kCadencePillBoxLook, parent);
     box->setObjectName(u"cadencePill"_s);
     auto *row = new QHBoxLayout(box);
+    row->setSizeConstraint(QLayout::SetFixedSize);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(5);
     auto *glyph = new IconView(icon, role, 12, box);
     if (fixed)
         glyph->setFixedColor(*fixed);
     row->addWidget(glyph);
-    auto *words = new CadenceTintLabel(text, fixed, role, 0, 0, box);
+    auto *words = tinted(text, fixed, role, kCadencePillWordsLook, box);
     words->setObjectName(u"pillText"_s);
-    QFont f = words->font();
-    f.setPixelSize(11);
-    f.setWeight(QFont::DemiBold);
-    words->setFont(f);
     row->addWidget(words);
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return box;
-}
-
-QWidget *tile(AppIcon icon, std::optional<QColor> fixed, ColorRole role, int size, QWidget *parent)
-{
-    auto *box = new CadenceTintLabel(QString(), fixed, role, 0.12, 10, parent);
-    box->setFixedSize(size, size);
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *glyph = new IconView(icon, role, size / 2, box);
-    if (fixed)
-        glyph->setFixedColor(*fixed);
-    layout->addWidget(glyph, 0, Qt::AlignCenter);
     return box;
 }
 
@@ -156,12 +100,12 @@ QWidget *pill(AppIcon icon, const QString &text, ColorRole role, QWidget *parent
 
 QWidget *iconTile(AppIcon icon, const QColor &color, int size, QWidget *parent)
 {
-    return tile(icon, color, ColorRole::primary, size, parent);
+    return settings_parts::iconTile(icon, color, size, 0.12, parent);
 }
 
 QWidget *iconTile(AppIcon icon, ColorRole role, int size, QWidget *parent)
 {
-    return tile(icon, std::nullopt, role, size, parent);
+    return settings_parts::iconTile(icon, role, size, 0.12, parent);
 }
 
 } // namespace cadence_ui

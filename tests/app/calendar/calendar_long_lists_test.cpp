@@ -4,6 +4,7 @@
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/app_typography.h"
 #include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/calendar_views.h"
 #include "Workspace/Calendar/content_calendar_page.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -169,7 +171,7 @@ TEST_F(CrowdedCalendar, ScrollingTheDaySheetBuildsTheCardsComingIntoViewAndDrops
     EXPECT_TRUE(scroll->viewport()->rect().intersects(inView));
 }
 
-TEST(ClampedText, TakesAtMostItsLinesAndCutsTheLastWithAnEllipsis)
+TEST(ClampedLines, TakeAtMostTheirLinesAndCutTheLastWithAnEllipsis)
 {
     struct Case {
         const char *what;
@@ -182,23 +184,19 @@ TEST(ClampedText, TakesAtMostItsLinesAndCutsTheLastWithAnEllipsis)
         {"two lines", u"Entry import: spring clock change, with a second line"_s, 2, false},
         {"runs on", QString(u"word "_s).repeated(60).trimmed(), 2, true},
         {"one line only", QString(u"word "_s).repeated(20).trimmed(), 1, true},
+        {"a long post", QString(u"paragraph "_s).repeated(400).trimmed(), 2, true},
     };
+    const QFont font = AppTypography::bodySm().font();
+    const QFontMetrics metrics(font);
+    constexpr int width = 220;
     for (const Case &c : cases) {
-        QWidget host;
-        auto *layout = new QVBoxLayout(&host);
-        auto *label = new ClampedText(c.text, c.lines, &host);
-        layout->addWidget(label);
-        host.resize(220, 200);
-        host.show();
-        settleLongLists();
-        const QStringList shown = label->text().split(u'\n');
+        const QStringList shown = calendar_cards::clampLines(c.text, font, width, c.lines);
         EXPECT_LE(shown.size(), c.lines) << c.what;
-        EXPECT_EQ(label->text().endsWith(u"…"_s), c.cut) << c.what;
-        EXPECT_EQ(label->fullText(), c.text) << c.what;
-        // Tall enough for every line it may hold, so none is cut through.
-        EXPECT_GE(label->height(), c.lines * label->fontMetrics().lineSpacing()) << c.what;
+        EXPECT_EQ(shown.last().endsWith(u"…"_s), c.cut) << c.what;
+        if (!c.cut)
+            EXPECT_EQ(shown.join(u' '), c.text) << c.what;
         for (const QString &line : shown)
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width()) << c.what;
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << c.what;
     }
 }
 
@@ -382,33 +380,124 @@ TEST(CalendarTopBar, IconButtonsDrawTheirIconsAtTheirIconSize)
     }
 }
 
-TEST(AgendaCard, EveryLabelHoldsItsFontsFullLineInsideTheCard)
+TEST(AgendaCard, HoldsItsTopRowAndBothLinesOfTextWholeInsideTheCard)
 {
     const CalendarTopBarTheme theme;
     Workspace workspace;
     workspace.id = u"w1"_s;
     workspace.name = u"Agenda"_s;
     QList<SocialPost> posts = crowdedDayPosts(QDate::currentDate(), 3);
-    posts[0].text = u"Typography: jumpy quirky glyphs"_s;
+    posts[0].text = u"Typography: jumpy quirky glyphs, and a second line that runs on past the width of the card "_s.repeated(6);
+    posts[0].platform = u"linkedin"_s;
     ContentCalendarPage page;
     page.resize(1200, 800);
     page.setLoadedForTesting(workspace, posts);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     page._setViewMode(content_calendar::ViewMode::agenda);
-    QWidget *card = nullptr;
-    ASSERT_TRUE(longListsUntil([&] { return (card = page.findChild<QWidget *>(u"agendaCard_post-0"_s)) != nullptr; }));
+    AgendaPostCard *card = nullptr;
+    ASSERT_TRUE(longListsUntil([&] { return (card = page.findChild<AgendaPostCard *>(u"agendaCard_post-0"_s)) != nullptr; }));
     settleLongLists();
-    const QList<QLabel *> labels = card->findChildren<QLabel *>();
-    ASSERT_FALSE(labels.isEmpty());
-    for (QLabel *label : labels) {
-        if (label->text().isEmpty())
-            continue;
-        SCOPED_TRACE(label->text().toStdString());
-        const int lines = int(label->text().count(u'\n')) + 1;
-        // Descenders included: the label is as tall as its lines and lies whole inside the card.
-        EXPECT_GE(label->contentsRect().height(), lines * label->fontMetrics().height());
-        const QRect inCard(label->mapTo(card, QPoint(0, 0)), label->size());
-        EXPECT_TRUE(card->rect().contains(inCard)) << inCard.y() << "+" << inCard.height() << " in " << card->height();
+    const QStringList lines = card->shownText().split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(u"…"_s));
+    // Descenders included: the card is as tall as its margins, its top row and two lines.
+    const int topRow = QFontMetrics(card->font()).height();
+    const int text = 2 * QFontMetrics(AppTypography::bodySm().font()).lineSpacing();
+    EXPECT_GE(card->height(), 20 + topRow + 4 + text);
+    // The platform's name whole, with room to spare.
+    EXPECT_EQ(card->platformText(), u"LinkedIn"_s);
+    EXPECT_EQ(card->timeText(), content_calendar::timeLabel(content_calendar::postDate(posts[0]).time()));
+}
+
+TEST(PostCards, OpenOnEnterOrSpaceAndTellAScreenReaderWhatTheyShow)
+{
+    const CalendarTopBarTheme theme;
+    SocialPost post = crowdedDayPosts(QDate::currentDate(), 1).first();
+    post.platform = u"linkedin"_s;
+    post.status = PostStatus::failed;
+    post.text = u"Launch   recap"_s;
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    const QList<PostCard *> cards = {new ContentCard(post, false, &host), new WeekPostCard(post, &host),
+                                     new AgendaPostCard(post, &host)};
+    for (PostCard *card : cards)
+        layout->addWidget(card);
+    host.resize(420, 500);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host) || QTest::qWaitForWindowExposed(&host));
+    const int keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space};
+    for (PostCard *card : cards) {
+        SCOPED_TRACE(card->objectName().toStdString());
+        EXPECT_EQ(card->accessibleName(), u"LinkedIn, "_s + card->timeText() + u", Failed: Launch recap"_s);
+        EXPECT_EQ(card->focusPolicy(), Qt::StrongFocus);
+        // A click focuses without the ring; Tab shows it.
+        card->setFocus(Qt::MouseFocusReason);
+        EXPECT_FALSE(card->showsFocusRing());
+        card->clearFocus();
+        card->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(card->showsFocusRing());
+        QSignalSpy tapped(card, &PostCard::tapped);
+        for (int key : keys)
+            QTest::keyClick(card, Qt::Key(key));
+        ASSERT_EQ(tapped.size(), 3);
+        EXPECT_EQ(tapped.first().first().value<SocialPost>().id, post.id);
+        // Other keys do nothing.
+        QTest::keyClick(card, Qt::Key_A);
+        EXPECT_EQ(tapped.size(), 3);
     }
+}
+
+TEST_F(CrowdedCalendar, TabWalksTheDaySheetsCardsInOrderAndKeepsTheFocusedOneAsTheListScrolls)
+{
+    page._openDayPanel(day);
+    SideSheet *sheet = page.daySheet();
+    LazyColumn *list = nullptr;
+    ASSERT_TRUE(longListsUntil([&] {
+        const QList<LazyColumn *> lists = sheet->findChildren<LazyColumn *>();
+        list = lists.isEmpty() ? nullptr : lists.first();
+        return list && list->rowWidget(0) && sheet->sheet()->x() == sheet->width() - sheet->sheetWidth();
+    }));
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    const auto inView = [&](QWidget *card) {
+        return scroll->viewport()->rect().contains(QRect(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size()));
+    };
+    // From the close button above the list, Tab passes the list's scroll area and lands on a
+    // card, bringing it into view.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    settleLongLists();
+    sheet->findChild<QToolButton *>(u"sheetClose"_s)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settleLongLists();
+    }
+    auto *reached = qobject_cast<PostCard *>(QApplication::focusWidget());
+    ASSERT_NE(reached, nullptr);
+    EXPECT_TRUE(inView(reached));
+
+    scroll->verticalScrollBar()->setValue(0);
+    settleLongLists();
+    list->rowWidget(0)->setFocus(Qt::TabFocusReason);
+    // Past the cards built when the sheet opened: each Tab lands on the next card, in view.
+    constexpr int steps = 25;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settleLongLists();
+        ASSERT_EQ(QApplication::focusWidget(), list->rowWidget(i)) << i;
+        EXPECT_TRUE(qobject_cast<PostCard *>(list->rowWidget(i))->showsFocusRing()) << i;
+        EXPECT_TRUE(inView(list->rowWidget(i))) << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settleLongLists();
+    EXPECT_EQ(QApplication::focusWidget(), list->rowWidget(steps - 1));
+
+    // Scrolled far away, the focused card stays, and Tab goes on from it.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(longListsUntil([&] { return list->rowWidget(kLongListDayPosts - 1) != nullptr; }));
+    EXPECT_LE(longListsSettled([&] { return list->builtCount(); }), kLongListBuiltAtMost + 1);
+    ASSERT_NE(list->rowWidget(steps - 1), nullptr);
+    EXPECT_TRUE(list->rowWidget(steps - 1)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settleLongLists();
+    EXPECT_EQ(QApplication::focusWidget(), list->rowWidget(steps));
 }

@@ -220,8 +220,8 @@ TEST_F(CalendarScreen, WeekColumnsTakeDropsAndTheirHeaderOpensTheDayView)
     EXPECT_NE(findByObjectName(busy, u"overloadedIcon"_s), nullptr);
     EXPECT_EQ(findByObjectName(busy, u"postCount"_s), nullptr);
     EXPECT_NE(findByObjectName(findByObjectName(page, u"weekColumn_"_s + sunday.addDays(1).toString(Qt::ISODate)), u"openSlot"_s), nullptr);
-    EXPECT_EQ(findByObjectName(findByObjectName(page, u"weekPostCard_"_s + published), u"dragHandle"_s), nullptr);
-    EXPECT_NE(findByObjectName(findByObjectName(page, u"weekPostCard_"_s + draft), u"dragHandle"_s), nullptr);
+    EXPECT_FALSE(findByObjectName<WeekPostCard>(page, u"weekPostCard_"_s + published)->showsDragHandle());
+    EXPECT_TRUE(findByObjectName<WeekPostCard>(page, u"weekPostCard_"_s + draft)->showsDragHandle());
 
     // A drop on Friday's column moves the draft there at its 9:05 and schedules it.
     auto *friday = findByObjectName(page, u"weekColumn_"_s + sunday.addDays(5).toString(Qt::ISODate));
@@ -377,7 +377,7 @@ TEST_F(CalendarScreen, ADraftDraggedOutOfTheDrawerLandsThroughTheScrimOnAWeekCol
     EXPECT_EQ(drawer->sheetWidth(), SideSheet::kSheetWidth);
     auto *card = findByObjectName<ContentCard>(drawer, u"contentCard_"_s + draft);
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(textOf(findByObjectName(card, u"cardTime"_s)), u"9:05 AM"_s);
+    EXPECT_EQ(card->timeText(), u"9:05 AM"_s);
 
     // Over the sheet itself nothing lands; over the scrim the column beneath takes it.
     pump(20);
@@ -444,15 +444,14 @@ TEST_F(CalendarScreen, ATappedDayOpensItsSheetOfContentCardsFullWidthOnANarrowWi
     for (const Case &c : cases) {
         auto *card = findByObjectName<ContentCard>(sheet, u"contentCard_"_s + c.id);
         ASSERT_NE(card, nullptr);
-        auto *thumb = findByObjectName<PostThumbnail>(card, u"thumbnail"_s);
-        EXPECT_TRUE(waitUntil([&] { return thumb->showsPicture() == c.picture; })) << c.pill;
-        EXPECT_EQ(thumb->showsVideoIcon(), c.video) << c.pill;
-        EXPECT_EQ(textOf(findByObjectName(card, u"statusPill"_s)), QString::fromLatin1(c.pill));
-        EXPECT_EQ(textOf(findByObjectName(card, u"cardText"_s)), QString::fromLatin1(c.text));
-        EXPECT_EQ(findByObjectName(card, u"dragHandle"_s) != nullptr, c.handle) << c.pill;
+        EXPECT_TRUE(waitUntil([&] { return card->showsPicture() == c.picture; })) << c.pill;
+        EXPECT_EQ(card->showsVideoIcon(), c.video) << c.pill;
+        EXPECT_EQ(card->pillText(), QString::fromLatin1(c.pill));
+        EXPECT_EQ(card->shownText(), QString::fromLatin1(c.text));
+        EXPECT_EQ(card->showsDragHandle(), c.handle) << c.pill;
     }
-    EXPECT_EQ(textOf(findByObjectName(cards[0], u"cardPillar"_s)), u"Launch"_s);
-    EXPECT_EQ(textOf(findByObjectName(cards[0], u"cardTime"_s)), u"8:00 AM"_s);
+    EXPECT_EQ(cards[0]->pillarText(), u"Launch"_s);
+    EXPECT_EQ(cards[0]->timeText(), u"8:00 AM"_s);
     // A published card opens on a press but never waits to be dragged.
     QTest::mousePress(cards[2], Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(cards[2]->isLongPressPending());
@@ -478,7 +477,7 @@ TEST_F(CalendarScreen, ATappedDayOpensItsSheetOfContentCardsFullWidthOnANarrowWi
     EXPECT_EQ(textOf(findByObjectName(sheet, u"dayPanelCount"_s)), u"Nothing planned yet"_s);
     DayDetailPanel busyPanel(day, page->monthGrid()->postsOn(day), broken);
     EXPECT_NE(findByObjectName(findByObjectName(&busyPanel, u"contentCard_"_s + broken), u"busyRing"_s), nullptr);
-    EXPECT_EQ(findByObjectName(findByObjectName(&busyPanel, u"contentCard_"_s + broken), u"dragHandle"_s), nullptr);
+    EXPECT_FALSE(findByObjectName<ContentCard>(&busyPanel, u"contentCard_"_s + broken)->showsDragHandle());
     EXPECT_EQ(findByObjectName(findByObjectName(&busyPanel, u"contentCard_"_s + failed), u"busyRing"_s), nullptr);
 }
 
@@ -535,7 +534,7 @@ TEST_F(CalendarScreen, TheAgendaCountsOnItsChipsGroupsByDayAndKeepsItsFilterAcro
     auto *eveningCard = todayCard(evening);
     ASSERT_TRUE(morningCard && eveningCard);
     EXPECT_LT(morningCard->y(), eveningCard->y());
-    EXPECT_EQ(textOf(findByObjectName(morningCard, u"agendaTime"_s)), u"9:00 AM"_s);
+    EXPECT_EQ(qobject_cast<AgendaPostCard *>(morningCard)->timeText(), u"9:00 AM"_s);
 
     // "Drafts" stays chosen through a visit to the month view; the drawer ignores the platform.
     click(findByObjectName(page, u"agendaChip_draft"_s));
