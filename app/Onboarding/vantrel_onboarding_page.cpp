@@ -22,6 +22,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <future>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using canvas_motion::faded;
@@ -405,6 +408,8 @@ VantrelOnboardingPage::VantrelOnboardingPage(QWidget *parent)
 void VantrelOnboardingPage::resizeEvent(QResizeEvent *event)
 {
     AnimatedCanvas::resizeEvent(event);
+    // Sized for its window: the backdrop is painted beside the views' layout, not after it.
+    startFirstBackdrop();
     const bool wide = width() >= kWideFrom;
     if (!_built || wide != _wide) {
         _wide = wide;
@@ -554,34 +559,89 @@ constexpr qreal kSecondGlowOpacity = 0.24;
 
 } // namespace
 
+struct VantrelOnboardingPage::BackdropLayers {
+    QImage still;
+    QImage firstGlow;
+    QImage secondGlow;
+};
+
+struct VantrelOnboardingPage::BackdropWork {
+    QSize size;
+    int index = 0;
+    qreal dpr = 1;
+    std::future<BackdropLayers> layers;
+};
+
+VantrelOnboardingPage::~VantrelOnboardingPage() = default;
+
 bool VantrelOnboardingPage::backdropIsCurrent() const
 {
     return !_still.isNull() && _still.deviceIndependentSize() == QSizeF(size());
 }
 
-void VantrelOnboardingPage::refreshBackdrop()
+// Images rather than pixmaps, so that a worker thread may paint them; the still in the format a
+// pixmap of this screen has, so that it shows exactly as one painted directly.
+VantrelOnboardingPage::BackdropLayers VantrelOnboardingPage::paintBackdropLayers(QSize size, qreal dpr,
+                                                                                 QImage::Format opaque,
+                                                                                 const OnboardData &page,
+                                                                                 qreal firstDiameter,
+                                                                                 qreal secondDiameter)
 {
-    const OnboardData &page = pages()[_currentIndex];
-    const qreal dpr = devicePixelRatioF();
-    auto layer = [dpr](QSizeF size) {
-        QPixmap pixmap((size * dpr).toSize());
-        pixmap.setDevicePixelRatio(dpr);
-        return pixmap;
+    auto layer = [dpr](QSizeF layerSize, QImage::Format format) {
+        QImage image((layerSize * dpr).toSize(), format);
+        image.setDevicePixelRatio(dpr);
+        return image;
     };
     auto glow = [&layer](qreal diameter, const QColor &c, qreal opacity) {
-        QPixmap pixmap = layer(QSizeF(diameter, diameter));
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
+        QImage image = layer(QSizeF(diameter, diameter), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         paintGlow(p, QRectF(0, 0, diameter, diameter), c, opacity);
-        return pixmap;
+        p.end();
+        return image;
     };
-    _firstGlow = glow(_glows.first.width(), page.first, kFirstGlowOpacity);
-    _secondGlow = glow(_glows.second.width(), page.second, kSecondGlowOpacity);
-    _still = layer(size());
-    QPainter p(&_still);
+    BackdropLayers layers;
+    layers.firstGlow = glow(firstDiameter, page.first, kFirstGlowOpacity);
+    layers.secondGlow = glow(secondDiameter, page.second, kSecondGlowOpacity);
+    layers.still = layer(size, opaque);
+    QPainter p(&layers.still);
     p.setRenderHint(QPainter::Antialiasing);
-    paintStill(p, size(), page);
+    paintStill(p, size, page);
+    return layers;
+}
+
+void VantrelOnboardingPage::startFirstBackdrop()
+{
+    if (std::exchange(_firstBackdropStarted, true))
+        return;
+    auto work = std::make_unique<BackdropWork>();
+    work->size = size();
+    work->index = _currentIndex;
+    work->dpr = devicePixelRatioF();
+    // The format a pixmap of this screen is painted in.
+    const QImage::Format opaque = QPixmap(1, 1).toImage().format();
+    const Glows glows = glowsAt(0);
+    work->layers = std::async(std::launch::async, &VantrelOnboardingPage::paintBackdropLayers, work->size, work->dpr,
+                              opaque, pages()[_currentIndex], glows.first.width(), glows.second.width());
+    _firstBackdrop = std::move(work);
+}
+
+void VantrelOnboardingPage::refreshBackdrop()
+{
+    std::optional<BackdropLayers> layers;
+    if (const std::unique_ptr<BackdropWork> work = std::move(_firstBackdrop)) {
+        BackdropLayers painted = work->layers.get();
+        if (work->size == size() && work->index == _currentIndex && work->dpr == devicePixelRatioF())
+            layers = std::move(painted);
+    }
+    if (!layers) {
+        layers = paintBackdropLayers(size(), devicePixelRatioF(), QPixmap(1, 1).toImage().format(),
+                                     pages()[_currentIndex], _glows.first.width(), _glows.second.width());
+    }
+    _firstGlow = QPixmap::fromImage(std::move(layers->firstGlow));
+    _secondGlow = QPixmap::fromImage(std::move(layers->secondGlow));
+    _still = QPixmap::fromImage(std::move(layers->still));
 }
 
 void VantrelOnboardingPage::advanceFrame()

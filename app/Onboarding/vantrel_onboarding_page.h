@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -87,6 +88,7 @@ public:
     static constexpr int kBackdropFrameMs = 200;
 
     explicit VantrelOnboardingPage(QWidget *parent = nullptr);
+    ~VantrelOnboardingPage() override;
 
     static const QList<OnboardData> &pages();
     static QString counterText(int index);
@@ -111,9 +113,14 @@ private:
         QRectF first;
         QRectF second;
     };
+    struct BackdropLayers;
+    struct BackdropWork;
     Glows glowsAt(qreal seconds) const;
     bool backdropIsCurrent() const;
     void refreshBackdrop();
+    void startFirstBackdrop();
+    static BackdropLayers paintBackdropLayers(QSize size, qreal dpr, QImage::Format opaque, const OnboardData &page,
+                                              qreal firstDiameter, qreal secondDiameter);
     void rebuild();
     QWidget *buildDesktopLayout();
     QWidget *buildMobileLayout();
@@ -138,4 +145,7 @@ private:
     QPixmap _firstGlow;
     QPixmap _secondGlow;
     Glows _glows;
+    // The first backdrop is painted on a worker thread while the page lays out its views.
+    std::unique_ptr<BackdropWork> _firstBackdrop;
+    bool _firstBackdropStarted = false;
 };

@@ -13,12 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -435,6 +438,35 @@ TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)
         // Translucent layers blended into a kept picture round a little differently.
         EXPECT_LE(largestDifference(first, second), 2);
     }
+    LogoRevealVideoHero::setVideoPathForTesting({});
+    AnimatedCanvas::setFrozenClockForTesting(-1);
+}
+
+// The first backdrop is painted on a worker thread while the page lays out its views: it must be
+// the backdrop painted in place, to the pixel, and one painted for a size the page no longer has
+// is not shown.
+TEST(IntroductionFirstFrame, TheBackdropPaintedBesideTheLayoutIsTheOnePaintedInPlace)
+{
+    AnimatedCanvas::setFrozenClockForTesting(1.25);
+    LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
+    const QSize shown(1000, 760);
+    auto backdrop = [&shown](std::optional<QSize> sizedFirst) {
+        VantrelOnboardingPage page;
+        if (sizedFirst) {
+            page.resize(*sizedFirst);
+            QResizeEvent resized(*sizedFirst, {});
+            QApplication::sendEvent(&page, &resized);
+        }
+        page.resize(shown);
+        QImage image(shown, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        page.render(&image, {}, {}, QWidget::DrawWindowBackground);
+        return image;
+    };
+    const QImage beside = backdrop(std::nullopt);
+    const QImage inPlace = backdrop(QSize(900, 700));
+    ASSERT_EQ(beside.size(), inPlace.size());
+    EXPECT_EQ(largestDifference(beside, inPlace), 0);
     LogoRevealVideoHero::setVideoPathForTesting({});
     AnimatedCanvas::setFrozenClockForTesting(-1);
 }
