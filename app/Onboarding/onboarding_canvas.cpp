@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <utility>
 
 namespace {
 
@@ -136,6 +138,38 @@ void KeptPicture::paint(QWidget *view, const std::function<void(QPainter &)> &dr
     }
     QPainter p(view);
     p.drawPixmap(0, 0, _picture);
+}
+
+struct PaintedAhead::Work {
+    QString key;
+    std::future<QList<QImage>> pictures;
+};
+
+PaintedAhead::PaintedAhead() = default;
+
+PaintedAhead::~PaintedAhead() = default;
+
+void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> paint)
+{
+    if (std::exchange(_started, true))
+        return;
+    _work = std::make_unique<Work>();
+    _work->key = key;
+    _work->pictures = std::async(std::launch::async, std::move(paint));
+}
+
+QList<QImage> PaintedAhead::take(const QString &key)
+{
+    const std::unique_ptr<Work> work = std::move(_work);
+    if (!work)
+        return {};
+    QList<QImage> pictures = work->pictures.get();
+    return work->key == key ? pictures : QList<QImage>();
+}
+
+QImage::Format PaintedAhead::pixmapFormat()
+{
+    return QPixmap(1, 1).toImage().format();
 }
 
 PaintedBox::PaintedBox(Painter painter, QWidget *parent)

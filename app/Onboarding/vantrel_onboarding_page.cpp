@@ -22,8 +22,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <future>
-#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -409,7 +407,7 @@ void VantrelOnboardingPage::resizeEvent(QResizeEvent *event)
 {
     AnimatedCanvas::resizeEvent(event);
     // Sized for its window: the backdrop is painted beside the views' layout, not after it.
-    startFirstBackdrop();
+    _firstBackdrop.start(backdropKey(), backdropPainter());
     const bool wide = width() >= kWideFrom;
     if (!_built || wide != _wide) {
         _wide = wide;
@@ -559,89 +557,53 @@ constexpr qreal kSecondGlowOpacity = 0.24;
 
 } // namespace
 
-struct VantrelOnboardingPage::BackdropLayers {
-    QImage still;
-    QImage firstGlow;
-    QImage secondGlow;
-};
-
-struct VantrelOnboardingPage::BackdropWork {
-    QSize size;
-    int index = 0;
-    qreal dpr = 1;
-    std::future<BackdropLayers> layers;
-};
-
-VantrelOnboardingPage::~VantrelOnboardingPage() = default;
-
 bool VantrelOnboardingPage::backdropIsCurrent() const
 {
     return !_still.isNull() && _still.deviceIndependentSize() == QSizeF(size());
 }
 
-// Images rather than pixmaps, so that a worker thread may paint them; the still in the format a
-// pixmap of this screen has, so that it shows exactly as one painted directly.
-VantrelOnboardingPage::BackdropLayers VantrelOnboardingPage::paintBackdropLayers(QSize size, qreal dpr,
-                                                                                 QImage::Format opaque,
-                                                                                 const OnboardData &page,
-                                                                                 qreal firstDiameter,
-                                                                                 qreal secondDiameter)
+QString VantrelOnboardingPage::backdropKey() const
 {
-    auto layer = [dpr](QSizeF layerSize, QImage::Format format) {
-        QImage image((layerSize * dpr).toSize(), format);
-        image.setDevicePixelRatio(dpr);
-        return image;
-    };
-    auto glow = [&layer](qreal diameter, const QColor &c, qreal opacity) {
-        QImage image = layer(QSizeF(diameter, diameter), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintGlow(p, QRectF(0, 0, diameter, diameter), c, opacity);
-        p.end();
-        return image;
-    };
-    BackdropLayers layers;
-    layers.firstGlow = glow(firstDiameter, page.first, kFirstGlowOpacity);
-    layers.secondGlow = glow(secondDiameter, page.second, kSecondGlowOpacity);
-    layers.still = layer(size, opaque);
-    QPainter p(&layers.still);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintStill(p, size, page);
-    return layers;
+    return QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(devicePixelRatioF()).arg(_currentIndex);
 }
 
-void VantrelOnboardingPage::startFirstBackdrop()
+std::function<QList<QImage>()> VantrelOnboardingPage::backdropPainter() const
 {
-    if (std::exchange(_firstBackdropStarted, true))
-        return;
-    auto work = std::make_unique<BackdropWork>();
-    work->size = size();
-    work->index = _currentIndex;
-    work->dpr = devicePixelRatioF();
-    // The format a pixmap of this screen is painted in.
-    const QImage::Format opaque = QPixmap(1, 1).toImage().format();
     const Glows glows = glowsAt(0);
-    work->layers = std::async(std::launch::async, &VantrelOnboardingPage::paintBackdropLayers, work->size, work->dpr,
-                              opaque, pages()[_currentIndex], glows.first.width(), glows.second.width());
-    _firstBackdrop = std::move(work);
+    return [pageSize = size(), dpr = devicePixelRatioF(), opaque = PaintedAhead::pixmapFormat(), page = pages()[_currentIndex],
+            first = glows.first.width(), second = glows.second.width()] {
+        auto layer = [dpr](QSizeF layerSize, QImage::Format format) {
+            QImage image((layerSize * dpr).toSize(), format);
+            image.setDevicePixelRatio(dpr);
+            return image;
+        };
+        auto glow = [&layer](qreal diameter, const QColor &c, qreal opacity) {
+            QImage image = layer(QSizeF(diameter, diameter), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintGlow(p, QRectF(0, 0, diameter, diameter), c, opacity);
+            p.end();
+            return image;
+        };
+        QImage still = layer(pageSize, opaque);
+        QPainter p(&still);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintStill(p, pageSize, page);
+        p.end();
+        return QList<QImage>{glow(first, page.first, kFirstGlowOpacity), glow(second, page.second, kSecondGlowOpacity),
+                             still};
+    };
 }
 
 void VantrelOnboardingPage::refreshBackdrop()
 {
-    std::optional<BackdropLayers> layers;
-    if (const std::unique_ptr<BackdropWork> work = std::move(_firstBackdrop)) {
-        BackdropLayers painted = work->layers.get();
-        if (work->size == size() && work->index == _currentIndex && work->dpr == devicePixelRatioF())
-            layers = std::move(painted);
-    }
-    if (!layers) {
-        layers = paintBackdropLayers(size(), devicePixelRatioF(), QPixmap(1, 1).toImage().format(),
-                                     pages()[_currentIndex], _glows.first.width(), _glows.second.width());
-    }
-    _firstGlow = QPixmap::fromImage(std::move(layers->firstGlow));
-    _secondGlow = QPixmap::fromImage(std::move(layers->secondGlow));
-    _still = QPixmap::fromImage(std::move(layers->still));
+    QList<QImage> layers = _firstBackdrop.take(backdropKey());
+    if (layers.isEmpty())
+        layers = backdropPainter()();
+    _firstGlow = QPixmap::fromImage(std::move(layers[0]));
+    _secondGlow = QPixmap::fromImage(std::move(layers[1]));
+    _still = QPixmap::fromImage(std::move(layers[2]));
 }
 
 void VantrelOnboardingPage::advanceFrame()

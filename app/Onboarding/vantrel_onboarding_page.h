@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -88,7 +87,6 @@ public:
     static constexpr int kBackdropFrameMs = 200;
 
     explicit VantrelOnboardingPage(QWidget *parent = nullptr);
-    ~VantrelOnboardingPage() override;
 
     static const QList<OnboardData> &pages();
     static QString counterText(int index);
@@ -113,14 +111,12 @@ private:
         QRectF first;
         QRectF second;
     };
-    struct BackdropLayers;
-    struct BackdropWork;
     Glows glowsAt(qreal seconds) const;
     bool backdropIsCurrent() const;
+    QString backdropKey() const;
+    // The painting of the two glows and the still, holding the values it needs.
+    std::function<QList<QImage>()> backdropPainter() const;
     void refreshBackdrop();
-    void startFirstBackdrop();
-    static BackdropLayers paintBackdropLayers(QSize size, qreal dpr, QImage::Format opaque, const OnboardData &page,
-                                              qreal firstDiameter, qreal secondDiameter);
     void rebuild();
     QWidget *buildDesktopLayout();
     QWidget *buildMobileLayout();
@@ -145,7 +141,6 @@ private:
     QPixmap _firstGlow;
     QPixmap _secondGlow;
     Glows _glows;
-    // The first backdrop is painted on a worker thread while the page lays out its views.
-    std::unique_ptr<BackdropWork> _firstBackdrop;
-    bool _firstBackdropStarted = false;
+    // The first backdrop is painted beside the layout of the page's views.
+    PaintedAhead _firstBackdrop;
 };

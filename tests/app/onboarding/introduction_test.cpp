@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -442,31 +444,41 @@ TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)
     AnimatedCanvas::setFrozenClockForTesting(-1);
 }
 
-// The first backdrop is painted on a worker thread while the page lays out its views: it must be
-// the backdrop painted in place, to the pixel, and one painted for a size the page no longer has
-// is not shown.
-TEST(IntroductionFirstFrame, TheBackdropPaintedBesideTheLayoutIsTheOnePaintedInPlace)
+// The backdrop of the introduction and the glow of its video are painted on a worker thread for
+// the first frame, while the window lays out its views: they must be what is painted in place, to
+// the pixel, and pictures painted for a size the view no longer has are not shown.
+TEST(IntroductionFirstFrame, PicturesPaintedBesideTheLayoutAreThosePaintedInPlace)
 {
     AnimatedCanvas::setFrozenClockForTesting(1.25);
     LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
-    const QSize shown(1000, 760);
-    auto backdrop = [&shown](std::optional<QSize> sizedFirst) {
-        VantrelOnboardingPage page;
-        if (sizedFirst) {
-            page.resize(*sizedFirst);
-            QResizeEvent resized(*sizedFirst, {});
-            QApplication::sendEvent(&page, &resized);
-        }
-        page.resize(shown);
-        QImage image(shown, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        page.render(&image, {}, {}, QWidget::DrawWindowBackground);
-        return image;
+    const struct {
+        const char *view;
+        std::function<std::unique_ptr<QWidget>()> make;
+        QSize shown;
+    } views[] = {
+        {"backdrop", [] { return std::make_unique<VantrelOnboardingPage>(); }, QSize(1000, 760)},
+        {"glow", [] { return std::make_unique<LogoRevealVideoHero>(true, true); }, LogoRevealVideoHero(true, true).sizeHint()},
     };
-    const QImage beside = backdrop(std::nullopt);
-    const QImage inPlace = backdrop(QSize(900, 700));
-    ASSERT_EQ(beside.size(), inPlace.size());
-    EXPECT_EQ(largestDifference(beside, inPlace), 0);
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.view);
+        auto picture = [&view](std::optional<QSize> sizedFirst) {
+            const std::unique_ptr<QWidget> widget = view.make();
+            if (sizedFirst) {
+                widget->resize(*sizedFirst);
+                QResizeEvent resized(*sizedFirst, {});
+                QApplication::sendEvent(widget.get(), &resized);
+            }
+            widget->resize(view.shown);
+            QImage image(view.shown, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            widget->render(&image, {}, {}, QWidget::DrawWindowBackground);
+            return image;
+        };
+        const QImage beside = picture(std::nullopt);
+        const QImage inPlace = picture(view.shown + QSize(40, 30));
+        ASSERT_EQ(beside.size(), inPlace.size());
+        EXPECT_EQ(largestDifference(beside, inPlace), 0);
+    }
     LogoRevealVideoHero::setVideoPathForTesting({});
     AnimatedCanvas::setFrozenClockForTesting(-1);
 }
