@@ -140,6 +140,16 @@ void KeptPicture::paint(QWidget *view, const std::function<void(QPainter &)> &dr
     p.drawPixmap(0, 0, _picture);
 }
 
+namespace {
+
+bool &paintsAhead()
+{
+    static bool paints = true;
+    return paints;
+}
+
+} // namespace
+
 struct PaintedAhead::Work {
     QString key;
     std::future<QList<QImage>> pictures;
@@ -151,7 +161,7 @@ PaintedAhead::~PaintedAhead() = default;
 
 void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> paint)
 {
-    if (std::exchange(_started, true))
+    if (std::exchange(_started, true) || !paintsAhead())
         return;
     _work = std::make_unique<Work>();
     _work->key = key;
@@ -165,6 +175,11 @@ QList<QImage> PaintedAhead::take(const QString &key)
         return {};
     QList<QImage> pictures = work->pictures.get();
     return work->key == key ? pictures : QList<QImage>();
+}
+
+void PaintedAhead::setPaintsAheadForTesting(bool paints)
+{
+    paintsAhead() = paints;
 }
 
 QImage::Format PaintedAhead::pixmapFormat()

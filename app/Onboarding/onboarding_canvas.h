@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QPainter;
 class QRectF;
@@ -69,6 +70,8 @@ class KeptPicture {
 public:
     // Paints the view: draws its picture first when there is none of its size yet.
     void paint(QWidget *view, const std::function<void(QPainter &)> &draw);
+    // Keeps a picture painted elsewhere: the next paint of the view's size copies it.
+    void keep(QPixmap picture) { _picture = std::move(picture); }
     void clear() { _picture = QPixmap(); }
 
 private:
@@ -91,6 +94,8 @@ public:
     // The format a pixmap of this screen is painted in: a picture in it shows exactly as one
     // painted straight into the pixmap.
     static QImage::Format pixmapFormat();
+    // Tests compare the pictures painted ahead with those painted in place.
+    static void setPaintsAheadForTesting(bool paints);
 
 private:
     struct Work;

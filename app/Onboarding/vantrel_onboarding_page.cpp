@@ -87,11 +87,35 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // The first picture's text is laid out and painted on a worker while the window lays out
+        // its other views; the icon is added here, as its renderers belong to this thread.
+        _ahead.start(pictureKey(), [size = size(), dpr = devicePixelRatioF(), page = _page, current = _current,
+                                    font = font()] {
+            QImage picture(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            paintEntry(p, size, page, current, font, false);
+            p.end();
+            return QList<QImage>{picture};
+        });
+    }
     // The glows drifting behind the sidebar repaint it several times a second; its text is
     // laid out and painted once.
     void paintEvent(QPaintEvent *) override
     {
-        _picture.paint(this, [this](QPainter &p) { paintEntry(p); });
+        if (QList<QImage> ahead = _ahead.take(pictureKey()); !ahead.isEmpty()) {
+            QPixmap picture = QPixmap::fromImage(std::move(ahead.first()), Qt::NoOpaqueDetection);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintIcon(p, size(), _page, _current);
+            p.end();
+            _picture.keep(std::move(picture));
+        }
+        _picture.paint(this, [this](QPainter &p) { paintEntry(p, size(), _page, _current, font(), true); });
     }
     void changeEvent(QEvent *event) override
     {
@@ -107,25 +131,33 @@ protected:
     }
 
 private:
-    void paintEntry(QPainter &p) const
+    QString pictureKey() const
+    {
+        return QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(devicePixelRatioF()).arg(font().key());
+    }
+    static void paintIcon(QPainter &p, QSize size, const OnboardData &page, bool current)
+    {
+        icons::paint(p, QRectF(12, size.height() / 2.0 - 10, 20, 20), page.icon, current ? page.first : faded(Qt::white, 0.35));
+    }
+    // The icon and the text never overlap: painted after the text, the icon gives the same picture.
+    static void paintEntry(QPainter &p, QSize size, const OnboardData &page, bool current, QFont f, bool withIcon)
     {
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (_current) {
-            p.setPen(QPen(faded(_page.first, 0.55), 1));
-            p.setBrush(faded(_page.first, 0.12));
+        const QRectF r = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (current) {
+            p.setPen(QPen(faded(page.first, 0.55), 1));
+            p.setBrush(faded(page.first, 0.12));
             p.drawRoundedRect(r, 12, 12);
         }
-        icons::paint(p, QRectF(12, height() / 2.0 - 10, 20, 20), _page.icon,
-                     _current ? _page.first : faded(Qt::white, 0.35));
-        QFont f = font();
+        if (withIcon)
+            paintIcon(p, size, page, current);
         f.setPixelSize(13);
-        f.setWeight(_current ? QFont::Bold : QFont::Medium);
+        f.setWeight(current ? QFont::Bold : QFont::Medium);
         p.setFont(f);
-        p.setPen(_current ? QColor(0xF5, 0xF5, 0xFA) : faded(Qt::white, 0.45));
-        const QRectF textRect(42, 6, width() - 50, height() - 12);
+        p.setPen(current ? QColor(0xF5, 0xF5, 0xFA) : faded(Qt::white, 0.45));
+        const QRectF textRect(42, 6, size.width() - 50, size.height() - 12);
         const QFontMetricsF metrics(f);
-        QString text = _page.title;
+        QString text = page.title;
         // At most two lines, the rest cut with an ellipsis.
         if (metrics.horizontalAdvance(text) > textRect.width() * 2)
             text = metrics.elidedText(text, Qt::ElideRight, textRect.width() * 2 - 8);
@@ -135,6 +167,7 @@ private:
     OnboardData _page;
     bool _current;
     std::function<void()> _onTap;
+    PaintedAhead _ahead;
     KeptPicture _picture;
 };
 

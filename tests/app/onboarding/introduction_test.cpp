@@ -444,10 +444,36 @@ TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)
     AnimatedCanvas::setFrozenClockForTesting(-1);
 }
 
-// The backdrop of the introduction and the glow of its video are painted on a worker thread for
-// the first frame, while the window lays out its views: they must be what is painted in place, to
-// the pixel, and pictures painted for a size the view no longer has are not shown.
+// The backdrop of the introduction, the glow of its video and the entries of its sidebar are
+// painted on worker threads for the first frame, while the window lays out its views: they must be
+// what is painted in place, to the pixel, wide and narrow.
 TEST(IntroductionFirstFrame, PicturesPaintedBesideTheLayoutAreThosePaintedInPlace)
+{
+    AnimatedCanvas::setFrozenClockForTesting(1.25);
+    KitSettings::instance().setReducedMotion(true);
+    LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
+    const auto restore = qScopeGuard([] {
+        PaintedAhead::setPaintsAheadForTesting(true);
+        LogoRevealVideoHero::setVideoPathForTesting({});
+        KitSettings::instance().setReducedMotion(false);
+        AnimatedCanvas::setFrozenClockForTesting(-1);
+    });
+    auto picture = [](int width, bool ahead) {
+        PaintedAhead::setPaintsAheadForTesting(ahead);
+        NavigatorHost host(new VantrelOnboardingPage, QSize(width, 760));
+        return host.navigator.grab().toImage();
+    };
+    for (const int width : {1000, 420}) {
+        SCOPED_TRACE(width);
+        const QImage beside = picture(width, true);
+        const QImage inPlace = picture(width, false);
+        ASSERT_EQ(beside.size(), inPlace.size());
+        EXPECT_EQ(largestDifference(beside, inPlace), 0);
+    }
+}
+
+// Pictures painted ahead for a size the view no longer has are not shown: the view paints its own.
+TEST(IntroductionFirstFrame, PicturesPaintedAheadForAnotherSizeArePaintedAgainInPlace)
 {
     AnimatedCanvas::setFrozenClockForTesting(1.25);
     LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
@@ -474,10 +500,10 @@ TEST(IntroductionFirstFrame, PicturesPaintedBesideTheLayoutAreThosePaintedInPlac
             widget->render(&image, {}, {}, QWidget::DrawWindowBackground);
             return image;
         };
-        const QImage beside = picture(std::nullopt);
-        const QImage inPlace = picture(view.shown + QSize(40, 30));
-        ASSERT_EQ(beside.size(), inPlace.size());
-        EXPECT_EQ(largestDifference(beside, inPlace), 0);
+        const QImage forItsSize = picture(std::nullopt);
+        const QImage forAnother = picture(view.shown + QSize(40, 30));
+        ASSERT_EQ(forItsSize.size(), forAnother.size());
+        EXPECT_EQ(largestDifference(forItsSize, forAnother), 0);
     }
     LogoRevealVideoHero::setVideoPathForTesting({});
     AnimatedCanvas::setFrozenClockForTesting(-1);
