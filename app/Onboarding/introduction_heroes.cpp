@@ -664,7 +664,7 @@ void LogoRevealVideoHero::resizeEvent(QResizeEvent *event)
 {
     AnimatedCanvas::resizeEvent(event);
     _overlay->setGeometry(rect());
-    _firstGlow.start(glowKey(), [low = glowPainter(0), high = glowPainter(1)] { return QList<QImage>{low(), high()}; });
+    _firstGlow.start(glowKey(), [low = glowPainter(0)] { return QList<QImage>{low()}; });
 }
 
 int LogoRevealVideoHero::glowStep() const
@@ -745,14 +745,14 @@ void LogoRevealVideoHero::paintEvent(QPaintEvent *event)
     // The breathing glow is the bright halos faded in over the faint ones: both are painted
     // once per size, with the frame's shadow and backing, and each step only blends them. The
     // first frame paints them too, rather than the glow straight onto the window and the same
-    // again into the layers: both on a worker while the window lays out, else the bright one
+    // again into the layers (the faint one on a worker while the window lays out); the bright one
     // waits for the first step that shows it.
     const QRect reach = glowRegion().boundingRect();
     if (const QString key = glowKey(); key != _glowKey) {
         _glowKey = key;
         QList<QImage> ahead = _firstGlow.take(key);
-        _glowLow = QPixmap::fromImage(ahead.isEmpty() ? glowPainter(0)() : std::move(ahead[0]));
-        _glowHigh = ahead.isEmpty() ? QPixmap() : QPixmap::fromImage(std::move(ahead[1]));
+        _glowLow = QPixmap::fromImage(ahead.isEmpty() ? glowPainter(0)() : std::move(ahead.first()));
+        _glowHigh = QPixmap();
     }
     const qreal share = _failed ? 0 : qreal(step) / kGlowSteps;
     if (share > 0 && _glowHigh.isNull())

@@ -190,7 +190,7 @@ private:
     QPixmap _glowLow;
     QPixmap _glowHigh;
     QString _glowKey;
-    // The glow's layers of the first frame are painted beside the layout of the window's views.
+    // The faint glow of the first frame is painted beside the layout of the window's views.
     PaintedAhead _firstGlow;
     bool _fromDisk = false;
     int _glowStepShown = -1;

@@ -3,13 +3,18 @@
 #include "Theme/app_fonts.h"
 #include "animations.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <future>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -148,6 +153,18 @@ bool &paintsAhead()
     return paints;
 }
 
+// One thread paints every picture ahead, in the order they were asked for: they share its font
+// engines and its heap, which a thread per picture would each have of their own.
+QThreadPool &aheadPainter()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(qApp);
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
 } // namespace
 
 struct PaintedAhead::Work {
@@ -165,7 +182,15 @@ void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> pain
         return;
     _work = std::make_unique<Work>();
     _work->key = key;
-    _work->pictures = std::async(std::launch::async, std::move(paint));
+    auto promise = std::make_shared<std::promise<QList<QImage>>>();
+    _work->pictures = promise->get_future();
+    aheadPainter().start([promise, paint = std::move(paint)] {
+        try {
+            promise->set_value(paint());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
 }
 
 QList<QImage> PaintedAhead::take(const QString &key)
@@ -173,8 +198,12 @@ QList<QImage> PaintedAhead::take(const QString &key)
     const std::unique_ptr<Work> work = std::move(_work);
     if (!work)
         return {};
-    QList<QImage> pictures = work->pictures.get();
-    return work->key == key ? pictures : QList<QImage>();
+    try {
+        QList<QImage> pictures = work->pictures.get();
+        return work->key == key ? pictures : QList<QImage>();
+    } catch (...) {
+        return {};   // painted in place
+    }
 }
 
 void PaintedAhead::setPaintsAheadForTesting(bool paints)
