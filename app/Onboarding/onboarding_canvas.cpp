@@ -154,13 +154,17 @@ bool &paintsAhead()
 }
 
 // One thread paints every picture ahead, in the order they were asked for: they share its font
-// engines and its heap, which a thread per picture would each have of their own.
+// engines and its heap, which a thread per picture would each have of their own. It ends soon
+// after the first frame's pictures, and its font engines with it.
+constexpr int kAheadPainterExpiryMs = 2000;
+
 QThreadPool &aheadPainter()
 {
     static QPointer<QThreadPool> pool;
     if (!pool) {
         pool = new QThreadPool(qApp);
         pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(kAheadPainterExpiryMs);
     }
     return *pool;
 }
