@@ -92,8 +92,10 @@ protected:
         QWidget::resizeEvent(event);
         // The first picture's text is laid out and painted on a worker while the window lays out
         // its other views; the icon is added here, as its renderers belong to this thread.
-        _ahead.start(pictureKey(), [size = size(), dpr = devicePixelRatioF(), page = _page, current = _current,
-                                    font = font()] {
+        // A font of its own for the worker, not one shared with this view.
+        QFont font = this->font();
+        font.setPixelSize(kTextPixels);
+        _ahead.start(pictureKey(), [size = size(), dpr = devicePixelRatioF(), page = _page, current = _current, font] {
             QImage picture(size * dpr, QImage::Format_ARGB32_Premultiplied);
             picture.setDevicePixelRatio(dpr);
             picture.fill(Qt::transparent);
@@ -131,6 +133,7 @@ protected:
     }
 
 private:
+    static constexpr int kTextPixels = 13;
     QString pictureKey() const
     {
         return QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(devicePixelRatioF()).arg(font().key());
@@ -151,7 +154,7 @@ private:
         }
         if (withIcon)
             paintIcon(p, size, page, current);
-        f.setPixelSize(13);
+        f.setPixelSize(kTextPixels);
         f.setWeight(current ? QFont::Bold : QFont::Medium);
         p.setFont(f);
         p.setPen(current ? QColor(0xF5, 0xF5, 0xFA) : faded(Qt::white, 0.45));
