@@ -664,6 +664,7 @@ void LogoRevealVideoHero::resizeEvent(QResizeEvent *event)
 {
     AnimatedCanvas::resizeEvent(event);
     _overlay->setGeometry(rect());
+    _firstGlow.start(glowKey(), [low = glowPainter(0)] { return QList<QImage>{low()}; });
 }
 
 int LogoRevealVideoHero::glowStep() const
@@ -671,7 +672,7 @@ int LogoRevealVideoHero::glowStep() const
     return qRound(pingPong(seconds(), kAmbientSeconds) * kGlowSteps);
 }
 
-void LogoRevealVideoHero::paintHalos(QPainter &p, const QRectF &frame, int extreme) const
+void LogoRevealVideoHero::paintHalos(QPainter &p, const QRectF &frame, int extreme, bool failed)
 {
     const qreal a = extreme;
     const qreal scale = 1.05 + 0.03 * a;
@@ -693,7 +694,7 @@ void LogoRevealVideoHero::paintHalos(QPainter &p, const QRectF &frame, int extre
             p.drawPath(ring);
         }
     };
-    if (_failed) {
+    if (failed) {
         paintHalo(shape({}), kHeroPurple, 0.3);
     } else {
         paintHalo(shape({}), kHeroPurple, lerp(0.26, 0.34, a));
@@ -702,13 +703,36 @@ void LogoRevealVideoHero::paintHalos(QPainter &p, const QRectF &frame, int extre
     }
 }
 
-void LogoRevealVideoHero::paintBacking(QPainter &p, const QRectF &frame) const
+void LogoRevealVideoHero::paintBacking(QPainter &p, const QRectF &frame)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(faded(Qt::black, 0.5));
     p.drawRoundedRect(frame.translated(0, 10), kFrameRadius, kFrameRadius);   // the drop shadow
     p.setBrush(kHeroNearBlack);
     p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
+}
+
+QString LogoRevealVideoHero::glowKey() const
+{
+    const QRectF frame = frameRect();
+    return QStringLiteral("%1x%2 %3x%4@%5 %6")
+        .arg(width()).arg(height()).arg(frame.width()).arg(frame.height()).arg(devicePixelRatioF()).arg(_failed);
+}
+
+std::function<QImage()> LogoRevealVideoHero::glowPainter(int extreme) const
+{
+    return [reach = glowRegion().boundingRect(), frame = frameRect(), dpr = devicePixelRatioF(), failed = _failed, extreme] {
+        QImage picture(reach.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-reach.topLeft());
+        paintHalos(painter, frame, extreme, failed);
+        paintBacking(painter, frame);
+        painter.end();
+        return picture;
+    };
 }
 
 void LogoRevealVideoHero::paintEvent(QPaintEvent *event)
@@ -721,30 +745,18 @@ void LogoRevealVideoHero::paintEvent(QPaintEvent *event)
     // The breathing glow is the bright halos faded in over the faint ones: both are painted
     // once per size, with the frame's shadow and backing, and each step only blends them. The
     // first frame paints them too, rather than the glow straight onto the window and the same
-    // again into the layers; the bright one waits for the first step that shows it.
+    // again into the layers (the faint one on a worker while the window lays out); the bright one
+    // waits for the first step that shows it.
     const QRect reach = glowRegion().boundingRect();
-    const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("%1x%2 %3x%4@%5 %6")
-                            .arg(width()).arg(height()).arg(frame.width()).arg(frame.height()).arg(dpr).arg(_failed);
-    auto layer = [&](int extreme) {
-        QPixmap picture(reach.size() * dpr);
-        picture.setDevicePixelRatio(dpr);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-reach.topLeft());
-        paintHalos(painter, frame, extreme);
-        paintBacking(painter, frame);
-        return picture;
-    };
-    if (key != _glowKey) {
+    if (const QString key = glowKey(); key != _glowKey) {
         _glowKey = key;
-        _glowLow = layer(0);
+        QList<QImage> ahead = _firstGlow.take(key);
+        _glowLow = QPixmap::fromImage(ahead.isEmpty() ? glowPainter(0)() : std::move(ahead.first()));
         _glowHigh = QPixmap();
     }
     const qreal share = _failed ? 0 : qreal(step) / kGlowSteps;
     if (share > 0 && _glowHigh.isNull())
-        _glowHigh = layer(1);
+        _glowHigh = QPixmap::fromImage(glowPainter(1)());
     // Rectangle by rectangle: a copy clipped to one rectangle is a plain blit, while under a
     // clip of several it is blended span by span and handed to worker threads.
     for (const QRect &area : event->region()) {

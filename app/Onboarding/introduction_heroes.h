@@ -141,8 +141,11 @@ private:
     void takeFreshFrame();
     void paintOverlay(QPainter &p, const QRectF &frame);
     // The halos at their faintest and smallest (0) or brightest and widest (1).
-    void paintHalos(QPainter &p, const QRectF &frame, int extreme) const;
-    void paintBacking(QPainter &p, const QRectF &frame) const;
+    static void paintHalos(QPainter &p, const QRectF &frame, int extreme, bool failed);
+    static void paintBacking(QPainter &p, const QRectF &frame);
+    QString glowKey() const;
+    // The painting of one extreme of the glow with the backing, holding the values it needs.
+    std::function<QImage()> glowPainter(int extreme) const;
     // The logo card stands in for the clip while it is decoded apart, or when it cannot be.
     bool showsPoster() const { return _failed || _decoder != nullptr; }
     // The size the kept frames are made at: the frame's, in pixels.
@@ -187,6 +190,8 @@ private:
     QPixmap _glowLow;
     QPixmap _glowHigh;
     QString _glowKey;
+    // The faint glow of the first frame is painted beside the layout of the window's views.
+    PaintedAhead _firstGlow;
     bool _fromDisk = false;
     int _glowStepShown = -1;
 };

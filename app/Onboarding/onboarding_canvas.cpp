@@ -3,12 +3,19 @@
 #include "Theme/app_fonts.h"
 #include "animations.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <future>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -136,6 +143,81 @@ void KeptPicture::paint(QWidget *view, const std::function<void(QPainter &)> &dr
     }
     QPainter p(view);
     p.drawPixmap(0, 0, _picture);
+}
+
+namespace {
+
+bool &paintsAhead()
+{
+    static bool paints = true;
+    return paints;
+}
+
+// One thread paints every picture ahead, in the order they were asked for: they share its font
+// engines and its heap, which a thread per picture would each have of their own. It ends soon
+// after the first frame's pictures, and its font engines with it.
+constexpr int kAheadPainterExpiryMs = 2000;
+
+QThreadPool &aheadPainter()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(qApp);
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(kAheadPainterExpiryMs);
+    }
+    return *pool;
+}
+
+} // namespace
+
+struct PaintedAhead::Work {
+    QString key;
+    std::future<QList<QImage>> pictures;
+};
+
+PaintedAhead::PaintedAhead() = default;
+
+PaintedAhead::~PaintedAhead() = default;
+
+void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> paint)
+{
+    if (std::exchange(_started, true) || !paintsAhead())
+        return;
+    _work = std::make_unique<Work>();
+    _work->key = key;
+    auto promise = std::make_shared<std::promise<QList<QImage>>>();
+    _work->pictures = promise->get_future();
+    aheadPainter().start([promise, paint = std::move(paint)] {
+        try {
+            promise->set_value(paint());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+}
+
+QList<QImage> PaintedAhead::take(const QString &key)
+{
+    const std::unique_ptr<Work> work = std::move(_work);
+    if (!work)
+        return {};
+    try {
+        QList<QImage> pictures = work->pictures.get();
+        return work->key == key ? pictures : QList<QImage>();
+    } catch (...) {
+        return {};   // painted in place
+    }
+}
+
+void PaintedAhead::setPaintsAheadForTesting(bool paints)
+{
+    paintsAhead() = paints;
+}
+
+QImage::Format PaintedAhead::pixmapFormat()
+{
+    return QPixmap(1, 1).toImage().format();
 }
 
 PaintedBox::PaintedBox(Painter painter, QWidget *parent)

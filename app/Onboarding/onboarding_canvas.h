@@ -4,10 +4,14 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 class QPainter;
 class QRectF;
@@ -66,10 +70,37 @@ class KeptPicture {
 public:
     // Paints the view: draws its picture first when there is none of its size yet.
     void paint(QWidget *view, const std::function<void(QPainter &)> &draw);
+    // Keeps a picture painted elsewhere: the next paint of the view's size copies it.
+    void keep(QPixmap picture) { _picture = std::move(picture); }
     void clear() { _picture = QPixmap(); }
 
 private:
     QPixmap _picture;
+};
+
+// Pictures painted on a worker thread ahead of a view's first paint, while the window lays out
+// its other views. That paint takes them when they were painted for what it would paint now (the
+// key), and paints them itself otherwise.
+class PaintedAhead {
+public:
+    PaintedAhead();
+    ~PaintedAhead();   // waits for a painting still under way
+    // Once per view: later calls do nothing. The function runs on the worker thread: it paints
+    // images from the values it holds, nothing of the view.
+    void start(const QString &key, std::function<QList<QImage>()> paint);
+    // The pictures painted for this key, once they are done; none when none were started, they
+    // were taken before, or they were painted for another key.
+    QList<QImage> take(const QString &key);
+    // The format a pixmap of this screen is painted in: a picture in it shows exactly as one
+    // painted straight into the pixmap.
+    static QImage::Format pixmapFormat();
+    // Tests compare the pictures painted ahead with those painted in place.
+    static void setPaintsAheadForTesting(bool paints);
+
+private:
+    struct Work;
+    std::unique_ptr<Work> _work;
+    bool _started = false;
 };
 
 // A plain view painted by a function (bars, dots, pills of the onboarding screens).

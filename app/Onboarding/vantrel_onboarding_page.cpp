@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using canvas_motion::faded;
@@ -86,11 +87,37 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // The first picture's text is laid out and painted on a worker while the window lays out
+        // its other views; the icon is added here, as its renderers belong to this thread.
+        // A font of its own for the worker, not one shared with this view.
+        QFont font = this->font();
+        font.setPixelSize(kTextPixels);
+        _ahead.start(pictureKey(), [size = size(), dpr = devicePixelRatioF(), page = _page, current = _current, font] {
+            QImage picture(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            paintEntry(p, size, page, current, font, false);
+            p.end();
+            return QList<QImage>{picture};
+        });
+    }
     // The glows drifting behind the sidebar repaint it several times a second; its text is
     // laid out and painted once.
     void paintEvent(QPaintEvent *) override
     {
-        _picture.paint(this, [this](QPainter &p) { paintEntry(p); });
+        if (QList<QImage> ahead = _ahead.take(pictureKey()); !ahead.isEmpty()) {
+            QPixmap picture = QPixmap::fromImage(std::move(ahead.first()), Qt::NoOpaqueDetection);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintIcon(p, size(), _page, _current);
+            p.end();
+            _picture.keep(std::move(picture));
+        }
+        _picture.paint(this, [this](QPainter &p) { paintEntry(p, size(), _page, _current, font(), true); });
     }
     void changeEvent(QEvent *event) override
     {
@@ -106,25 +133,34 @@ protected:
     }
 
 private:
-    void paintEntry(QPainter &p) const
+    static constexpr int kTextPixels = 13;
+    QString pictureKey() const
+    {
+        return QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(devicePixelRatioF()).arg(font().key());
+    }
+    static void paintIcon(QPainter &p, QSize size, const OnboardData &page, bool current)
+    {
+        icons::paint(p, QRectF(12, size.height() / 2.0 - 10, 20, 20), page.icon, current ? page.first : faded(Qt::white, 0.35));
+    }
+    // The icon and the text never overlap: painted after the text, the icon gives the same picture.
+    static void paintEntry(QPainter &p, QSize size, const OnboardData &page, bool current, QFont f, bool withIcon)
     {
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (_current) {
-            p.setPen(QPen(faded(_page.first, 0.55), 1));
-            p.setBrush(faded(_page.first, 0.12));
+        const QRectF r = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (current) {
+            p.setPen(QPen(faded(page.first, 0.55), 1));
+            p.setBrush(faded(page.first, 0.12));
             p.drawRoundedRect(r, 12, 12);
         }
-        icons::paint(p, QRectF(12, height() / 2.0 - 10, 20, 20), _page.icon,
-                     _current ? _page.first : faded(Qt::white, 0.35));
-        QFont f = font();
-        f.setPixelSize(13);
-        f.setWeight(_current ? QFont::Bold : QFont::Medium);
+        if (withIcon)
+            paintIcon(p, size, page, current);
+        f.setPixelSize(kTextPixels);
+        f.setWeight(current ? QFont::Bold : QFont::Medium);
         p.setFont(f);
-        p.setPen(_current ? QColor(0xF5, 0xF5, 0xFA) : faded(Qt::white, 0.45));
-        const QRectF textRect(42, 6, width() - 50, height() - 12);
+        p.setPen(current ? QColor(0xF5, 0xF5, 0xFA) : faded(Qt::white, 0.45));
+        const QRectF textRect(42, 6, size.width() - 50, size.height() - 12);
         const QFontMetricsF metrics(f);
-        QString text = _page.title;
+        QString text = page.title;
         // At most two lines, the rest cut with an ellipsis.
         if (metrics.horizontalAdvance(text) > textRect.width() * 2)
             text = metrics.elidedText(text, Qt::ElideRight, textRect.width() * 2 - 8);
@@ -134,6 +170,7 @@ private:
     OnboardData _page;
     bool _current;
     std::function<void()> _onTap;
+    PaintedAhead _ahead;
     KeptPicture _picture;
 };
 
@@ -405,6 +442,8 @@ VantrelOnboardingPage::VantrelOnboardingPage(QWidget *parent)
 void VantrelOnboardingPage::resizeEvent(QResizeEvent *event)
 {
     AnimatedCanvas::resizeEvent(event);
+    // Sized for its window: the backdrop is painted beside the views' layout, not after it.
+    _firstBackdrop.start(backdropKey(), backdropPainter());
     const bool wide = width() >= kWideFrom;
     if (!_built || wide != _wide) {
         _wide = wide;
@@ -559,29 +598,48 @@ bool VantrelOnboardingPage::backdropIsCurrent() const
     return !_still.isNull() && _still.deviceIndependentSize() == QSizeF(size());
 }
 
+QString VantrelOnboardingPage::backdropKey() const
+{
+    return QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(devicePixelRatioF()).arg(_currentIndex);
+}
+
+std::function<QList<QImage>()> VantrelOnboardingPage::backdropPainter() const
+{
+    const Glows glows = glowsAt(0);
+    return [pageSize = size(), dpr = devicePixelRatioF(), opaque = PaintedAhead::pixmapFormat(), page = pages()[_currentIndex],
+            first = glows.first.width(), second = glows.second.width()] {
+        auto layer = [dpr](QSizeF layerSize, QImage::Format format) {
+            QImage image((layerSize * dpr).toSize(), format);
+            image.setDevicePixelRatio(dpr);
+            return image;
+        };
+        auto glow = [&layer](qreal diameter, const QColor &c, qreal opacity) {
+            QImage image = layer(QSizeF(diameter, diameter), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintGlow(p, QRectF(0, 0, diameter, diameter), c, opacity);
+            p.end();
+            return image;
+        };
+        QImage still = layer(pageSize, opaque);
+        QPainter p(&still);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintStill(p, pageSize, page);
+        p.end();
+        return QList<QImage>{glow(first, page.first, kFirstGlowOpacity), glow(second, page.second, kSecondGlowOpacity),
+                             still};
+    };
+}
+
 void VantrelOnboardingPage::refreshBackdrop()
 {
-    const OnboardData &page = pages()[_currentIndex];
-    const qreal dpr = devicePixelRatioF();
-    auto layer = [dpr](QSizeF size) {
-        QPixmap pixmap((size * dpr).toSize());
-        pixmap.setDevicePixelRatio(dpr);
-        return pixmap;
-    };
-    auto glow = [&layer](qreal diameter, const QColor &c, qreal opacity) {
-        QPixmap pixmap = layer(QSizeF(diameter, diameter));
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintGlow(p, QRectF(0, 0, diameter, diameter), c, opacity);
-        return pixmap;
-    };
-    _firstGlow = glow(_glows.first.width(), page.first, kFirstGlowOpacity);
-    _secondGlow = glow(_glows.second.width(), page.second, kSecondGlowOpacity);
-    _still = layer(size());
-    QPainter p(&_still);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintStill(p, size(), page);
+    QList<QImage> layers = _firstBackdrop.take(backdropKey());
+    if (layers.isEmpty())
+        layers = backdropPainter()();
+    _firstGlow = QPixmap::fromImage(std::move(layers[0]));
+    _secondGlow = QPixmap::fromImage(std::move(layers[1]));
+    _still = QPixmap::fromImage(std::move(layers[2]));
 }
 
 void VantrelOnboardingPage::advanceFrame()

@@ -113,6 +113,9 @@ private:
     };
     Glows glowsAt(qreal seconds) const;
     bool backdropIsCurrent() const;
+    QString backdropKey() const;
+    // The painting of the two glows and the still, holding the values it needs.
+    std::function<QList<QImage>()> backdropPainter() const;
     void refreshBackdrop();
     void rebuild();
     QWidget *buildDesktopLayout();
@@ -138,4 +141,6 @@ private:
     QPixmap _firstGlow;
     QPixmap _secondGlow;
     Glows _glows;
+    // The first backdrop is painted beside the layout of the page's views.
+    PaintedAhead _firstBackdrop;
 };

@@ -308,6 +308,74 @@ const char kFocusRing[] = R"QSS(
 QPushButton:focus, QToolButton:focus { border: 1px solid {primary}; }
 )QSS";
 
+// What the introduction's first frame is drawn with: its own classes and the widget kinds it
+// shows. A rule for another kind or class cannot match any of its widgets, yet each one would be
+// parsed, and each rule of a class alone matched against every widget, before that frame.
+const QStringList kFirstScreenClasses = {u"intro-skip"_s};
+const QStringList kNotOnFirstScreen = {
+    u"QDialog"_s, u"QToolButton"_s, u"QLineEdit"_s, u"QTextEdit"_s, u"QPlainTextEdit"_s, u"QAbstractSpinBox"_s,
+    u"QComboBox"_s, u"QCheckBox"_s, u"QRadioButton"_s, u"QMenu"_s, u"QToolTip"_s, u"QProgressBar"_s,
+    u"QSlider"_s, u"QTabBar"_s, u"QTabWidget"_s, u"QAbstractItemView"_s, u"QListView"_s, u"QHeaderView"_s,
+    u"QTableView"_s, u"QSplitter"_s, u"QGroupBox"_s,
+};
+
+// Whether one simple selector ("QPushButton[class~=\"text\"]:hover") could match a widget of
+// the first screen: a kind it shows, and no class it lacks.
+bool simpleSelectorOnFirstScreen(QStringView simple)
+{
+    qsizetype typeEnd = 0;
+    while (typeEnd < simple.size() && (simple[typeEnd].isLetterOrNumber() || simple[typeEnd] == u'_'))
+        ++typeEnd;
+    if (kNotOnFirstScreen.contains(simple.first(typeEnd)))
+        return false;
+    static const QString classOpen = u"[class~=\""_s;
+    for (qsizetype at = simple.indexOf(classOpen); at >= 0; at = simple.indexOf(classOpen, at + 1)) {
+        const qsizetype nameStart = at + classOpen.size();
+        const qsizetype nameEnd = simple.indexOf(u'"', nameStart);
+        if (nameEnd < 0 || !kFirstScreenClasses.contains(simple.sliced(nameStart, nameEnd - nameStart)))
+            return false;
+    }
+    return true;
+}
+
+// Whether a rule's selector list names one selector whose every part could match there.
+bool ruleOnFirstScreen(QStringView selectors)
+{
+    for (QStringView selector : selectors.tokenize(u',')) {
+        bool possible = true;
+        for (QStringView part : selector.tokenize(u' ', Qt::SkipEmptyParts)) {
+            if (part != u">" && !simpleSelectorOnFirstScreen(part.trimmed())) {
+                possible = false;
+                break;
+            }
+        }
+        if (possible)
+            return true;
+    }
+    return false;
+}
+
+// The sheet without the rules no widget of the first screen can match. The sheet has no nested
+// blocks, and no brace inside a comment.
+QString firstScreenRules(QStringView sheet)
+{
+    QString out;
+    out.reserve(sheet.size() / 2);
+    qsizetype at = 0;
+    for (qsizetype open = sheet.indexOf(u'{'); open >= 0; open = sheet.indexOf(u'{', at)) {
+        const qsizetype close = sheet.indexOf(u'}', open);
+        if (close < 0)
+            break;
+        QStringView selectors = sheet.sliced(at, open - at);
+        if (const qsizetype comment = selectors.lastIndexOf(u"*/"); comment >= 0)
+            selectors = selectors.sliced(comment + 2);
+        if (ruleOnFirstScreen(selectors.trimmed().toString().replace(u'\n', u' ')))
+            out += sheet.sliced(at, close + 1 - at);
+        at = close + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 namespace app_style_sheet {
@@ -532,6 +600,8 @@ QString build(const AppColors &c, const QString &assetDir, Rules rules)
     // Class lists first: they contain tokens of their own.
     for (const QString &list : {u"textClasses"_s, u"colorClasses"_s})
         t[list] = withTokens(t[list], t);
+    if (rules == Rules::firstScreen)
+        return firstScreenRules(withTokens(sheet, t));
     return withTokens(sheet, t);
 }
 

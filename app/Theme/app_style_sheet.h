@@ -8,8 +8,8 @@
 // The one style sheet of the application, generated from a colour set and the type scale.
 namespace app_style_sheet {
 
-// Which rules a sheet holds: every screen's, or only the base and shared rules that the first
-// screen (the introduction) is drawn with.
+// Which rules a sheet holds: every screen's, or only those of the base and shared rules that can
+// match a widget of the first screen (the introduction).
 enum class Rules { all, firstScreen };
 
 // The style sheet text; images (check marks, switch tracks, arrows) are written as PNG files

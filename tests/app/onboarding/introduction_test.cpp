@@ -13,12 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -434,6 +439,71 @@ TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)
         const auto [first, second] = paintTwice(hero, QWidget::DrawChildren);
         // Translucent layers blended into a kept picture round a little differently.
         EXPECT_LE(largestDifference(first, second), 2);
+    }
+    LogoRevealVideoHero::setVideoPathForTesting({});
+    AnimatedCanvas::setFrozenClockForTesting(-1);
+}
+
+// The backdrop of the introduction, the glow of its video and the entries of its sidebar are
+// painted on worker threads for the first frame, while the window lays out its views: they must be
+// what is painted in place, to the pixel, wide and narrow.
+TEST(IntroductionFirstFrame, PicturesPaintedBesideTheLayoutAreThosePaintedInPlace)
+{
+    AnimatedCanvas::setFrozenClockForTesting(1.25);
+    KitSettings::instance().setReducedMotion(true);
+    LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
+    const auto restore = qScopeGuard([] {
+        PaintedAhead::setPaintsAheadForTesting(true);
+        LogoRevealVideoHero::setVideoPathForTesting({});
+        KitSettings::instance().setReducedMotion(false);
+        AnimatedCanvas::setFrozenClockForTesting(-1);
+    });
+    auto picture = [](int width, bool ahead) {
+        PaintedAhead::setPaintsAheadForTesting(ahead);
+        NavigatorHost host(new VantrelOnboardingPage, QSize(width, 760));
+        return host.navigator.grab().toImage();
+    };
+    for (const int width : {1000, 420}) {
+        SCOPED_TRACE(width);
+        const QImage beside = picture(width, true);
+        const QImage inPlace = picture(width, false);
+        ASSERT_EQ(beside.size(), inPlace.size());
+        EXPECT_EQ(largestDifference(beside, inPlace), 0);
+    }
+}
+
+// Pictures painted ahead for a size the view no longer has are not shown: the view paints its own.
+TEST(IntroductionFirstFrame, PicturesPaintedAheadForAnotherSizeArePaintedAgainInPlace)
+{
+    AnimatedCanvas::setFrozenClockForTesting(1.25);
+    LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
+    const struct {
+        const char *view;
+        std::function<std::unique_ptr<QWidget>()> make;
+        QSize shown;
+    } views[] = {
+        {"backdrop", [] { return std::make_unique<VantrelOnboardingPage>(); }, QSize(1000, 760)},
+        {"glow", [] { return std::make_unique<LogoRevealVideoHero>(true, true); }, LogoRevealVideoHero(true, true).sizeHint()},
+    };
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.view);
+        auto picture = [&view](std::optional<QSize> sizedFirst) {
+            const std::unique_ptr<QWidget> widget = view.make();
+            if (sizedFirst) {
+                widget->resize(*sizedFirst);
+                QResizeEvent resized(*sizedFirst, {});
+                QApplication::sendEvent(widget.get(), &resized);
+            }
+            widget->resize(view.shown);
+            QImage image(view.shown, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            widget->render(&image, {}, {}, QWidget::DrawWindowBackground);
+            return image;
+        };
+        const QImage forItsSize = picture(std::nullopt);
+        const QImage forAnother = picture(view.shown + QSize(40, 30));
+        ASSERT_EQ(forItsSize.size(), forAnother.size());
+        EXPECT_EQ(largestDifference(forItsSize, forAnother), 0);
     }
     LogoRevealVideoHero::setVideoPathForTesting({});
     AnimatedCanvas::setFrozenClockForTesting(-1);

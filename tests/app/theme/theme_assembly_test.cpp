@@ -224,9 +224,10 @@ TEST_F(ThemeAssemblyTest, InstalledThemeFollowsEveryChangeOfTheController)
     qApp->setStyleSheet({});
 }
 
-// The first frame's sheet is the whole sheet with the feature rules left out: what it holds
-// comes in the same order (the focus ring last), so no rule of it wins or loses differently.
-TEST_F(ThemeAssemblyTest, FirstScreenSheetIsTheWholeSheetLessTheFeatureRules)
+// The first frame's sheet is the whole sheet less the rules no widget of the introduction can
+// match: what it holds comes in the same order (the focus ring last), so no rule of it wins or
+// loses differently.
+TEST_F(ThemeAssemblyTest, FirstScreenSheetIsTheWholeSheetLessWhatTheIntroductionCannotMatch)
 {
     const AppColors dark = ThemeController::instance().activeDarkColors();
     const QString folder = app_style_sheet::assetFolder(dark);
@@ -245,6 +246,28 @@ TEST_F(ThemeAssemblyTest, FirstScreenSheetIsTheWholeSheetLessTheFeatureRules)
     EXPECT_FALSE(ruleOf(first, u"QPushButton[class~=\"intro-skip\"]"_s).isEmpty());
     EXPECT_TRUE(ruleOf(first, u"QFrame[class~=\"video-preview-frame\"]"_s).isEmpty());
     EXPECT_FALSE(ruleOf(whole, u"QFrame[class~=\"video-preview-frame\"]"_s).isEmpty());
+
+    const struct {
+        QString selector;
+        bool kept;
+    } rules[] = {
+        {u"*"_s, true},
+        {u"QScrollArea > QWidget#qt_scrollarea_viewport > QWidget"_s, true},   // the kinds of the path
+        {u"QMainWindow, QStackedWidget[class~=\"page-stack\"]"_s, true},        // one selector of a list
+        {u"QPushButton:hover"_s, true},
+        {u"QPushButton[class~=\"intro-skip\"]:focus"_s, true},
+        {u"QScrollBar::handle:vertical"_s, true},
+        {u"QPushButton[class~=\"primary\"]"_s, false},                          // a class it does not use
+        {u"[class~=\"display-lg\"]"_s, false},                                  // a class alone
+        {u"QComboBox QAbstractItemView"_s, false},                              // a kind it does not show
+        {u"QToolTip"_s, false},
+        {u"QLabel[class~=\"connector-badge\"]"_s, false},                       // a shared rule after a comment
+    };
+    for (const auto &rule : rules) {
+        SCOPED_TRACE(rule.selector.toStdString());
+        ASSERT_FALSE(ruleOf(whole, rule.selector).isEmpty());
+        EXPECT_EQ(ruleOf(first, rule.selector), rule.kept ? ruleOf(whole, rule.selector) : QString());
+    }
 }
 
 // Installed for the first screen, the sheet writes no image and holds the feature rules only
