@@ -307,6 +307,8 @@ TEST_F(VideoToolRoutes, ACancelledJobKeepsTheProgressItHadReached)
     backend.server().clock().reset();
     EXPECT_EQ(cancelled.value(u"status"_s).toString(), u"cancelled"_s);
     EXPECT_EQ(cancelled.value(u"progress"_s).toInt(), 50);
+    // Its badge reads as the live view wrote it when the cancel was answered.
+    EXPECT_EQ(cancelled.value(u"stage"_s).toString(), u"Cancelled"_s);
 }
 
 TEST_F(VideoToolRoutes, ChecksReadAccessToAGivenWorkspace)
