@@ -46,7 +46,7 @@ const QList<Option> &ctaGoals()
 {
     static const QList<Option> options = {{u"comment_keyword"_s, u"Comment Keyword (DM)"_s, AppIcon::forum},
                                           {u"link_in_bio"_s, u"Link in Bio"_s, AppIcon::link},
-                                          {u"save_bookmark"_s, u"Save / Bookmark"_s, AppIcon::star},
+                                          {u"save_bookmark"_s, u"Save / Bookmark"_s, AppIcon::bookmark},
                                           {u"follow_series"_s, u"Follow for Part 2"_s, AppIcon::user}};
     return options;
 }

@@ -29,9 +29,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace Qt::StringLiterals;
@@ -208,9 +210,18 @@ void VideoJobToolPage::refresh()
         QTimer::singleShot(0, this, [shown] {
             if (!shown)
                 return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             for (QWidget *up = shown->parentWidget(); up; up = up->parentWidget()) {
                 if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                    scroll->ensureWidgetVisible(shown, 0, 24);
+                    // The whole card where it fits, else its top at the top: a result is read from its title down.
+                    constexpr int margin = 24;
+                    const int top = shown->mapTo(scroll->widget(), QPoint()).y() - margin;
+                    const int room = scroll->viewport()->height();
+                    QScrollBar *bar = scroll->verticalScrollBar();
+                    if (shown->height() + 2 * margin > room)
+                        bar->setValue(top);
+                    else
+                        bar->setValue(std::clamp(bar->value(), top + shown->height() + 2 * margin - room, top));
                     return;
                 }
             }
@@ -391,6 +402,7 @@ void VideoJobToolPage::_initializeVideoPlayer(const QString &link)
             return;
         _loadingPlayer = nullptr;
         _videoController = guard;
+        _cardShownFor = JobStatus::idle;   // the card grows by its preview: brought into view again
         if (_tool.previewLoops) {
             const qint64 lengthMs = qint64(lengthSeconds * 1000);
             connect(guard, &ClipPlayer::ended, this, [guard] {
@@ -413,6 +425,7 @@ void VideoJobToolPage::_initializeVideoPlayer(const QString &link)
         _loadingPlayer = nullptr;
         guard->deleteLater();
         _videoFailed = true;
+        _cardShownFor = JobStatus::idle;   // the notice grows the card as a preview would
         refresh();
     });
     player->initialise();

@@ -569,8 +569,9 @@ QJsonObject JobEngine::read(const QString &jobId)
         progress = qMin(position.progress, 99);
         status = position.stage == 0 && !position.over ? u"queued"_s : u"processing"_s;
     } else {
-        stageName = status;
-        message = status == u"completed"_s ? u"Done"_s : status == u"failed"_s ? u"Failed"_s : u"Cancelled"_s;
+        // Named as the live view names an ended job, so a refresh does not change its badge.
+        stageName = status == u"completed"_s ? u"Completed"_s : status == u"failed"_s ? u"Failed"_s : u"Cancelled"_s;
+        message = status == u"completed"_s ? u"Done"_s : stageName;
         // A job stopped on the way keeps the progress it had reached, as its live view showed it.
         if (status != u"completed"_s)
             progress = finishedMs > startedMs

@@ -407,10 +407,9 @@ void registerMediaToolRoutes(Router &router, ServerContext &context)
             const auto source = videoSourceOf(link, context);
             for (auto it = source.constBegin(); it != source.constEnd(); ++it)
                 input.insert(it.key(), it.value());
+            const auto name = videoSourceName(link);
             const auto job = context.jobs.start(uid, workspaceId, u"captions"_s,
-                                                QUrl(link).fileName().left(120).isEmpty() ? u"Captions"_s
-                                                                                          : QUrl(link).fileName().left(120),
-                                                input);
+                                                name.isEmpty() ? u"Captions"_s : name, input);
             return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
         }
         const Form form(request);

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QQueue>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
@@ -116,6 +119,24 @@ bool isStoredName(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+namespace {
+
+constexpr qsizetype kUploadedNamesKept = 500;
+
+struct UploadedNames {
+    QMutex mutex;
+    QHash<QString, QString> byStored;
+    QQueue<QString> order;   // oldest first, so the table stays small
+};
+
+UploadedNames &uploadedNames()
+{
+    static UploadedNames names;
+    return names;
+}
+
+} // namespace
+
 QString storeVideo(const FormPart &part, const QString &uploadsDir)
 {
     if (part.data.isEmpty())
@@ -130,7 +151,22 @@ QString storeVideo(const FormPart &part, const QString &uploadsDir)
     QSaveFile file(QDir(uploadsDir).filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(part.data) != part.data.size() || !file.commit())
         throw HttpError(500, u"The video could not be stored."_s);
+    if (const auto given = QFileInfo(part.fileName.value_or(QString())).fileName().left(120); !given.isEmpty()) {
+        auto &names = uploadedNames();
+        const QMutexLocker lock(&names.mutex);
+        names.byStored.insert(name, given);
+        names.order.enqueue(name);
+        while (names.order.size() > kUploadedNamesKept)
+            names.byStored.remove(names.order.dequeue());
+    }
     return name;
+}
+
+QString uploadedVideoName(const QString &storedName)
+{
+    auto &names = uploadedNames();
+    const QMutexLocker lock(&names.mutex);
+    return names.byStored.value(storedName);
 }
 
 } // namespace uploads

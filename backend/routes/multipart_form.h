@@ -42,6 +42,9 @@ constexpr qint64 maxVideoBytes = 200 * 1024 * 1024;
 // Stores an uploaded video (size 413, empty 422) under a fresh name that keeps a known video
 // extension (mp4 otherwise); gives the name, never the client's own.
 QString storeVideo(const FormPart &part, const QString &uploadsDir);
+// The name the user's file had when storeVideo stored it as `storedName`, for titles; empty when
+// unknown. Held in memory only, as long as a job is likely to be started from it.
+QString uploadedVideoName(const QString &storedName);
 
 } // namespace uploads
 

@@ -4,6 +4,7 @@
 #include "http/http_error.h"
 #include "jobs/editor_render.h"
 #include "jobs/video_tool_samples.h"
+#include "routes/multipart_form.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 
@@ -35,6 +36,13 @@ QJsonObject videoSourceOf(const QString &link, const ServerContext &context)
             u"This server reads only videos it stores or serves itself (uploads, renders and its sample clips); "
             "it does not download from other sites. Upload the video first, or use one of the sample links."_s);
     return {{u"source_path"_s, path}};
+}
+
+QString videoSourceName(const QString &link)
+{
+    const auto stored = QUrl(link.trimmed()).fileName();
+    const auto uploaded = uploads::uploadedVideoName(stored);
+    return (uploaded.isEmpty() ? stored : uploaded).left(120);
 }
 
 QString videoSourcePath(const QJsonObject &input, const QString &uploadsDir, const std::function<bool()> &stop)

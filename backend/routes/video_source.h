@@ -16,6 +16,10 @@ struct ServerContext;
 // "sample" (a sample clip, made by the job when missing).
 QJsonObject videoSourceOf(const QString &link, const ServerContext &context);
 
+// The name the user knows a tool's video by, for the job's title: an upload's own file name, else
+// the link's last part. Empty when the link names no file.
+QString videoSourceName(const QString &link);
+
 // The link under which this server serves a finished render of its uploads folder.
 QString renderLink(const QString &baseUrl, const QString &fileName);
 

@@ -144,6 +144,13 @@ Response sampleAnswer(ServerContext &context, const QString &name)
     return Response::bytes(file.readAll(), "video/mp4").withHeader("Cache-Control", "public, max-age=86400");
 }
 
+// Titled by the source's file name, so the render queue tells one short from another.
+QString shortTitle(const QString &link)
+{
+    const auto name = videoSourceName(link);
+    return name.isEmpty() ? u"Short"_s : u"Short from "_s + name;
+}
+
 } // namespace
 
 void registerVideoToolRoutes(Router &router, ServerContext &context)
@@ -177,7 +184,7 @@ void registerVideoToolRoutes(Router &router, ServerContext &context)
         const auto link = body.value(u"video_url"_s).toString();
         QJsonObject input = videoSourceOf(link, context);
         input.insert(u"target_format"_s, ratio);
-        const auto job = context.jobs.start(uid, workspaceId, u"repurpose"_s, u"Short from "_s + link.left(100), input);
+        const auto job = context.jobs.start(uid, workspaceId, u"repurpose"_s, shortTitle(link), input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
     }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 

@@ -288,6 +288,40 @@ TEST_F(VideoToolRoutes, RefusesLinksItDoesNotStoreOrServe)
         EXPECT_EQ(post(QString::fromLatin1(c.path), c.body).status, 422) << c.name;
 }
 
+// A tool's job is titled by the name the user knows its video by: an upload's own file name (not
+// the stored link), a sample's name.
+TEST_F(VideoToolRoutes, JobsAreTitledByTheirVideosFileName)
+{
+    const QByteArray boundary = "----clip";
+    const QByteArray upload = "--" + boundary
+                              + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"harbor talk.mp4\""
+                                "\r\nContent-Type: video/mp4\r\n\r\n"
+                              + QByteArray(2048, 'v') + "\r\n--" + boundary + "--\r\n";
+    const Answer stored = http.send("POST", backend.baseUrl() + u"/editor/media"_s, upload,
+                                    {{"Authorization", "Bearer " + user.idToken.toUtf8()},
+                                     {"Content-Type", "multipart/form-data; boundary=" + boundary}});
+    ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
+    const auto uploaded = stored.object().value(u"url"_s).toString();
+    ASSERT_TRUE(uploaded.contains(u"/editor/renders/"_s)) << uploaded.toStdString();
+    const auto blazes = sample(u"/gtv-videos-bucket/sample/ForBiggerBlazes.mp4"_s);
+    const struct {
+        QString path, link, title;
+    } cases[] = {
+        {u"/repurposer/generate-shorts"_s, uploaded, u"Short from harbor talk.mp4"_s},
+        {u"/repurposer/generate-shorts"_s, blazes, u"Short from ForBiggerBlazes.mp4"_s},
+        {u"/captions/generate"_s, uploaded, u"harbor talk.mp4"_s},
+        {u"/captions/generate"_s, blazes, u"ForBiggerBlazes.mp4"_s},
+    };
+    for (const auto &c : cases) {
+        const auto started = post(c.path, {{u"workspace_id"_s, u"default"_s}, {u"video_url"_s, c.link}});
+        ASSERT_EQ(started.status, 200) << c.path.toStdString() << started.body.toStdString();
+        const auto id = started.object().value(u"job_id"_s).toString();
+        const auto job = http.get(backend.baseUrl() + u"/jobs/"_s + id, user.idToken).object();
+        EXPECT_EQ(job.value(u"meta"_s).toObject().value(u"title"_s).toString(), c.title) << c.path.toStdString();
+        backend.server().context().jobs.cancel(id, user.uid);
+    }
+}
+
 // The render queue shows a cancelled job where it stopped, after a refresh as before it.
 TEST_F(VideoToolRoutes, ACancelledJobKeepsTheProgressItHadReached)
 {
@@ -307,6 +341,8 @@ TEST_F(VideoToolRoutes, ACancelledJobKeepsTheProgressItHadReached)
     backend.server().clock().reset();
     EXPECT_EQ(cancelled.value(u"status"_s).toString(), u"cancelled"_s);
     EXPECT_EQ(cancelled.value(u"progress"_s).toInt(), 50);
+    // Its badge reads as the live view wrote it when the cancel was answered.
+    EXPECT_EQ(cancelled.value(u"stage"_s).toString(), u"Cancelled"_s);
 }
 
 TEST_F(VideoToolRoutes, ChecksReadAccessToAGivenWorkspace)

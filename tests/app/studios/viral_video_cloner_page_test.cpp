@@ -8,6 +8,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/icons.h"
 #include "app/services/services_fixture.h"
 #include "Utils/detached_task.h"
 #include "support/task_runner.h"
@@ -281,6 +282,25 @@ TEST_F(RemakeStudio, FormKeepsEveryCardAndLabelWholeAcrossTabsAndWidths)
         }
     }
     AppTheme::instance().clearForTesting();
+}
+
+// The save goal is a bookmark, as the results' save actions are; a star reads as "favourite".
+TEST_F(RemakeStudio, TheSaveGoalShowsABookmark)
+{
+    const auto image = [](const QIcon &icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const struct {
+        const char *value;
+        AppIcon icon;
+    } cases[] = {{"save_bookmark", AppIcon::bookmark}, {"link_in_bio", AppIcon::link}};
+    for (const auto &c : cases) {
+        QPushButton *pill = nullptr;
+        for (auto *button : page->findChildren<QPushButton *>(u"choice_cta_goal"_s))
+            if (button->property("value").toString() == QLatin1String(c.value))
+                pill = button;
+        ASSERT_NE(pill, nullptr) << c.value;
+        EXPECT_EQ(image(pill->icon()), image(icons::icon(c.icon, ColorRole::textSecondary))) << c.value;
+        EXPECT_NE(image(pill->icon()), image(icons::icon(AppIcon::star, ColorRole::textSecondary))) << c.value;
+    }
 }
 
 // A wide window caps the column: its contents get the height they need at the capped width,

@@ -457,6 +457,40 @@ TEST_F(KineticTest, AFailureBelowTheFormIsScrolledIntoView)
     })) << "the failed card stays below the window";
 }
 
+// The result grows by its preview once the player is ready: the page brings the whole card into
+// view where it fits, and its top to the top where it does not.
+TEST_F(KineticTest, AResultBelowTheFormIsBroughtWhollyIntoView)
+{
+    for (const int height : {700, 420}) {
+        SCOPED_TRACE(height);
+        scripted->answer("POST", u"/captions/generate"_s, ScriptedAnswer::json(200, R"({"job_id": 78})"));
+        followJob(u"78"_s, {poll("completed", R"({"video_url":"https://cdn.example/c.mp4","srt_url":"https://cdn.example/c.srt"})")});
+        show(new KineticCaptionsPage(u"ws-9"_s), QSize(900, height));
+        findByObjectName<QPushButton>(page(), u"urlTab"_s)->click();
+        findByObjectName<QPushButton>(page(), u"sampleChip"_s)->click();
+        burn();
+        ASSERT_TRUE(waitUntil([&] { return page()->videoController() != nullptr; }));
+        auto *scroll = page()->findChild<QScrollArea *>();
+        const auto place = [&] {
+            auto *card = findByObjectName<QWidget>(page(), u"completedCard"_s);
+            return card ? QRect(card->mapTo(scroll->viewport(), QPoint()), card->size()) : QRect();
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            auto *preview = findByObjectName<QWidget>(page(), u"previewView"_s);
+            const QRect card = place();
+            // Judged once the card is laid out with its preview's picture (200 high at least) in it.
+            if (!preview || card.isEmpty() || preview->height() < 200)
+                return false;
+            if (card.height() < scroll->viewport()->height())
+                return card.top() >= 0 && card.bottom() < scroll->viewport()->height();
+            return card.top() >= 0 && card.top() < 40;
+        })) << "the card stands at " << place().top() << ".." << place().bottom() << " in a viewport of "
+            << scroll->viewport()->height();
+        delete window;
+        window = nullptr;
+    }
+}
+
 // The pick area's hint has the area's width, so it stays on one line where it fits.
 TEST_F(KineticTest, ThePickAreaHintStaysOnOneLineWhereItFits)
 {
