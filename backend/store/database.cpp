@@ -175,8 +175,16 @@ bool Database::open(const QString &path, QString *error)
             // to the disk): that held the request thread for hundreds of milliseconds during
             // large imports. checkpointApart() does it on another thread.
             exec(u"PRAGMA wal_autocheckpoint = 0"_s);
-            if (auto *connection = sqliteOf(_db))
+            if (auto *connection = sqliteOf(_db)) {
                 sqlite3_busy_handler(connection, waitForTheWriteLock, nullptr);
+                sqlite3_wal_hook(
+                    connection,
+                    [](void *frames, sqlite3 *, const char *, int count) {
+                        *static_cast<int *>(frames) = count;
+                        return SQLITE_OK;
+                    },
+                    &_journalFrames);
+            }
             narrow();
         }
         migrate(*this);
@@ -224,6 +232,15 @@ std::function<void()> Database::checkpointApart() const
         }
         QSqlDatabase::removeDatabase(name);
     };
+}
+
+bool Database::checkpointWhenLonger(int frames)
+{
+    if (_journalFrames <= frames || _readAccess._uncommitted)
+        return false;
+    _journalFrames = 0;
+    execAside(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+    return true;
 }
 
 std::unique_ptr<Database> ReadAccess::open() const
