@@ -201,6 +201,7 @@ bool Server::start(const Options &options, QString *error)
         }
     };
     _router->setTokenVerifier(verifier);
+    _router->setBodyWorkers(_workers.get());
     _webSockets->setTokenVerifier(verifier);
 
     auto *http = new HttpServer(*_router, *_webSockets, this);

@@ -3,6 +3,7 @@
 #include "log_capture.h"
 #include "work_gate.h"
 
+#include "http/router.h"
 #include "http/worker_pool.h"
 #include "office_files.h"
 #include "rag/knowledge_index.h"
@@ -78,6 +79,12 @@ QByteArray flatePdfOf(const QList<QByteArray> &contents)
                + "\nendstream\n";
     }
     return pdf + "%%EOF\n";
+}
+
+// A text whose JSON body is too long to be read on the request thread.
+QString heavyWorkText()
+{
+    return QStringList(10'000, u"The harbour ferry leaves at seven."_s).join(u' ');
 }
 
 class HeavyWork : public ::testing::Test {
@@ -185,6 +192,8 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
         {"chat message", "POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
          json({{u"workspace_id"_s, workspace}, {u"message"_s, u"What is the harbour plan?"_s}}), "application/json"},
         {"sample media", "GET", u"/editor/samples/music.wav"_s, {}, {}},
+        {"a long text's body", "POST", u"/kb/documents/text"_s, json({{u"workspace_id"_s, workspace}, {u"text"_s, heavyWorkText()}}),
+         "application/json"},
     };
     QNetworkAccessManager network;
     for (const auto &c : cases) {
@@ -205,6 +214,39 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
         gate.open();
         ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.name;
         EXPECT_EQ(statusOf(*reply), 200) << c.name << ": " << reply->readAll().toStdString();
+    }
+}
+
+// A long body is read and checked on the pool, and refused there as it would be anywhere.
+TEST_F(HeavyWork, ALongBodyIsCheckedOnThePoolLikeAnyOther)
+{
+    const auto workspace = createWorkspace();
+    const auto text = QJsonDocument(QJsonObject{{u"t"_s, heavyWorkText()}}).toJson(QJsonDocument::Compact).mid(5).chopped(1);
+    struct Case {
+        const char *name;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"malformed", "{\"workspace_id\": \"" + workspace.toUtf8() + "\", \"text\": " + text, 400},
+        {"not an object", "[" + text + "]", 400},
+        {"without its text", "{\"workspace_id\": \"" + workspace.toUtf8() + "\", \"title\": " + text + "}", 422},
+        {"whole", "{\"workspace_id\": \"" + workspace.toUtf8() + "\", \"text\": " + text + "}", 200},
+    };
+    for (const auto &c : cases) {
+        ASSERT_GT(c.body.size(), backend::Router::bodyApartBytes) << c.name;
+        WorkGate<backend::WorkerPool> gate(backend.server().workers());
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(backend.baseUrl() + u"/kb/documents/text"_s));
+        request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+        std::unique_ptr<QNetworkReply> reply(network.post(request, c.body));
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1 || reply->isFinished(); })) << c.name;
+        ASSERT_EQ(gate.waiting(), 1) << c.name << " was read on the request thread";
+        EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200) << c.name;
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.name;
+        EXPECT_EQ(statusOf(*reply), c.status) << c.name << ": " << reply->readAll().left(300).toStdString();
     }
 }
 
@@ -232,6 +274,8 @@ TEST_F(HeavyWork, AClientThatLeavesWhileItsWorkRunsIsDroppedAndOthersAreStillAns
          json({{u"workspace_id"_s, workspace}, {u"message"_s, u"What is the harbour plan?"_s}}),
          u"POST /chat/conversations/"_s},
         {"sample media", "GET", u"/editor/samples/music.wav"_s, {}, u"GET /editor/samples/"_s},
+        {"a long text (its body read first)", "POST", u"/kb/documents/text"_s,
+         json({{u"workspace_id"_s, workspace}, {u"text"_s, heavyWorkText()}}), u"POST /kb/documents/text"_s},
     };
     const auto serverSockets = [this] {
         const auto list = backend.server().findChildren<QTcpSocket *>();
