@@ -62,6 +62,11 @@ public:
     using Created = std::function<void(const QString &documentId, std::exception_ptr failure)>;
     void create(const QString &workspaceId, const QString &uid, KnowledgeStore::NewDocument document,
                 const QDateTime &now, Created done);
+    // Gives a document a new title and text the same way; `done` runs on this thread with whether
+    // the document was found gone, or with what the store raised. The caller hands it over.
+    using Replaced = std::function<void(bool gone, std::exception_ptr failure)>;
+    void replaceText(const QString &documentId, const QString &title, QString text, const QDateTime &now,
+                     Replaced done);
     // Hands over what an earlier run left pending or processing.
     void resumeUnfinished();
     // Marks a document failed without indexing it (text that could not be read).
@@ -95,6 +100,7 @@ private:
     // SQLite's lock goes to whoever asks first, so steps run back to back would leave a write
     // of the request thread waiting for the whole text.
     void createStep(std::shared_ptr<KnowledgeStore::PiecedDocument> made, Created done);
+    void replaceStep(std::shared_ptr<KnowledgeStore::PiecedText> made, Replaced done);
     void queue(Job job);
     void writeOnePiece();
     // What a piece came to: `result` is advance()'s or sweepOnePiece()'s.

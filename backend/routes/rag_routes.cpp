@@ -97,6 +97,30 @@ UploadText textOfUpload(const FormPart &file)
     }
 }
 
+// Answers with the document once the indexer is done with it, so that what the editor shows
+// after a save is what the chat now cites rather than the chunks of the text before it.
+void answerOnceIndexed(ServerContext &context, KnowledgeIndexer &indexer, std::shared_ptr<Responder> responder,
+                       const QString &workspace, const QString &id, const QString &line)
+{
+    auto *waiter = new QObject(&indexer);
+    auto answered = std::make_shared<bool>(false);
+    const auto answer = [&context, responder, waiter, answered, workspace, id, line] {
+        if (std::exchange(*answered, true))
+            return;
+        waiter->deleteLater();
+        writeFromReader(*responder, context, [workspace, id](Database &reader) {
+            KnowledgeStore store(reader);
+            return documentOrNotFound(store, workspace, id);
+        }, line);
+    };
+    QObject::connect(&indexer, &KnowledgeIndexer::finished, waiter, [answer, id](const QString &done) {
+        if (done == id)
+            answer();
+    });
+    // Indexing that never reports back still gets an answer, with the status it has then.
+    QTimer::singleShot(indexWaitLimit, waiter, answer);
+}
+
 struct Recommendable {
     const char16_t *sourceType;
     const char16_t *label;
@@ -264,51 +288,63 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
     router.put(u"/kb/documents/{id}"_s, changeBody, withWorkspaceRight(context.database, Need::Write, [&context, indexer](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
+        const auto id = request.param(u"id"_s);
         KnowledgeStore store(context.database);
-        const auto existing = store.get(workspace, request.param(u"id"_s));
-        if (existing.isEmpty())
+        // Its title alone: the text of the document can be many MB.
+        const auto existingTitle = store.titleOf(workspace, id);
+        if (!existingTitle)
             throw HttpError::notFound(u"Document not found."_s);
-        const auto title = checkedTitle(body.value(u"title"_s).toString(), existing.value(u"title"_s).toString());
+        const auto title = checkedTitle(body.value(u"title"_s).toString(), *existingTitle);
         std::optional<QString> text;
         if (body.contains(u"text"_s) && !body.value(u"text"_s).isNull()) {
             text = requireText(body, u"text"_s, u"The document needs some text."_s);
             if (text->toUtf8().size() > maxDocumentBytes)
                 throw HttpError(413, u"The text is larger than 10 MB."_s);
         }
-        const auto id = request.param(u"id"_s);
-        store.update(id, title, text ? &*text : nullptr, context.clock.now());
-        // The chunks carry the title too. A document whose file gave no text stays failed
-        // until it is given some.
-        if (!text && existing.value(u"status"_s).toString() == u"failed"_s)
-            return Response::json(store.getFull(workspace, id));
-        indexer->index(id);
-        // The answer waits for the new chunks, so that what the editor shows after a save is what
-        // the chat now cites rather than the chunks of the text before it.
-        auto responder = std::make_shared<Responder>(request.takeResponder());
-        auto *waiter = new QObject(indexer);
-        auto answered = std::make_shared<bool>(false);
-        const auto answer = [&context, responder, waiter, answered, workspace, id, line = request.logLine()] {
-            if (std::exchange(*answered, true))
-                return;
-            waiter->deleteLater();
-            writeFromReader(*responder, context, [workspace, id](Database &reader) {
-                KnowledgeStore store(reader);
-                return documentOrNotFound(store, workspace, id);
-            }, line);
+        const auto readDocument = [workspace, id](Database &reader) {
+            KnowledgeStore store(reader);
+            return documentOrNotFound(store, workspace, id);
         };
-        QObject::connect(indexer, &KnowledgeIndexer::finished, waiter, [answer, id](const QString &done) {
-            if (done == id)
-                answer();
-        });
-        // Indexing that never reports back still gets an answer, with the status it has then.
-        QTimer::singleShot(indexWaitLimit, waiter, answer);
+        if (!canAnswerLater(request)) {
+            store.update(id, title, text ? &*text : nullptr, context.clock.now());
+            indexer->index(id);
+            return Response::json(readDocument(context.database));
+        }
+        if (!text) {
+            // The chunks carry the title too. A document whose file gave no text stays failed
+            // until it is given some.
+            const bool failed = store.indexStatus(id) == u"failed"_s;
+            store.update(id, title, nullptr, context.clock.now());
+            if (failed)
+                return answerFromReader(request, context, readDocument);
+            indexer->index(id);
+            answerOnceIndexed(context, *indexer, std::make_shared<Responder>(request.takeResponder()), workspace, id,
+                              request.logLine());
+            return Response::takenOver();
+        }
+        // A text of some MB takes a while to write: in pieces on the writer, then indexed.
+        auto responder = std::make_shared<Responder>(request.takeResponder());
+        indexer->replaceText(id, title, std::move(*text), context.clock.now(),
+                             [&context, indexer, responder, workspace, id, line = request.logLine()](bool gone,
+                                                                                                     std::exception_ptr failure) {
+                                 try {
+                                     if (failure)
+                                         std::rethrow_exception(failure);
+                                     if (gone)
+                                         throw HttpError::notFound(u"Document not found."_s);
+                                     indexer->index(id);
+                                     answerOnceIndexed(context, *indexer, responder, workspace, id, line);
+                                 } catch (...) {
+                                     writeResponse(*responder, failureAnswer(std::current_exception(), line));
+                                 }
+                             });
         return Response::takenOver();
     }, WorkspaceIn::Body));
 
     router.del(u"/kb/documents/{id}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         KnowledgeStore store(context.database);
-        if (store.get(workspace, request.param(u"id"_s)).isEmpty())
+        if (!store.titleOf(workspace, request.param(u"id"_s)))
             throw HttpError::notFound(u"Document not found."_s);
         store.remove(request.param(u"id"_s));
         return Response::json(QJsonObject{{u"deleted"_s, true}});
