@@ -12,16 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
-namespace {
-
-// Pages the journal may hold before this thread copies it into the file between two works:
-// a journal that grew on into new space had each commit that lengthened it wait for the file
-// system to find room for it, the request thread's commits too, for tens of milliseconds at
-// the start of a data folder's life. Copied here, with no write of this thread in between,
-// the journal is copied whole and starts again at its beginning, in room it already has.
-constexpr int journalPagesBetweenCopies = 1024;
-
-} // namespace
 
 std::unique_ptr<WriterThread> WriterThread::forDatabase(Database &database)
 {

@@ -37,6 +37,13 @@ public:
     // work there to see what the request thread does meanwhile.
     void setWorkHook(std::function<void()> hook);
 
+    // Pages the journal may hold before this thread copies it into the file between two works:
+    // a journal that grew on into new space had each commit that lengthened it wait for the file
+    // system to find room for it, the request thread's commits too, for tens of milliseconds at
+    // the start of a data folder's life. Copied here, with no write of this thread in between,
+    // the journal is copied whole and starts again at its beginning, in room it already has.
+    static constexpr int journalPagesBetweenCopies = 1024;
+
 private:
     WriterThread(Database &database, QString path);
     void loop(QString path);

@@ -7,6 +7,7 @@
 #include "rag/chunking.h"
 #include "rag/knowledge_index.h"
 #include "server.h"
+#include "store/data_folder.h"
 #include "store/database.h"
 #include "store/knowledge_store.h"
 #include "store/migrations.h"
@@ -16,6 +17,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -237,6 +239,23 @@ TEST_P(KnowledgeOnDisk, ADocumentIsStoredAndIndexedApartWhileOthersAreAnswered)
         return count(u"SELECT COUNT(*) FROM kb_document_texts"_s) == 0 && count(u"SELECT COUNT(*) FROM kb_passages"_s) == 0
                && count(u"SELECT COUNT(*) FROM kb_removed_documents"_s) == 0;
     }));
+}
+
+// The writer thread copies the journal into the database as it goes: a store of many MB leaves it
+// a few MB long, in room the file system already gave it, rather than as long as all it wrote.
+TEST_P(KnowledgeOnDisk, ALongStoreKeepsTheJournalShort)
+{
+    const auto workspace = workspaceOf(owner, u"Handbook"_s);
+    const auto text = QStringList(150'000, u"The harbour ferry leaves at seven."_s).join(u' ');
+    addText(owner, workspace, u"Ferry"_s, text);
+    const QFileInfo journal(QDir(folder.path()).filePath(QLatin1StringView(backend::data_folder::databaseFileName)) + u"-wal"_s);
+    ASSERT_TRUE(journal.exists());
+    // What it holds before a copy, and the step that went past that; the text and its passages
+    // come to twice the text.
+    const auto pageBytes = count(u"PRAGMA page_size"_s);
+    const auto bound = backend::WriterThread::journalPagesBetweenCopies * pageBytes + 2 * backend::KnowledgeStore::textPieceChars;
+    ASSERT_LT(bound, text.size());
+    EXPECT_LT(journal.size(), bound);
 }
 
 // A store whose workspace goes while its text is on its way in is refused, and its pieces go.
