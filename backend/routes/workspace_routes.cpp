@@ -6,6 +6,7 @@
 #include "http/responder.h"
 #include "http/router.h"
 #include "http/worker_pool.h"
+#include "log.h"
 #include "routes/multipart_form.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
@@ -53,10 +54,11 @@ QString nameOf(const QJsonObject &fields)
 }
 
 constexpr qsizetype maxPaletteColors = 16;
-// The most posts one CSV import takes: written at once, they must not hold the server up. The
-// file is as large as that many long posts make it: a larger body costs the request thread
-// dearly before any handler sees it.
+// The most posts one CSV import takes. The file is as large as that many long posts make it: a
+// larger body costs the request thread dearly before any handler sees it.
 constexpr qsizetype maxImportRows = 5000;
+// Posts of an import written at once: 5,000 long ones took over a tenth of a second to write.
+constexpr qsizetype importRowsPerPiece = 250;
 constexpr qint64 maxImportBytes = 16 * 1024 * 1024;
 
 bool isColorText(const QJsonValue &value)
@@ -84,10 +86,10 @@ void checkBrandColors(const QJsonObject &fields)
     }
 }
 
-// The time between two pieces of a removal. A request takes several turns of the event loop
-// to be read, answered and written; pieces run back to back took one each and held it for
-// several pieces.
-constexpr std::chrono::milliseconds removalPause{10};
+// The time between two pieces of a removal or an import. A request takes several turns of the
+// event loop to be read, answered and written; pieces run back to back took one each and held
+// it for several pieces.
+constexpr std::chrono::milliseconds piecePause{10};
 
 // Removes the workspace's content a piece at a time, then the workspace, then tells `done`.
 void removeInPieces(ServerContext &context, const QString &workspaceId, std::function<void(std::exception_ptr)> done)
@@ -103,8 +105,40 @@ void removeInPieces(ServerContext &context, const QString &workspaceId, std::fun
         done(std::current_exception());
         return;
     }
-    QTimer::singleShot(removalPause, &context.workers, [&context, workspaceId, done = std::move(done)]() mutable {
+    QTimer::singleShot(piecePause, &context.workers, [&context, workspaceId, done = std::move(done)]() mutable {
         removeInPieces(context, workspaceId, std::move(done));
+    });
+}
+
+// Writes the rows a piece at a time from `from` on, other requests answered between, then tells
+// `done`. A piece that fails takes the pieces before it out again: the import is whole or none.
+void importInPieces(ServerContext &context, const QString &workspaceId, const QString &uid,
+                    std::shared_ptr<const QList<PostStore::NewRow>> rows, qsizetype from,
+                    std::function<void(std::exception_ptr)> done)
+{
+    const auto to = std::min(from + importRowsPerPiece, rows->size());
+    try {
+        Database::Transaction transaction(context.database);
+        PostStore(context.database).insert(workspaceId, uid, rows->mid(from, to - from), context.clock.now());
+        transaction.commit();
+    } catch (...) {
+        const auto failure = std::current_exception();
+        try {
+            PostStore store(context.database);
+            for (qsizetype i = 0; i < from; ++i)
+                store.remove(rows->at(i).id);
+        } catch (const DatabaseError &again) {
+            qCWarning(lcBackend).noquote() << "an import cut short left posts behind:" << again.what();
+        }
+        done(failure);
+        return;
+    }
+    if (to == rows->size()) {
+        done({});
+        return;
+    }
+    QTimer::singleShot(piecePause, &context.workers, [&context, workspaceId, uid, rows, to, done = std::move(done)]() mutable {
+        importInPieces(context, workspaceId, uid, rows, to, std::move(done));
     });
 }
 
@@ -217,16 +251,28 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
                 rows.append(PostStore::prepare(post.toObject()));
             return rows;
         };
-        return answerOffThread(request, context.workers, readRows, [&context, id, uid](const QList<PostStore::NewRow> &rows) {
-            requireWorkspaceAccess(context.database, id, uid, Need::Write);
-            // All rows or none.
-            Database::Transaction transaction(context.database);
-            PostStore(context.database).insert(id, uid, rows, context.clock.now());
-            transaction.commit();
-            const auto count = int(rows.size());
+        const auto imported = [](qsizetype rows) {
+            const auto count = int(rows);
             return Response::json(QJsonObject{
                 {u"message"_s, count == 1 ? u"Imported 1 post."_s : u"Imported %1 posts."_s.arg(count)},
                 {u"imported"_s, count},
+            });
+        };
+        if (!canAnswerLater(request)) {
+            const auto rows = readRows();
+            Database::Transaction transaction(context.database);
+            PostStore(context.database).insert(id, uid, rows, context.clock.now());
+            transaction.commit();
+            return imported(rows.size());
+        }
+        return continueOffThread(request, context.workers, readRows,
+                                 [&context, id, uid, imported, line = request.logLine()](QList<PostStore::NewRow> rows,
+                                                                                         Responder &connection) {
+            requireWorkspaceAccess(context.database, id, uid, Need::Write);
+            auto kept = std::make_shared<Responder>(std::move(connection));
+            auto taken = std::make_shared<const QList<PostStore::NewRow>>(std::move(rows));
+            importInPieces(context, id, uid, taken, 0, [kept, taken, imported, line](std::exception_ptr failure) {
+                writeResponse(*kept, failure ? failureAnswer(failure, line) : imported(taken->size()));
             });
         });
     }));

@@ -416,6 +416,43 @@ TEST_F(HeavyWork, AnImportPastItsRowCapIsRefusedWhole)
     EXPECT_EQ(count(), 5000);
 }
 
+// An import is written a piece at a time with other requests answered between, and is whole or
+// none: a piece that fails takes out the pieces before it.
+TEST_F(HeavyWork, AnImportIsWrittenInPiecesAndIsWholeOrNone)
+{
+    const auto workspace = createWorkspace();
+    QByteArray csv = "platform,text\r\n";
+    for (int i = 0; i < 5000; ++i)
+        csv += "linkedin,Post " + QByteArray::number(i) + "\r\n";
+    auto &database = backend.server().database();
+    const auto stored = [&] {
+        return database.scalar(u"SELECT COUNT(*) FROM social_posts WHERE workspace_id = ?"_s, {workspace}).toInt();
+    };
+    QNetworkAccessManager network;
+    const auto startImport = [&] {
+        QNetworkRequest request(QUrl(backend.baseUrl() + u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s));
+        request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+        request.setRawHeader("Content-Type", "multipart/form-data; boundary=heavy");
+        return std::unique_ptr<QNetworkReply>(network.post(request, multipart("posts.csv", csv)));
+    };
+
+    const auto whole = startImport();
+    ASSERT_TRUE(waitUntil([&] { return stored() > 0 || whole->isFinished(); }));
+    EXPECT_LT(stored(), 5000) << "written at once";
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200);
+    ASSERT_TRUE(waitUntil([&] { return whole->isFinished(); }));
+    EXPECT_EQ(statusOf(*whole), 200);
+    EXPECT_EQ(stored(), 5000);
+
+    database.exec(u"DELETE FROM social_posts"_s);
+    database.exec(u"CREATE TRIGGER heavy_work_full BEFORE INSERT ON social_posts WHEN (SELECT COUNT(*) FROM social_posts) >= 1000 "
+                  "BEGIN SELECT RAISE(ABORT, 'full'); END"_s);
+    const auto cut = startImport();
+    ASSERT_TRUE(waitUntil([&] { return cut->isFinished(); }));
+    EXPECT_EQ(statusOf(*cut), 409) << cut->readAll().toStdString();
+    EXPECT_EQ(stored(), 0);
+}
+
 // A long list is read elsewhere once and kept; writes elsewhere leave it as it is, and a change
 // of its own posts is taken in post by post, always giving what a fresh read gives.
 TEST_F(HeavyWork, ALongPostListIsKeptAndBroughtUpToDatePostByPost)
