@@ -104,6 +104,18 @@ QVariant oldTextKey(Database &database, const QString &documentId)
                            {documentId});
 }
 
+// Stores the piece of the text from `stored` on under the key; where the next one starts.
+qsizetype storeTextPiece(Database &database, const QString &key, int piece, const QString &text, qsizetype stored)
+{
+    auto length = std::min(KnowledgeStore::textPieceChars, text.size() - stored);
+    // Never between the two halves of a character outside the basic plane.
+    if (stored + length < text.size() && text.at(stored + length - 1).isHighSurrogate())
+        --length;
+    database.exec(u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES (?, ?, ?)"_s,
+                  {key, piece, text.mid(stored, length)});
+    return stored + length;
+}
+
 void removeTextLater(Database &database, const QString &key)
 {
     database.exec(u"INSERT OR IGNORE INTO kb_removed_texts (text_key) VALUES (?)"_s, {key});
@@ -155,13 +167,7 @@ bool KnowledgeStore::createStep(PiecedDocument &made)
         return true;
     }
     if (made.stored < text.size()) {
-        auto length = std::min(textPieceChars, text.size() - made.stored);
-        // Never between the two halves of a character outside the basic plane.
-        if (made.stored + length < text.size() && text.at(made.stored + length - 1).isHighSurrogate())
-            --length;
-        _db.exec(u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES (?, ?, ?)"_s,
-                 {made.id, made.pieces++, text.mid(made.stored, length)});
-        made.stored += length;
+        made.stored = storeTextPiece(_db, made.id, made.pieces++, text, made.stored);
         return false;
     }
     insertRow(made.id, made.workspaceId, made.uid, made.document, QString(), made.pieces, made.now);
@@ -174,12 +180,7 @@ bool KnowledgeStore::replaceTextStep(PiecedText &made)
     if (text.size() > textPieceChars && made.stored < text.size()) {
         if (made.key.isEmpty())
             made.key = newId();
-        auto length = std::min(textPieceChars, text.size() - made.stored);
-        if (made.stored + length < text.size() && text.at(made.stored + length - 1).isHighSurrogate())
-            --length;
-        _db.exec(u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES (?, ?, ?)"_s,
-                 {made.key, made.pieces++, text.mid(made.stored, length)});
-        made.stored += length;
+        made.stored = storeTextPiece(_db, made.key, made.pieces++, text, made.stored);
         return false;
     }
     Database::Transaction transaction(_db);
