@@ -4,11 +4,11 @@
 #include "http/request_log.h"
 
 #include <QHttpServerResponder>
-#include <QPointer>
-#include <QTcpSocket>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <stdexcept>

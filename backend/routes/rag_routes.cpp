@@ -170,7 +170,7 @@ QJsonArray recommendationsFor(const QJsonArray &documents)
 void registerDocumentRoutes(Router &router, ServerContext &context)
 {
     // Lives as long as the pool whose threads do its work.
-    auto *indexer = new KnowledgeIndexer(context.database, context.workers, &context.workers);
+    auto *indexer = new KnowledgeIndexer(context.database, context.workers, context.writer, &context.workers);
     indexer->resumeUnfinished();
 
     router.get(u"/kb/documents"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
@@ -317,18 +317,19 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
             KnowledgeStore store(reader);
             return documentOrNotFound(store, workspace, id);
         };
+        // The chunks carry the title too. A document whose file gave no text stays failed until
+        // it is given some.
+        const bool staysFailed = !newText && store.indexStatus(id) == u"failed"_s;
         if (!canAnswerLater(request)) {
             const auto text = newText ? std::optional(checkedText(body)) : std::nullopt;
             store.update(id, title, text ? &*text : nullptr, context.clock.now());
-            indexer->index(id);
+            if (!staysFailed)
+                indexer->index(id);
             return Response::json(readDocument(context.database));
         }
         if (!newText) {
-            // The chunks carry the title too. A document whose file gave no text stays failed
-            // until it is given some.
-            const bool failed = store.indexStatus(id) == u"failed"_s;
             store.update(id, title, nullptr, context.clock.now());
-            if (failed)
+            if (staysFailed)
                 return answerFromReader(request, context, readDocument);
             indexer->index(id);
             answerOnceIndexed(context, *indexer, std::make_shared<Responder>(request.takeResponder()), workspace, id,
