@@ -136,11 +136,11 @@ bool tableExists(Database &database, const QString &table)
 
 } // namespace
 
-KnowledgeIndexer::KnowledgeIndexer(Database &database, WorkerPool &pool, QObject *parent)
+KnowledgeIndexer::KnowledgeIndexer(Database &database, WorkerPool &pool, WriterThread *writer, QObject *parent)
     : QObject(parent)
     , _database(database)
     , _pool(pool)
-    , _writer(WriterThread::forDatabase(database))
+    , _writer(writer)
     , _pump(new QTimer(this))
     , _looks(new QTimer(this))
 {
@@ -160,7 +160,6 @@ KnowledgeIndexer::KnowledgeIndexer(Database &database, WorkerPool &pool, QObject
 KnowledgeIndexer::~KnowledgeIndexer()
 {
     KnowledgeStore::setCreatedHook(_database, {});
-    _writer.reset();  // before the job its piece may be writing
 }
 
 void KnowledgeIndexer::create(const QString &workspaceId, const QString &uid, KnowledgeStore::NewDocument document,
@@ -213,14 +212,18 @@ void KnowledgeIndexer::replaceText(const QString &documentId, const QString &tit
                                    Replaced done)
 {
     if (!_writer) {
-        // At once, in this turn: the document the caller found is still there.
+        // At once in memory mode, which has no writer thread.
+        bool gone = false;
         try {
-            KnowledgeStore(_database).update(documentId, title, &text, now);
+            KnowledgeStore store(_database);
+            gone = store.indexStatus(documentId).isEmpty();  // its state goes with it
+            if (!gone)
+                store.update(documentId, title, &text, now);
         } catch (...) {
             done(false, std::current_exception());
             return;
         }
-        done(false, nullptr);
+        done(gone, nullptr);
         return;
     }
     replaceStep(std::make_shared<KnowledgeStore::PiecedText>(KnowledgeStore::PiecedText{

@@ -51,8 +51,9 @@ QList<rag::Hit> searchIndexedChunks(Database &reader, const QString &workspace, 
 class KnowledgeIndexer final : public QObject {
     Q_OBJECT
 public:
-    // Indexes every document created through the database from now on.
-    KnowledgeIndexer(Database &database, WorkerPool &pool, QObject *parent = nullptr);
+    // Indexes every document created through the database from now on. Long writes go to
+    // `writer` when there is one, which must stop before this goes.
+    KnowledgeIndexer(Database &database, WorkerPool &pool, WriterThread *writer = nullptr, QObject *parent = nullptr);
     ~KnowledgeIndexer() override;
 
     void index(const QString &documentId);
@@ -78,7 +79,7 @@ public:
     static constexpr qsizetype pieceChars = 16 * 1024;
 
     // The writer thread's, when the database has one; tests hold its work.
-    WriterThread *writer() const { return _writer.get(); }
+    WriterThread *writer() const { return _writer; }
 
 signals:
     // A hand-over has ended: indexed, failed, or given up for a newer one or a removed document.
@@ -112,7 +113,7 @@ private:
 
     Database &_database;
     WorkerPool &_pool;
-    std::unique_ptr<WriterThread> _writer;
+    WriterThread *_writer;
     bool _writing = false;  // a piece is on the writer thread
     std::deque<Job> _jobs;  // the front one's piece may be on the writer thread
     QTimer *_pump;   // owned as a child

@@ -17,9 +17,9 @@
 #include "store/post_store.h"
 #include "store/project_store.h"
 #include "store/workspace_store.h"
+#include "store/writer_thread.h"
 
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -86,60 +86,74 @@ void checkBrandColors(const QJsonObject &fields)
     }
 }
 
-// The time between two pieces of a removal or an import. A request takes several turns of the
-// event loop to be read, answered and written; pieces run back to back took one each and held
-// it for several pieces.
+// The time between two pieces of a removal or an import in memory mode, where they run on the
+// request thread. A request takes several turns of the event loop to be read, answered and
+// written; pieces run back to back took one each and held it for several pieces.
 constexpr std::chrono::milliseconds piecePause{10};
 
-// Removes the workspace's content a piece at a time, then the workspace, then tells `done`.
+// Removes the workspace's content a piece at a time on the writer thread, then the workspace,
+// then tells `done`.
 void removeInPieces(ServerContext &context, const QString &workspaceId, std::function<void(std::exception_ptr)> done)
 {
-    try {
-        WorkspaceStore store(context.database);
-        if (!store.removeSomeContent(workspaceId)) {
-            store.remove(workspaceId);
-            done({});
-            return;
-        }
-    } catch (...) {
-        done(std::current_exception());
-        return;
-    }
-    QTimer::singleShot(piecePause, &context.workers, [&context, workspaceId, done = std::move(done)]() mutable {
-        removeInPieces(context, workspaceId, std::move(done));
-    });
+    runInSteps(
+        context.writer, context.database, &context.workers,
+        [workspaceId](Database &database) { return WorkspaceStore(database).removeSomeContent(workspaceId); },
+        [&context, workspaceId, done = std::move(done)](std::exception_ptr failure) {
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+                WorkspaceStore(context.database).remove(workspaceId);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done(failure);
+        },
+        piecePause);
 }
 
-// Writes the rows a piece at a time from `from` on, other requests answered between, then tells
-// `done`. A piece that fails takes the pieces before it out again: the import is whole or none.
+// Writes the rows a piece at a time on the writer thread, other requests' writes between, then
+// tells `done`. A piece that fails takes the pieces before it out again: the import is whole or
+// none.
 void importInPieces(ServerContext &context, const QString &workspaceId, const QString &uid,
-                    std::shared_ptr<const QList<PostStore::NewRow>> rows, qsizetype from,
-                    std::function<void(std::exception_ptr)> done)
+                    std::shared_ptr<const QList<PostStore::NewRow>> rows, std::function<void(std::exception_ptr)> done)
 {
-    const auto to = std::min(from + importRowsPerPiece, rows->size());
-    try {
-        Database::Transaction transaction(context.database);
-        PostStore(context.database).insert(workspaceId, uid, rows->mid(from, to - from), context.clock.now());
-        transaction.commit();
-    } catch (...) {
-        const auto failure = std::current_exception();
-        try {
-            PostStore store(context.database);
-            for (qsizetype i = 0; i < from; ++i)
-                store.remove(rows->at(i).id);
-        } catch (const DatabaseError &again) {
-            qCWarning(lcBackend).noquote() << "an import cut short left posts behind:" << again.what();
-        }
-        done(failure);
-        return;
-    }
-    if (to == rows->size()) {
-        done({});
-        return;
-    }
-    QTimer::singleShot(piecePause, &context.workers, [&context, workspaceId, uid, rows, to, done = std::move(done)]() mutable {
-        importInPieces(context, workspaceId, uid, rows, to, std::move(done));
-    });
+    auto written = std::make_shared<qsizetype>(0);
+    runInSteps(
+        context.writer, context.database, &context.workers,
+        [workspaceId, uid, rows, written, now = context.clock.now()](Database &database) {
+            const auto to = std::min(*written + importRowsPerPiece, rows->size());
+            Database::Transaction transaction(database);
+            PostStore(database).insert(workspaceId, uid, rows->mid(*written, to - *written), now);
+            transaction.commit();
+            *written = to;
+            return to < rows->size();
+        },
+        [&context, rows, written, done = std::move(done)](std::exception_ptr failure) mutable {
+            if (!failure) {
+                done({});
+                return;
+            }
+            auto removed = std::make_shared<qsizetype>(0);
+            runInSteps(
+                context.writer, context.database, &context.workers,
+                [rows, written, removed](Database &database) {
+                    const auto to = std::min(*removed + importRowsPerPiece, *written);
+                    Database::Transaction transaction(database);
+                    PostStore store(database);
+                    for (auto i = *removed; i < to; ++i)
+                        store.remove(rows->at(i).id);
+                    transaction.commit();
+                    *removed = to;
+                    return to < *written;
+                },
+                [failure, done = std::move(done)](std::exception_ptr again) {
+                    if (again)
+                        qCWarning(lcBackend) << "an import cut short left posts behind";
+                    done(failure);
+                },
+                piecePause);
+        },
+        piecePause);
 }
 
 } // namespace
@@ -271,7 +285,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
             requireWorkspaceAccess(context.database, id, uid, Need::Write);
             auto kept = std::make_shared<Responder>(std::move(connection));
             auto taken = std::make_shared<const QList<PostStore::NewRow>>(std::move(rows));
-            importInPieces(context, id, uid, taken, 0, [kept, taken, imported, line](std::exception_ptr failure) {
+            importInPieces(context, id, uid, taken, [kept, taken, imported, line](std::exception_ptr failure) {
                 writeResponse(*kept, failure ? failureAnswer(failure, line) : imported(taken->size()));
             });
         });

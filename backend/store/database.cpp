@@ -236,7 +236,7 @@ std::function<void()> Database::checkpointApart() const
 
 bool Database::checkpointWhenLonger(int frames)
 {
-    if (_journalFrames <= frames || _readAccess._uncommitted)
+    if (_journalFrames <= frames)
         return false;
     _journalFrames = 0;
     execAside(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
@@ -413,6 +413,15 @@ bool Database::inTransaction() const
 {
     auto *connection = sqliteOf(_db);
     return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
+void Database::changedElsewhere(const std::vector<RowChange> &rows)
+{
+    ++_writeGeneration;
+    if (_rowChangeHook) {
+        for (const auto &row : rows)
+            _rowChangeHook(row.table.constData(), row.rowid);
+    }
 }
 
 void Database::setRowChangeHook(RowChangeHook hook)

@@ -159,8 +159,14 @@ public:
     // Moves on with every statement that can change data (and every rollback): what was read
     // at one value is still true while the value holds.
     quint64 writeGeneration() const { return _writeGeneration; }
-    // Another connection wrote (WriterThread): what was kept may no longer hold.
-    void changedElsewhere() { ++_writeGeneration; }
+    // A row another connection changed, as the row change hook tells it.
+    struct RowChange {
+        QByteArray table;
+        qint64 rowid = 0;
+    };
+    // Another connection wrote (WriterThread): what was kept may no longer hold, and the rows it
+    // changed are told to this connection's row change hook as its own are.
+    void changedElsewhere(const std::vector<RowChange> &rows);
 
     // Runs a write that changes nothing a kept answer is built from (a key's last use, say):
     // the kept answers stay.

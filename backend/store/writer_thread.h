@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -60,5 +61,12 @@ private:
     bool _stop = false;
     std::thread _thread;
 };
+
+// Runs `step` until it gives false, one step at a time, then `done` on the thread of `database`
+// with what a step raised, if anything (no step runs after it). On `writer` when there is one,
+// each step a work of its own, so that the request thread's writes come in between; without
+// one (memory mode) on `database`, a step every `pause` on `owner`'s thread.
+void runInSteps(WriterThread *writer, Database &database, QObject *owner, std::function<bool(Database &)> step,
+                WriterThread::Done done, std::chrono::milliseconds pause);
 
 } // namespace backend

@@ -416,41 +416,58 @@ TEST_F(HeavyWork, AnImportPastItsRowCapIsRefusedWhole)
     EXPECT_EQ(count(), 5000);
 }
 
-// An import is written a piece at a time with other requests answered between, and is whole or
-// none: a piece that fails takes out the pieces before it.
-TEST_F(HeavyWork, AnImportIsWrittenInPiecesAndIsWholeOrNone)
+// An import is written a piece at a time with other requests answered between, on the writer
+// thread of a data folder, and is whole or none: a piece that fails takes out the pieces before
+// it. A kept list of the workspace takes the imported posts in.
+TEST(PostImport, IsWrittenInPiecesAndIsWholeOrNone)
 {
-    const auto workspace = createWorkspace();
-    QByteArray csv = "platform,text\r\n";
-    for (int i = 0; i < 5000; ++i)
-        csv += "linkedin,Post " + QByteArray::number(i) + "\r\n";
-    auto &database = backend.server().database();
-    const auto stored = [&] {
-        return database.scalar(u"SELECT COUNT(*) FROM social_posts WHERE workspace_id = ?"_s, {workspace}).toInt();
-    };
-    QNetworkAccessManager network;
-    const auto startImport = [&] {
-        QNetworkRequest request(QUrl(backend.baseUrl() + u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s));
-        request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
-        request.setRawHeader("Content-Type", "multipart/form-data; boundary=heavy");
-        return std::unique_ptr<QNetworkReply>(network.post(request, multipart("posts.csv", csv)));
-    };
+    for (const bool onDisk : {false, true}) {
+        const QTemporaryDir folder;
+        testing_support::InProcessBackend backend(onDisk ? folder.path() : QString());
+        const auto user = backend.createUser();
+        Http http;
+        const auto workspace = http.postJson(backend.baseUrl() + u"/workspaces/create"_s, {{u"name"_s, u"Import"_s}}, user.idToken)
+                                   .object().value(u"id"_s).toString();
+        auto &database = backend.server().database();
+        QList<backend::PostStore::NewRow> rows;
+        for (int i = 0; i < 2100; ++i)
+            rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Kept %1"_s.arg(i)}}));
+        backend::PostStore(database).insert(workspace, user.uid, rows, QDateTime::currentDateTimeUtc());
+        const auto listed = [&] {
+            return http.get(backend.baseUrl() + u"/social-posts?workspace_id="_s + workspace, user.idToken).array().size();
+        };
+        ASSERT_EQ(listed(), 2100) << onDisk;  // now kept
+        const auto stored = [&] {
+            return database.scalar(u"SELECT COUNT(*) FROM social_posts WHERE workspace_id = ?"_s, {workspace}).toInt();
+        };
+        QByteArray csv = "platform,text\r\n";
+        for (int i = 0; i < 3000; ++i)
+            csv += "linkedin,Post " + QByteArray::number(i) + "\r\n";
+        QNetworkAccessManager network;
+        const auto startImport = [&] {
+            QNetworkRequest request(QUrl(backend.baseUrl() + u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s));
+            request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+            request.setRawHeader("Content-Type", "multipart/form-data; boundary=heavy");
+            return std::unique_ptr<QNetworkReply>(network.post(request, multipart("posts.csv", csv)));
+        };
 
-    const auto whole = startImport();
-    ASSERT_TRUE(waitUntil([&] { return stored() > 0 || whole->isFinished(); }));
-    EXPECT_LT(stored(), 5000) << "written at once";
-    EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200);
-    ASSERT_TRUE(waitUntil([&] { return whole->isFinished(); }));
-    EXPECT_EQ(statusOf(*whole), 200);
-    EXPECT_EQ(stored(), 5000);
+        const auto whole = startImport();
+        ASSERT_TRUE(waitUntil([&] { return stored() > 2100 || whole->isFinished(); })) << onDisk;
+        EXPECT_LT(stored(), 5100) << onDisk << ": written at once";
+        EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200) << onDisk;
+        ASSERT_TRUE(waitUntil([&] { return whole->isFinished(); })) << onDisk;
+        EXPECT_EQ(statusOf(*whole), 200) << onDisk;
+        EXPECT_EQ(stored(), 5100) << onDisk;
+        EXPECT_EQ(listed(), 5100) << onDisk;
 
-    database.exec(u"DELETE FROM social_posts"_s);
-    database.exec(u"CREATE TRIGGER heavy_work_full BEFORE INSERT ON social_posts WHEN (SELECT COUNT(*) FROM social_posts) >= 1000 "
-                  "BEGIN SELECT RAISE(ABORT, 'full'); END"_s);
-    const auto cut = startImport();
-    ASSERT_TRUE(waitUntil([&] { return cut->isFinished(); }));
-    EXPECT_EQ(statusOf(*cut), 409) << cut->readAll().toStdString();
-    EXPECT_EQ(stored(), 0);
+        database.exec(u"CREATE TRIGGER post_import_full BEFORE INSERT ON social_posts WHEN (SELECT COUNT(*) FROM social_posts) >= 6000 "
+                      "BEGIN SELECT RAISE(ABORT, 'full'); END"_s);
+        const auto cut = startImport();
+        ASSERT_TRUE(waitUntil([&] { return cut->isFinished(); })) << onDisk;
+        EXPECT_EQ(statusOf(*cut), 409) << onDisk << ": " << cut->readAll().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return stored() == 5100; })) << onDisk << ": " << stored();
+        EXPECT_EQ(listed(), 5100) << onDisk;
+    }
 }
 
 // A long list is read elsewhere once and kept; writes elsewhere leave it as it is, and a change

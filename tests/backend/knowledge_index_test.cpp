@@ -274,10 +274,8 @@ TEST_P(KnowledgeOnDisk, AStoreWhoseWorkspaceWentMeanwhileLeavesNothingBehind)
     std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1 || reply->isFinished(); }));
     ASSERT_EQ(gate->waiting(), 1);
-    ASSERT_EQ(http.send("DELETE", backend.baseUrl() + u"/workspaces/"_s + workspace, {},
-                        {{"Authorization", "Bearer " + owner.idToken.toLatin1()}})
-                  .status,
-              200);
+    // At once: the route's removal would wait for the writer too.
+    backend::WorkspaceStore(backend.server().database()).remove(workspace);
 
     gate.reset();
     ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
