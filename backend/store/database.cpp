@@ -16,6 +16,12 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace backend {
@@ -27,6 +33,9 @@ constexpr int sqliteLocked = 6;       // SQLITE_LOCKED, likewise
 // How long a reader waits for a table the writer holds, and between its tries.
 constexpr auto lockWaitLimit = std::chrono::seconds(5);
 constexpr unsigned long lockRetryPause = 2;  // ms
+
+// How far ahead of the journal's end room is set aside: more than a busy second writes.
+constexpr qint64 journalRoomAhead = 64 * 1024 * 1024;
 
 // How long a connection of a data folder waits for the write lock that another one holds (the
 // writer thread's transactions are short), and between its tries: SQLite's own busy timeout
@@ -40,6 +49,23 @@ int waitForTheWriteLock(void *, int tries)
         return 0;
     QThread::usleep(busyRetryPauseUs);
     return 1;
+}
+
+void reserveJournalRoomOf(const QString &databasePath)
+{
+#ifdef Q_OS_LINUX
+    const auto journal = QFile::encodeName(databasePath + u"-wal"_s);
+    const int fd = ::open(journal.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Beyond the end, which stays where it is: SQLite reads the journal's size as its own.
+    struct stat status{};
+    if (::fstat(fd, &status) == 0)
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, status.st_size, journalRoomAhead);
+    ::close(fd);
+#else
+    Q_UNUSED(databasePath)
+#endif
 }
 
 [[noreturn]] void raiseFailure(const QSqlError &error, const char *what)
@@ -175,16 +201,8 @@ bool Database::open(const QString &path, QString *error)
             // to the disk): that held the request thread for hundreds of milliseconds during
             // large imports. checkpointApart() does it on another thread.
             exec(u"PRAGMA wal_autocheckpoint = 0"_s);
-            if (auto *connection = sqliteOf(_db)) {
+            if (auto *connection = sqliteOf(_db))
                 sqlite3_busy_handler(connection, waitForTheWriteLock, nullptr);
-                sqlite3_wal_hook(
-                    connection,
-                    [](void *frames, sqlite3 *, const char *, int count) {
-                        *static_cast<int *>(frames) = count;
-                        return SQLITE_OK;
-                    },
-                    &_journalFrames);
-            }
             narrow();
         }
         migrate(*this);
@@ -229,18 +247,16 @@ std::function<void()> Database::checkpointApart() const
             connection.close();
             if (!failure.isEmpty())
                 qCWarning(lcBackend).noquote() << "the journal was not copied into the database:" << failure;
+            reserveJournalRoomOf(path);
         }
         QSqlDatabase::removeDatabase(name);
     };
 }
 
-bool Database::checkpointWhenLonger(int frames)
+void Database::reserveJournalRoom() const
 {
-    if (_journalFrames <= frames)
-        return false;
-    _journalFrames = 0;
-    execAside(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
-    return true;
+    if (isOpen() && !_readAccess._uncommitted)
+        reserveJournalRoomOf(_readAccess._path);
 }
 
 std::unique_ptr<Database> ReadAccess::open() const

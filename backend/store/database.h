@@ -133,10 +133,11 @@ public:
     // Work for another thread that copies the journal of a data folder's database into its
     // file, as the commits that fill it no longer do; nothing in memory mode.
     std::function<void()> checkpointApart() const;
-    // Copies the journal into the file here and now once it holds more than `frames` pages,
-    // so that it starts again from its beginning at the next write (a connection that writes
-    // much does this between its steps); false when it was short enough or in memory mode.
-    bool checkpointWhenLonger(int frames);
+    // Has the file system set room aside beyond the end of the journal of a data folder's
+    // database, so that commits which lengthen it write into room it has: finding new room
+    // waited at times for the file system to write the journal out, tens of milliseconds on
+    // the request thread. Nothing in memory mode or before the journal exists.
+    void reserveJournalRoom() const;
 
     // Runs one statement with positional ("?") values; raises DatabaseError. A statement that
     // failed is not kept, so the next call compiles it afresh.
@@ -204,7 +205,6 @@ private:
     std::shared_ptr<StatementCache> _statements = std::make_shared<StatementCache>();
     quint64 _writeGeneration = 0;
     bool _waitsForLocks = false;
-    int _journalFrames = 0;  // in the journal after this connection's last commit
     RowChangeHook _rowChangeHook;
     ReadAccess _readAccess;
     // Room for a few lists of 100,000 posts, which read back as some 60 MB each.

@@ -90,13 +90,9 @@ void WriterThread::loop(QString path)
         } catch (...) {
             failure = std::current_exception();
         }
-        try {
-            if (opened)
-                writer.checkpointWhenLonger(journalPagesBetweenCopies);
-        } catch (const DatabaseError &error) {
-            // The pool's copy a second later tries again.
-            qCWarning(lcBackend).noquote() << "the journal was not copied into the database:" << error.what();
-        }
+        // This thread lengthens the journal most; the room it sets aside is the request thread's too.
+        if (opened)
+            writer.reserveJournalRoom();
         // `done` moves on with the queued call, so what it captured is destroyed on the
         // request thread; dropped unanswered when this object goes first.
         QMetaObject::invokeMethod(

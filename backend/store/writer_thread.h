@@ -17,7 +17,8 @@ class Database;
 
 // A read-write connection of its own to a data folder's database, on a thread of its own, for
 // writes that take a while (a document's text of many MB, its passages into the full-text
-// index and the merging of the index's segments), given in small steps: the request thread's
+// index and the merging of the index's segments, a workspace's removal, an import of posts),
+// given in small steps: the request thread's
 // connection waits for one of them only when it writes at that moment, and then no longer than
 // that one step. Work runs one at a time in the order it was given.
 class WriterThread final : public QObject {
@@ -30,20 +31,14 @@ public:
     ~WriterThread() override;
 
     // Runs `work` on the writer's connection, then `done` on the thread of `database` with what
-    // the work raised, if anything; `database` then drops the answers it kept.
+    // the work raised, if anything; `database` then drops the answers it kept and tells its
+    // row change hook of the rows the work changed.
     using Done = std::function<void(std::exception_ptr failure)>;
     void run(std::function<void(Database &writer)> work, Done done);
 
     // Runs on the writer's thread before each work that starts after it is set: tests hold the
     // work there to see what the request thread does meanwhile.
     void setWorkHook(std::function<void()> hook);
-
-    // Pages the journal may hold before this thread copies it into the file between two works:
-    // a journal that grew on into new space had each commit that lengthened it wait for the file
-    // system to find room for it, the request thread's commits too, for tens of milliseconds at
-    // the start of a data folder's life. Copied here, with no write of this thread in between,
-    // the journal is copied whole and starts again at its beginning, in room it already has.
-    static constexpr int journalPagesBetweenCopies = 1024;
 
 private:
     WriterThread(Database &database, QString path);

@@ -17,7 +17,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -32,6 +31,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -241,22 +242,21 @@ TEST_P(KnowledgeOnDisk, ADocumentIsStoredAndIndexedApartWhileOthersAreAnswered)
     }));
 }
 
-// The writer thread copies the journal into the database as it goes: a store of many MB leaves it
-// a few MB long, in room the file system already gave it, rather than as long as all it wrote.
-TEST_P(KnowledgeOnDisk, ALongStoreKeepsTheJournalShort)
+#ifdef Q_OS_LINUX
+// The journal's room on the disk is set aside ahead of its end as the writer thread writes, so
+// that commits lengthening it never wait for the file system to find room.
+TEST_P(KnowledgeOnDisk, TheJournalHasRoomSetAsideAheadOfItsEnd)
 {
     const auto workspace = workspaceOf(owner, u"Handbook"_s);
-    const auto text = QStringList(150'000, u"The harbour ferry leaves at seven."_s).join(u' ');
-    addText(owner, workspace, u"Ferry"_s, text);
-    const QFileInfo journal(QDir(folder.path()).filePath(QLatin1StringView(backend::data_folder::databaseFileName)) + u"-wal"_s);
-    ASSERT_TRUE(journal.exists());
-    // What it holds before a copy, and the step that went past that; the text and its passages
-    // come to twice the text.
-    const auto pageBytes = count(u"PRAGMA page_size"_s);
-    const auto bound = backend::WriterThread::journalPagesBetweenCopies * pageBytes + 2 * backend::KnowledgeStore::textPieceChars;
-    ASSERT_LT(bound, text.size());
-    EXPECT_LT(journal.size(), bound);
+    addText(owner, workspace, u"Ferry"_s, QStringList(50'000, u"The harbour ferry leaves at seven."_s).join(u' '));
+    const auto journal = QFile::encodeName(QDir(folder.path()).filePath(QLatin1StringView(backend::data_folder::databaseFileName))
+                                           + u"-wal"_s);
+    struct stat status{};
+    ASSERT_EQ(::stat(journal.constData(), &status), 0);
+    EXPECT_GE(qint64(status.st_blocks) * 512, qint64(status.st_size) + 16 * 1024 * 1024)
+        << status.st_size << " bytes in " << status.st_blocks << " blocks";
 }
+#endif
 
 // A store whose workspace goes while its text is on its way in is refused, and its pieces go.
 TEST_P(KnowledgeOnDisk, AStoreWhoseWorkspaceWentMeanwhileLeavesNothingBehind)
