@@ -19,6 +19,7 @@
 #include "store/secret_box.h"
 #include "store/signing_secret.h"
 #include "store/stored_secrets.h"
+#include "store/writer_thread.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -91,7 +92,9 @@ Server::~Server()
     // The listener goes first so no request reaches half-destroyed parts.
     delete _http;
     _http = nullptr;
-    // Then the heavy part of requests, whose answers would go to connections that are gone.
+    // Then the long writes, whose steps use what the pool's objects hold, and the heavy part of
+    // requests, whose answers would go to connections that are gone.
+    _writer.reset();
     _workers.reset();
     // Then the jobs, whose work may still write into the uploads folder, and what incognito
     // work left in memory.
@@ -162,6 +165,7 @@ bool Server::start(const Options &options, QString *error)
                             : QDir(_folders->data).filePath(QLatin1StringView(data_folder::databaseFileName));
     if (!_database->open(dbPath, error))
         return false;
+    _writer = WriterThread::forDatabase(*_database);
     if (!_options.inMemory) {
         // Nothing runs yet that could be writing a file its record does not name yet.
         try {
@@ -201,6 +205,7 @@ bool Server::start(const Options &options, QString *error)
         }
     };
     _router->setTokenVerifier(verifier);
+    _router->setBodyWorkers(_workers.get());
     _webSockets->setTokenVerifier(verifier);
 
     auto *http = new HttpServer(*_router, *_webSockets, this);
@@ -217,7 +222,7 @@ bool Server::start(const Options &options, QString *error)
     _held = std::make_unique<jobs::HeldRecords>(*_clock, baseUrl(), _folders->uploads);
     _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets, *_jobs, *_held,
                                      *_workers, baseUrl(), _folders->data, _folders->uploads,
-                                     _options.apiKey, *_secrets});
+                                     _options.apiKey, *_secrets, _writer.get()});
     registerRoutes(*_router, *_context);
     _jobs->run(*_context);
     if (!_options.inMemory) {

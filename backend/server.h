@@ -18,6 +18,7 @@ class Router;
 class SecretBox;
 class WebSocketHub;
 class WorkerPool;
+class WriterThread;
 struct ServerContext;
 namespace jobs { class HeldRecords; class JobEngine; }
 
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<WorkerPool> _workers;
     std::unique_ptr<DataFolderLock> _lock;
     std::unique_ptr<Database> _database;
+    std::unique_ptr<WriterThread> _writer;
     std::unique_ptr<SecretBox> _secrets;
     IdentityService *_identity = nullptr;  // owned as a child
     HttpServer *_http = nullptr;           // owned as a child

@@ -11,6 +11,7 @@ class Router;
 class SecretBox;
 class WebSocketHub;
 class WorkerPool;
+class WriterThread;
 namespace jobs { class HeldRecords; class JobEngine; }
 
 // What route families reach: one per Server, handed to every registerXxxRoutes function.
@@ -28,6 +29,7 @@ struct ServerContext {
     QString uploadsDir;  // a throw-away folder in memory mode
     QString apiKey;      // the identity API key
     const SecretBox &secrets;  // seals the credentials and link tokens that the store keeps
+    WriterThread *writer;      // long writes in small steps; none in memory mode
 };
 
 } // namespace backend

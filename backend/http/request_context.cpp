@@ -7,7 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QUrl>
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -135,6 +139,21 @@ Responder RequestContext::takeResponder()
     auto responder = _responderFactory();
     request_log::hold(responder->socket(), logLine(), _raw.receivedMs);
     return Responder(std::move(responder), logLine(), _raw.receivedMs);
+}
+
+std::shared_ptr<RequestContext> RequestContext::keptForLater()
+{
+    if (!canAnswerLater())
+        throw std::logic_error("the request cannot be kept for later");
+    auto kept = std::make_shared<RequestContext>(*this);
+    // Made while Qt's request is still there; the socket may go before the kept one runs.
+    auto made = std::make_shared<std::unique_ptr<QHttpServerResponder>>(_responderFactory());
+    kept->_stillThere = [socket = QPointer<QTcpSocket>((*made)->socket())] {
+        return socket && socket->state() == QAbstractSocket::ConnectedState;
+    };
+    kept->_responderFactory = [made] { return std::move(*made); };
+    _responderTaken = true;
+    return kept;
 }
 
 QHash<QString, QString> parseForm(const QByteArray &body)

@@ -91,6 +91,7 @@ public:
     const QList<QPair<QByteArray, QByteArray>> &headers() const { return _raw.headers; }
     const QByteArray &body() const { return _raw.body; }
     QHostAddress remoteAddress() const { return _raw.remoteAddress; }
+    qint64 receivedMs() const { return _raw.receivedMs; }
     bool declaresJson() const;
     ContentPrivacy privacy() const;
 
@@ -121,6 +122,12 @@ public:
     // False for a route run inside another request (an MCP tool call), which has no
     // connection of its own: it answers at once.
     bool canAnswerLater() const { return _responderFactory && !_responderTaken; }
+    // A copy of the request that is handled later, after this one's handling has ended (its
+    // body read on the pool): it takes the connection as this one would have, and this one
+    // counts as taken over. Only while canAnswerLater().
+    std::shared_ptr<RequestContext> keptForLater();
+    // False once the client of a kept request closed its connection.
+    bool clientStillThere() const { return !_stillThere || _stillThere(); }
 
 private:
     Raw _raw;
@@ -128,6 +135,7 @@ private:
     QHash<QString, QString> _params;
     std::optional<AuthUser> _user;
     ResponderFactory _responderFactory;
+    std::function<bool()> _stillThere;  // of a kept request
     QString _loggedPath;
     QString _logNote;
     bool _responderTaken = false;

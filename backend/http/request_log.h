@@ -7,6 +7,9 @@ class QTcpSocket;
 
 namespace backend::request_log {
 
+// What the log shows for an answer whose client closed the connection first.
+constexpr int clientClosedRequest = 499;
+
 // Milliseconds on a monotonic clock: when a request arrived.
 qint64 nowMs();
 

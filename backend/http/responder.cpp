@@ -9,11 +9,6 @@
 
 namespace backend {
 
-namespace {
-// What the log shows for an answer whose client closed the connection first.
-constexpr int clientClosedRequest = 499;
-}
-
 Responder::Responder() = default;
 
 Responder::Responder(std::unique_ptr<QHttpServerResponder> responder, QString logLine, qint64 receivedMs)
@@ -48,7 +43,7 @@ void Responder::logClientLeft()
 {
     if (!_responder || _logLine.isEmpty())
         return;
-    request_log::write(_logLine, clientClosedRequest, _receivedMs);
+    request_log::write(_logLine, request_log::clientClosedRequest, _receivedMs);
     _logLine.clear();
 }
 

@@ -1,6 +1,9 @@
 #include "http/router.h"
 
 #include "http/http_error.h"
+#include "http/request_log.h"
+#include "http/responder.h"
+#include "http/worker_pool.h"
 #include "log.h"
 #include "store/database.h"
 
@@ -164,13 +167,51 @@ Response Router::run(RequestContext &context) const
             context.setUser(_verifier(token));
         }
     }
-    if (best->body && best->body->isJson())
+    if (best->body && best->body->isJson()) {
+        // A body of some MB takes a good part of a second to read as JSON.
+        if (_bodyWorkers && context.body().size() > bodyApartBytes && context.canAnswerLater())
+            return runAfterBodyCheck(context, *best->body, best->handler,
+                                     guarded != _guards.constEnd() ? &*guarded : nullptr);
         context.setJson(best->body->check(context.jsonObject()));
+    }
     else if (context.declaresJson())
         context.json(); // malformed JSON is refused before any handler sees it
     if (guarded != _guards.constEnd())
         return (*guarded)(context, best->handler);
     return best->handler(context);
+}
+
+Response Router::runAfterBodyCheck(RequestContext &context, const BodyFields &body, const Handler &handler,
+                                   const Guard *guard) const
+{
+    auto kept = context.keptForLater();
+    auto checked = std::make_shared<QJsonValue>();
+    _bodyWorkers->run(
+        [checked, body, raw = RequestContext::Raw{.headers = context.headers(), .body = context.body()}] {
+            *checked = body.check(RequestContext(raw).jsonObject());
+        },
+        [kept, checked, handler, guard = guard ? std::optional<Guard>(*guard) : std::nullopt](std::exception_ptr failure) {
+            // Nothing of the request was done yet: a client that left has it dropped.
+            if (!kept->clientStillThere()) {
+                request_log::write(kept->logLine(), request_log::clientClosedRequest, kept->receivedMs());
+                return;
+            }
+            const ContentPrivacyScope privacy(kept->privacy());
+            Response response;
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+                kept->setJson(*checked);
+                response = guard ? (*guard)(*kept, handler) : handler(*kept);
+            } catch (...) {
+                response = failureAnswer(std::current_exception(), kept->logLine());
+            }
+            if (kept->responderTaken())
+                return;  // the handler answers on its own, now or later
+            auto responder = kept->takeResponder();
+            writeResponse(responder, response);
+        });
+    return Response::takenOver();
 }
 
 Response failureAnswer(std::exception_ptr failure, const QString &request)

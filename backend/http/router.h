@@ -17,6 +17,8 @@
 
 namespace backend {
 
+class WorkerPool;
+
 // Method + path dispatch with bearer-token checks. Every refusal is a JSON {"detail": ...}.
 class Router {
 public:
@@ -72,6 +74,10 @@ public:
 
     // Answers one request; never throws.
     Response dispatch(RequestContext &context) const;
+    // Where JSON bodies of more than `bodyApartBytes` are read and checked before their
+    // handler runs; none (the default) reads every body on the request thread.
+    void setBodyWorkers(WorkerPool *workers) { _bodyWorkers = workers; }
+    static constexpr qsizetype bodyApartBytes = 256 * 1024;
 
 private:
     struct Route {
@@ -82,6 +88,10 @@ private:
         std::optional<BodyFields> body;
     };
     Response run(RequestContext &context) const;
+    // Reads and checks the body on _bodyWorkers, then runs the route (through its guard, when
+    // it has one) on this thread with the request kept for it.
+    Response runAfterBodyCheck(RequestContext &context, const BodyFields &body, const Handler &handler,
+                               const Guard *guard) const;
     // The most specific route of the path and method; the methods the path has otherwise go
     // into allowed.
     const Route *find(const RequestContext &context, QStringList *allowed) const;
@@ -97,6 +107,7 @@ private:
     Gate _gate;
     QHash<QString, Guard> _guards;   // by method and pattern text
     qint64 _maxBodyBytes = defaultMaxBodyBytes;
+    WorkerPool *_bodyWorkers = nullptr;
 };
 
 // The answer to what a handler raised: HttpError as it says, a constraint as 409, anything

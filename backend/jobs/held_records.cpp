@@ -1,6 +1,7 @@
 #include "jobs/held_records.h"
 
 #include "clock.h"
+#include "http/body_fields.h"
 #include "jobs/job_engine.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -26,12 +28,15 @@ void collectStoredFiles(const QJsonValue &value, const QString &baseUrl, const Q
             collectStoredFiles(it.value(), baseUrl, uploadsDir, files);
         return;
     }
-    if (!value.isString() || baseUrl.isEmpty() || !value.toString().startsWith(baseUrl + u'/'))
+    if (!value.isString() || baseUrl.isEmpty())
+        return;
+    const QUrl link(value.toString());
+    if (!isOwnLink(link, baseUrl) || link.hasQuery() || link.hasFragment())
         return;
     // Stored names are a UUID and an extension, so no path can hide in them.
     static const QRegularExpression storedLink(
         u"^/(?:uploads|editor/renders)/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.[a-z0-9]{2,5})$"_s);
-    const auto match = storedLink.match(value.toString().mid(baseUrl.size()));
+    const auto match = storedLink.match(link.path());
     if (!match.hasMatch())
         return;
     const auto path = QDir(uploadsDir).filePath(match.captured(1));

@@ -136,11 +136,11 @@ bool tableExists(Database &database, const QString &table)
 
 } // namespace
 
-KnowledgeIndexer::KnowledgeIndexer(Database &database, WorkerPool &pool, QObject *parent)
+KnowledgeIndexer::KnowledgeIndexer(Database &database, WorkerPool &pool, WriterThread *writer, QObject *parent)
     : QObject(parent)
     , _database(database)
     , _pool(pool)
-    , _writer(WriterThread::forDatabase(database))
+    , _writer(writer)
     , _pump(new QTimer(this))
     , _looks(new QTimer(this))
 {
@@ -160,7 +160,6 @@ KnowledgeIndexer::KnowledgeIndexer(Database &database, WorkerPool &pool, QObject
 KnowledgeIndexer::~KnowledgeIndexer()
 {
     KnowledgeStore::setCreatedHook(_database, {});
-    _writer.reset();  // before the job its piece may be writing
 }
 
 void KnowledgeIndexer::create(const QString &workspaceId, const QString &uid, KnowledgeStore::NewDocument document,
@@ -209,6 +208,54 @@ void KnowledgeIndexer::createStep(std::shared_ptr<KnowledgeStore::PiecedDocument
                  });
 }
 
+void KnowledgeIndexer::replaceText(const QString &documentId, const QString &title, QString text, const QDateTime &now,
+                                   Replaced done)
+{
+    if (!_writer) {
+        // At once in memory mode, which has no writer thread.
+        bool gone = false;
+        try {
+            KnowledgeStore store(_database);
+            gone = store.indexStatus(documentId).isEmpty();  // its state goes with it
+            if (!gone)
+                store.update(documentId, title, &text, now);
+        } catch (...) {
+            done(false, std::current_exception());
+            return;
+        }
+        done(gone, nullptr);
+        return;
+    }
+    replaceStep(std::make_shared<KnowledgeStore::PiecedText>(KnowledgeStore::PiecedText{
+                    .documentId = documentId, .title = title, .text = std::move(text), .now = now}),
+                std::move(done));
+}
+
+void KnowledgeIndexer::replaceStep(std::shared_ptr<KnowledgeStore::PiecedText> made, Replaced done)
+{
+    auto finished = std::make_shared<bool>(false);
+    QPointer self = this;
+    _writer->run([made, finished](Database &writer) { *finished = KnowledgeStore(writer).replaceTextStep(*made); },
+                 [self, made, finished, done = std::move(done)](std::exception_ptr failure) mutable {
+                     if (!failure && self && !*finished) {
+                         self->replaceStep(made, std::move(done));
+                         return;
+                     }
+                     try {
+                         if (failure && self) {
+                             KnowledgeStore(self->_database).discardNewText(*made);
+                             self->sweep();
+                         } else if (self && made->gone) {
+                             self->sweep();
+                         }
+                     } catch (...) {
+                         if (!failure)
+                             failure = std::current_exception();
+                     }
+                     done(made->gone, failure);
+                 });
+}
+
 void KnowledgeIndexer::index(const QString &documentId)
 {
     _database.exec(u"UPDATE kb_document_index SET status = 'pending', error = '', generation = generation + 1 "
@@ -250,8 +297,9 @@ void KnowledgeIndexer::fail(const QString &documentId, const QString &error)
 void KnowledgeIndexer::sweep()
 {
     const bool left = _database
-                          .scalar(u"SELECT EXISTS (SELECT 1 FROM kb_removed_documents) OR EXISTS (SELECT 1 FROM kb_indexes i "
-                                  "WHERE NOT EXISTS (SELECT 1 FROM workspaces w WHERE w.id = i.workspace_id))"_s)
+                          .scalar(u"SELECT EXISTS (SELECT 1 FROM kb_removed_documents) OR EXISTS (SELECT 1 FROM kb_removed_texts) "
+                                  "OR EXISTS (SELECT 1 FROM kb_indexes i WHERE NOT EXISTS (SELECT 1 FROM workspaces w "
+                                  "WHERE w.id = i.workspace_id))"_s)
                           .toBool();
     if (left && !_pump->isActive())
         _pump->start();
@@ -516,8 +564,10 @@ bool KnowledgeIndexer::sweepOnePiece(Database &database)
     }
     gone.finish();
     auto removed = database.exec(u"SELECT document_id FROM kb_removed_documents LIMIT 1"_s);
-    if (!removed.next())
-        return false;
+    if (!removed.next()) {
+        removed.finish();
+        return KnowledgeStore(database).sweepRemovedText();
+    }
     const auto documentId = removed.value(0).toString();
     removed.finish();
     // Its passages first, then the pieces of its text.

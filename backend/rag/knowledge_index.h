@@ -51,8 +51,9 @@ QList<rag::Hit> searchIndexedChunks(Database &reader, const QString &workspace, 
 class KnowledgeIndexer final : public QObject {
     Q_OBJECT
 public:
-    // Indexes every document created through the database from now on.
-    KnowledgeIndexer(Database &database, WorkerPool &pool, QObject *parent = nullptr);
+    // Indexes every document created through the database from now on. Long writes go to
+    // `writer` when there is one, which must stop before this goes.
+    KnowledgeIndexer(Database &database, WorkerPool &pool, WriterThread *writer = nullptr, QObject *parent = nullptr);
     ~KnowledgeIndexer() override;
 
     void index(const QString &documentId);
@@ -62,6 +63,11 @@ public:
     using Created = std::function<void(const QString &documentId, std::exception_ptr failure)>;
     void create(const QString &workspaceId, const QString &uid, KnowledgeStore::NewDocument document,
                 const QDateTime &now, Created done);
+    // Gives a document a new title and text the same way; `done` runs on this thread with whether
+    // the document was found gone, or with what the store raised. The caller hands it over.
+    using Replaced = std::function<void(bool gone, std::exception_ptr failure)>;
+    void replaceText(const QString &documentId, const QString &title, QString text, const QDateTime &now,
+                     Replaced done);
     // Hands over what an earlier run left pending or processing.
     void resumeUnfinished();
     // Marks a document failed without indexing it (text that could not be read).
@@ -73,7 +79,7 @@ public:
     static constexpr qsizetype pieceChars = 16 * 1024;
 
     // The writer thread's, when the database has one; tests hold its work.
-    WriterThread *writer() const { return _writer.get(); }
+    WriterThread *writer() const { return _writer; }
 
 signals:
     // A hand-over has ended: indexed, failed, or given up for a newer one or a removed document.
@@ -95,6 +101,7 @@ private:
     // SQLite's lock goes to whoever asks first, so steps run back to back would leave a write
     // of the request thread waiting for the whole text.
     void createStep(std::shared_ptr<KnowledgeStore::PiecedDocument> made, Created done);
+    void replaceStep(std::shared_ptr<KnowledgeStore::PiecedText> made, Replaced done);
     void queue(Job job);
     void writeOnePiece();
     // What a piece came to: `result` is advance()'s or sweepOnePiece()'s.
@@ -106,7 +113,7 @@ private:
 
     Database &_database;
     WorkerPool &_pool;
-    std::unique_ptr<WriterThread> _writer;
+    WriterThread *_writer;
     bool _writing = false;  // a piece is on the writer thread
     std::deque<Job> _jobs;  // the front one's piece may be on the writer thread
     QTimer *_pump;   // owned as a child

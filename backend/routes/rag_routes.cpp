@@ -76,6 +76,16 @@ std::function<QJsonObject(Database &)> madeDocument(Database &database, const QS
     };
 }
 
+// The body's "text", within the size a document takes. A text of some MB takes a while to read
+// out of the body and measure: on the pool.
+QString checkedText(const QJsonObject &body)
+{
+    auto text = requireText(body, u"text"_s, u"The document needs some text."_s);
+    if (text.toUtf8().size() > maxDocumentBytes)
+        throw HttpError(413, u"The text is larger than 10 MB."_s);
+    return text;
+}
+
 // What an uploaded file gave: its text, or why it has none.
 struct UploadText {
     QString text{};
@@ -95,6 +105,30 @@ UploadText textOfUpload(const FormPart &file)
     } catch (const rag::DocumentTextError &unreadable) {
         return {{}, QString::fromUtf8(unreadable.what())};
     }
+}
+
+// Answers with the document once the indexer is done with it, so that what the editor shows
+// after a save is what the chat now cites rather than the chunks of the text before it.
+void answerOnceIndexed(ServerContext &context, KnowledgeIndexer &indexer, std::shared_ptr<Responder> responder,
+                       const QString &workspace, const QString &id, const QString &line)
+{
+    auto *waiter = new QObject(&indexer);
+    auto answered = std::make_shared<bool>(false);
+    const auto answer = [&context, responder, waiter, answered, workspace, id, line] {
+        if (std::exchange(*answered, true))
+            return;
+        waiter->deleteLater();
+        writeFromReader(*responder, context, [workspace, id](Database &reader) {
+            KnowledgeStore store(reader);
+            return documentOrNotFound(store, workspace, id);
+        }, line);
+    };
+    QObject::connect(&indexer, &KnowledgeIndexer::finished, waiter, [answer, id](const QString &done) {
+        if (done == id)
+            answer();
+    });
+    // Indexing that never reports back still gets an answer, with the status it has then.
+    QTimer::singleShot(indexWaitLimit, waiter, answer);
 }
 
 struct Recommendable {
@@ -136,7 +170,7 @@ QJsonArray recommendationsFor(const QJsonArray &documents)
 void registerDocumentRoutes(Router &router, ServerContext &context)
 {
     // Lives as long as the pool whose threads do its work.
-    auto *indexer = new KnowledgeIndexer(context.database, context.workers, &context.workers);
+    auto *indexer = new KnowledgeIndexer(context.database, context.workers, context.writer, &context.workers);
     indexer->resumeUnfinished();
 
     router.get(u"/kb/documents"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
@@ -161,28 +195,35 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
     router.post(u"/kb/documents/text"_s, textBody, withWorkspaceRight(context.database, Need::Write, [&context, indexer](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
-        const auto text = requireText(body, u"text"_s, u"The document needs some text."_s);
-        if (text.toUtf8().size() > maxDocumentBytes)
-            throw HttpError(413, u"The text is larger than 10 MB."_s);
-        const KnowledgeStore::NewDocument document{
-            .title = checkedTitle(body.value(u"title"_s).toString(), rag::titleFrom(text)),
-            .sourceType = body.value(u"source_type"_s).toString(u"text"_s),
-            .text = text,
+        const auto readDocument = [body] {
+            auto text = checkedText(body);
+            auto title = checkedTitle(body.value(u"title"_s).toString(), rag::titleFrom(text));
+            return KnowledgeStore::NewDocument{
+                .title = std::move(title),
+                .sourceType = body.value(u"source_type"_s).toString(u"text"_s),
+                .text = std::move(text),
+            };
         };
+        const auto uid = request.user().uid;
         if (!canAnswerLater(request)) {
-            const auto id = KnowledgeStore(context.database).create(workspace, request.user().uid, document, context.clock.now());
+            const auto id = KnowledgeStore(context.database).create(workspace, uid, readDocument(), context.clock.now());
             return Response::json(madeDocument(context.database, workspace, id)(context.database));
         }
-        // A text of some MB takes a while to write; the answer carries it back, laid out on the pool.
-        auto kept = std::make_shared<Responder>(request.takeResponder());
-        indexer->create(workspace, request.user().uid, document, context.clock.now(),
-                        [&context, kept, workspace, line = request.logLine()](const QString &id, std::exception_ptr failure) {
-                            if (failure)
-                                writeResponse(*kept, failureAnswer(failure, line));
-                            else
-                                writeFromReader(*kept, context, madeDocument(context.database, workspace, id), line);
-                        });
-        return Response::takenOver();
+        // A text of some MB takes a while to read, measure and write; the answer carries it back,
+        // laid out on the pool.
+        return continueOffThread(request, context.workers, readDocument,
+                                 [&context, indexer, workspace, uid, line = request.logLine()](KnowledgeStore::NewDocument document,
+                                                                                               Responder &connection) {
+            requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
+            auto kept = std::make_shared<Responder>(std::move(connection));
+            indexer->create(workspace, uid, std::move(document), context.clock.now(),
+                            [&context, kept, workspace, line](const QString &id, std::exception_ptr failure) {
+                                if (failure)
+                                    writeResponse(*kept, failureAnswer(failure, line));
+                                else
+                                    writeFromReader(*kept, context, madeDocument(context.database, workspace, id), line);
+                            });
+        });
     }, WorkspaceIn::Body));
 
     router.post(u"/kb/documents/upload"_s, BodyFields::multipart(), [&context, indexer](RequestContext &request) {
@@ -264,51 +305,63 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
     router.put(u"/kb/documents/{id}"_s, changeBody, withWorkspaceRight(context.database, Need::Write, [&context, indexer](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
-        KnowledgeStore store(context.database);
-        const auto existing = store.get(workspace, request.param(u"id"_s));
-        if (existing.isEmpty())
-            throw HttpError::notFound(u"Document not found."_s);
-        const auto title = checkedTitle(body.value(u"title"_s).toString(), existing.value(u"title"_s).toString());
-        std::optional<QString> text;
-        if (body.contains(u"text"_s) && !body.value(u"text"_s).isNull()) {
-            text = requireText(body, u"text"_s, u"The document needs some text."_s);
-            if (text->toUtf8().size() > maxDocumentBytes)
-                throw HttpError(413, u"The text is larger than 10 MB."_s);
-        }
         const auto id = request.param(u"id"_s);
-        store.update(id, title, text ? &*text : nullptr, context.clock.now());
-        // The chunks carry the title too. A document whose file gave no text stays failed
-        // until it is given some.
-        if (!text && existing.value(u"status"_s).toString() == u"failed"_s)
-            return Response::json(store.getFull(workspace, id));
-        indexer->index(id);
-        // The answer waits for the new chunks, so that what the editor shows after a save is what
-        // the chat now cites rather than the chunks of the text before it.
-        auto responder = std::make_shared<Responder>(request.takeResponder());
-        auto *waiter = new QObject(indexer);
-        auto answered = std::make_shared<bool>(false);
-        const auto answer = [&context, responder, waiter, answered, workspace, id, line = request.logLine()] {
-            if (std::exchange(*answered, true))
-                return;
-            waiter->deleteLater();
-            writeFromReader(*responder, context, [workspace, id](Database &reader) {
-                KnowledgeStore store(reader);
-                return documentOrNotFound(store, workspace, id);
-            }, line);
+        KnowledgeStore store(context.database);
+        // Its title alone: the text of the document can be many MB.
+        const auto existingTitle = store.titleOf(workspace, id);
+        if (!existingTitle)
+            throw HttpError::notFound(u"Document not found."_s);
+        const auto title = checkedTitle(body.value(u"title"_s).toString(), *existingTitle);
+        const bool newText = body.contains(u"text"_s) && !body.value(u"text"_s).isNull();
+        const auto readDocument = [workspace, id](Database &reader) {
+            KnowledgeStore store(reader);
+            return documentOrNotFound(store, workspace, id);
         };
-        QObject::connect(indexer, &KnowledgeIndexer::finished, waiter, [answer, id](const QString &done) {
-            if (done == id)
-                answer();
+        // The chunks carry the title too. A document whose file gave no text stays failed until
+        // it is given some.
+        const bool staysFailed = !newText && store.indexStatus(id) == u"failed"_s;
+        if (!canAnswerLater(request)) {
+            const auto text = newText ? std::optional(checkedText(body)) : std::nullopt;
+            store.update(id, title, text ? &*text : nullptr, context.clock.now());
+            if (!staysFailed)
+                indexer->index(id);
+            return Response::json(readDocument(context.database));
+        }
+        if (!newText) {
+            store.update(id, title, nullptr, context.clock.now());
+            if (staysFailed)
+                return answerFromReader(request, context, readDocument);
+            indexer->index(id);
+            answerOnceIndexed(context, *indexer, std::make_shared<Responder>(request.takeResponder()), workspace, id,
+                              request.logLine());
+            return Response::takenOver();
+        }
+        // A text of some MB takes a while to read and measure, then to write: in pieces on the
+        // writer, then indexed.
+        return continueOffThread(request, context.workers, [body] { return checkedText(body); },
+                                 [&context, indexer, workspace, id, title, line = request.logLine()](QString text,
+                                                                                                     Responder &connection) {
+            auto responder = std::make_shared<Responder>(std::move(connection));
+            indexer->replaceText(id, title, std::move(text), context.clock.now(),
+                                 [&context, indexer, responder, workspace, id, line](bool gone, std::exception_ptr failure) {
+                                     try {
+                                         if (failure)
+                                             std::rethrow_exception(failure);
+                                         if (gone)
+                                             throw HttpError::notFound(u"Document not found."_s);
+                                         indexer->index(id);
+                                         answerOnceIndexed(context, *indexer, responder, workspace, id, line);
+                                     } catch (...) {
+                                         writeResponse(*responder, failureAnswer(std::current_exception(), line));
+                                     }
+                                 });
         });
-        // Indexing that never reports back still gets an answer, with the status it has then.
-        QTimer::singleShot(indexWaitLimit, waiter, answer);
-        return Response::takenOver();
     }, WorkspaceIn::Body));
 
     router.del(u"/kb/documents/{id}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         KnowledgeStore store(context.database);
-        if (store.get(workspace, request.param(u"id"_s)).isEmpty())
+        if (!store.titleOf(workspace, request.param(u"id"_s)))
             throw HttpError::notFound(u"Document not found."_s);
         store.remove(request.param(u"id"_s));
         return Response::json(QJsonObject{{u"deleted"_s, true}});

@@ -6,6 +6,7 @@
 #include "http/responder.h"
 #include "http/router.h"
 #include "http/worker_pool.h"
+#include "log.h"
 #include "routes/multipart_form.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
@@ -16,9 +17,9 @@
 #include "store/post_store.h"
 #include "store/project_store.h"
 #include "store/workspace_store.h"
+#include "store/writer_thread.h"
 
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -53,10 +54,11 @@ QString nameOf(const QJsonObject &fields)
 }
 
 constexpr qsizetype maxPaletteColors = 16;
-// The most posts one CSV import takes: written at once, they must not hold the server up. The
-// file is as large as that many long posts make it: a larger body costs the request thread
-// dearly before any handler sees it.
+// The most posts one CSV import takes. The file is as large as that many long posts make it: a
+// larger body costs the request thread dearly before any handler sees it.
 constexpr qsizetype maxImportRows = 5000;
+// Posts of an import written at once: 5,000 long ones took over a tenth of a second to write.
+constexpr qsizetype importRowsPerPiece = 250;
 constexpr qint64 maxImportBytes = 16 * 1024 * 1024;
 
 bool isColorText(const QJsonValue &value)
@@ -84,28 +86,74 @@ void checkBrandColors(const QJsonObject &fields)
     }
 }
 
-// The time between two pieces of a removal. A request takes several turns of the event loop
-// to be read, answered and written; pieces run back to back took one each and held it for
-// several pieces.
-constexpr std::chrono::milliseconds removalPause{10};
+// The time between two pieces of a removal or an import in memory mode, where they run on the
+// request thread. A request takes several turns of the event loop to be read, answered and
+// written; pieces run back to back took one each and held it for several pieces.
+constexpr std::chrono::milliseconds piecePause{10};
 
-// Removes the workspace's content a piece at a time, then the workspace, then tells `done`.
+// Removes the workspace's content a piece at a time on the writer thread, then the workspace,
+// then tells `done`.
 void removeInPieces(ServerContext &context, const QString &workspaceId, std::function<void(std::exception_ptr)> done)
 {
-    try {
-        WorkspaceStore store(context.database);
-        if (!store.removeSomeContent(workspaceId)) {
-            store.remove(workspaceId);
-            done({});
-            return;
-        }
-    } catch (...) {
-        done(std::current_exception());
-        return;
-    }
-    QTimer::singleShot(removalPause, &context.workers, [&context, workspaceId, done = std::move(done)]() mutable {
-        removeInPieces(context, workspaceId, std::move(done));
-    });
+    runInSteps(
+        context.writer, context.database, &context.workers,
+        [workspaceId](Database &database) { return WorkspaceStore(database).removeSomeContent(workspaceId); },
+        [&context, workspaceId, done = std::move(done)](std::exception_ptr failure) {
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+                WorkspaceStore(context.database).remove(workspaceId);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done(failure);
+        },
+        piecePause);
+}
+
+// Writes the rows a piece at a time on the writer thread, other requests' writes between, then
+// tells `done`. A piece that fails takes the pieces before it out again: the import is whole or
+// none.
+void importInPieces(ServerContext &context, const QString &workspaceId, const QString &uid,
+                    std::shared_ptr<const QList<PostStore::NewRow>> rows, std::function<void(std::exception_ptr)> done)
+{
+    auto written = std::make_shared<qsizetype>(0);
+    runInSteps(
+        context.writer, context.database, &context.workers,
+        [workspaceId, uid, rows, written, now = context.clock.now()](Database &database) {
+            const auto to = std::min(*written + importRowsPerPiece, rows->size());
+            Database::Transaction transaction(database);
+            PostStore(database).insert(workspaceId, uid, rows->mid(*written, to - *written), now);
+            transaction.commit();
+            *written = to;
+            return to < rows->size();
+        },
+        [&context, rows, written, done = std::move(done)](std::exception_ptr failure) mutable {
+            if (!failure) {
+                done({});
+                return;
+            }
+            auto removed = std::make_shared<qsizetype>(0);
+            runInSteps(
+                context.writer, context.database, &context.workers,
+                [rows, written, removed](Database &database) {
+                    const auto to = std::min(*removed + importRowsPerPiece, *written);
+                    Database::Transaction transaction(database);
+                    PostStore store(database);
+                    for (auto i = *removed; i < to; ++i)
+                        store.remove(rows->at(i).id);
+                    transaction.commit();
+                    *removed = to;
+                    return to < *written;
+                },
+                [failure, done = std::move(done)](std::exception_ptr again) {
+                    if (again)
+                        qCWarning(lcBackend) << "an import cut short left posts behind";
+                    done(failure);
+                },
+                piecePause);
+        },
+        piecePause);
 }
 
 } // namespace
@@ -217,16 +265,28 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
                 rows.append(PostStore::prepare(post.toObject()));
             return rows;
         };
-        return answerOffThread(request, context.workers, readRows, [&context, id, uid](const QList<PostStore::NewRow> &rows) {
-            requireWorkspaceAccess(context.database, id, uid, Need::Write);
-            // All rows or none.
-            Database::Transaction transaction(context.database);
-            PostStore(context.database).insert(id, uid, rows, context.clock.now());
-            transaction.commit();
-            const auto count = int(rows.size());
+        const auto imported = [](qsizetype rows) {
+            const auto count = int(rows);
             return Response::json(QJsonObject{
                 {u"message"_s, count == 1 ? u"Imported 1 post."_s : u"Imported %1 posts."_s.arg(count)},
                 {u"imported"_s, count},
+            });
+        };
+        if (!canAnswerLater(request)) {
+            const auto rows = readRows();
+            Database::Transaction transaction(context.database);
+            PostStore(context.database).insert(id, uid, rows, context.clock.now());
+            transaction.commit();
+            return imported(rows.size());
+        }
+        return continueOffThread(request, context.workers, readRows,
+                                 [&context, id, uid, imported, line = request.logLine()](QList<PostStore::NewRow> rows,
+                                                                                         Responder &connection) {
+            requireWorkspaceAccess(context.database, id, uid, Need::Write);
+            auto kept = std::make_shared<Responder>(std::move(connection));
+            auto taken = std::make_shared<const QList<PostStore::NewRow>>(std::move(rows));
+            importInPieces(context, id, uid, taken, [kept, taken, imported, line](std::exception_ptr failure) {
+                writeResponse(*kept, failure ? failureAnswer(failure, line) : imported(taken->size()));
             });
         });
     }));

@@ -16,6 +16,12 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace backend {
@@ -27,6 +33,9 @@ constexpr int sqliteLocked = 6;       // SQLITE_LOCKED, likewise
 // How long a reader waits for a table the writer holds, and between its tries.
 constexpr auto lockWaitLimit = std::chrono::seconds(5);
 constexpr unsigned long lockRetryPause = 2;  // ms
+
+// How far ahead of the journal's end room is set aside: more than a busy second writes.
+constexpr qint64 journalRoomAhead = 64 * 1024 * 1024;
 
 // How long a connection of a data folder waits for the write lock that another one holds (the
 // writer thread's transactions are short), and between its tries: SQLite's own busy timeout
@@ -40,6 +49,23 @@ int waitForTheWriteLock(void *, int tries)
         return 0;
     QThread::usleep(busyRetryPauseUs);
     return 1;
+}
+
+void reserveJournalRoomOf(const QString &databasePath)
+{
+#ifdef Q_OS_LINUX
+    const auto journal = QFile::encodeName(databasePath + u"-wal"_s);
+    const int fd = ::open(journal.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Beyond the end, which stays where it is: SQLite reads the journal's size as its own.
+    struct stat status{};
+    if (::fstat(fd, &status) == 0)
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, status.st_size, journalRoomAhead);
+    ::close(fd);
+#else
+    Q_UNUSED(databasePath)
+#endif
 }
 
 [[noreturn]] void raiseFailure(const QSqlError &error, const char *what)
@@ -221,9 +247,16 @@ std::function<void()> Database::checkpointApart() const
             connection.close();
             if (!failure.isEmpty())
                 qCWarning(lcBackend).noquote() << "the journal was not copied into the database:" << failure;
+            reserveJournalRoomOf(path);
         }
         QSqlDatabase::removeDatabase(name);
     };
+}
+
+void Database::reserveJournalRoom() const
+{
+    if (isOpen() && !_readAccess._uncommitted)
+        reserveJournalRoomOf(_readAccess._path);
 }
 
 std::unique_ptr<Database> ReadAccess::open() const
@@ -396,6 +429,15 @@ bool Database::inTransaction() const
 {
     auto *connection = sqliteOf(_db);
     return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
+void Database::changedElsewhere(const std::vector<RowChange> &rows)
+{
+    ++_writeGeneration;
+    if (_rowChangeHook) {
+        for (const auto &row : rows)
+            _rowChangeHook(row.table.constData(), row.rowid);
+    }
 }
 
 void Database::setRowChangeHook(RowChangeHook hook)

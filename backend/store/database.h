@@ -133,6 +133,11 @@ public:
     // Work for another thread that copies the journal of a data folder's database into its
     // file, as the commits that fill it no longer do; nothing in memory mode.
     std::function<void()> checkpointApart() const;
+    // Has the file system set room aside beyond the end of the journal of a data folder's
+    // database, so that commits which lengthen it write into room it has: finding new room
+    // waited at times for the file system to write the journal out, tens of milliseconds on
+    // the request thread. Nothing in memory mode or before the journal exists.
+    void reserveJournalRoom() const;
 
     // Runs one statement with positional ("?") values; raises DatabaseError. A statement that
     // failed is not kept, so the next call compiles it afresh.
@@ -155,8 +160,14 @@ public:
     // Moves on with every statement that can change data (and every rollback): what was read
     // at one value is still true while the value holds.
     quint64 writeGeneration() const { return _writeGeneration; }
-    // Another connection wrote (WriterThread): what was kept may no longer hold.
-    void changedElsewhere() { ++_writeGeneration; }
+    // A row another connection changed, as the row change hook tells it.
+    struct RowChange {
+        QByteArray table;
+        qint64 rowid = 0;
+    };
+    // Another connection wrote (WriterThread): what was kept may no longer hold, and the rows it
+    // changed are told to this connection's row change hook as its own are.
+    void changedElsewhere(const std::vector<RowChange> &rows);
 
     // Runs a write that changes nothing a kept answer is built from (a key's last use, say):
     // the kept answers stay.

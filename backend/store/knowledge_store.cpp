@@ -32,13 +32,15 @@ using stored::textOrNull;
 // Of kb_documents d and its indexing state i.
 const QString documentColumns =
     u"d.id, d.workspace_id, d.title, d.source_type, d.text, d.url, d.file_name, d.created_at, d.updated_at, "
-    "COALESCE(i.status, 'pending'), COALESCE(i.error, ''), COALESCE(i.chunk_count, 0), d.text_pieces"_s;
+    "COALESCE(i.status, 'pending'), COALESCE(i.error, ''), COALESCE(i.chunk_count, 0), d.text_pieces, "
+    "COALESCE(d.text_key, d.id)"_s;
 const QString documentTables = u"kb_documents d LEFT JOIN kb_document_index i ON i.document_id = d.id"_s;
 
-QString piecedText(Database &database, const QString &documentId)
+// The pieces are kept under the document's id, or under the key of a text that replaced its first.
+QString piecedText(Database &database, const QString &key)
 {
     QString text;
-    auto pieces = database.exec(u"SELECT text FROM kb_document_texts WHERE document_id = ? ORDER BY piece"_s, {documentId});
+    auto pieces = database.exec(u"SELECT text FROM kb_document_texts WHERE document_id = ? ORDER BY piece"_s, {key});
     while (pieces.next())
         text += pieces.value(0).toString();
     return text;
@@ -47,7 +49,7 @@ QString piecedText(Database &database, const QString &documentId)
 // The text of a row of documentColumns.
 QString textOfRow(Database &database, const QSqlQuery &query)
 {
-    return query.value(12).toInt() > 0 ? piecedText(database, query.value(0).toString()) : query.value(4).toString();
+    return query.value(12).toInt() > 0 ? piecedText(database, query.value(13).toString()) : query.value(4).toString();
 }
 
 QJsonObject documentFrom(const QSqlQuery &query, const QString &text, bool withText)
@@ -92,6 +94,31 @@ QJsonObject actionWhere(Database &database, const QString &condition, const QVar
         {u"created_at"_s, query.value(7).toString()},
         {u"updated_at"_s, query.value(8).toString()},
     };
+}
+
+// The key of the document's pieces: invalid when there is no such document, null when its
+// text is in its row.
+QVariant oldTextKey(Database &database, const QString &documentId)
+{
+    return database.scalar(u"SELECT CASE WHEN text_pieces > 0 THEN COALESCE(text_key, id) END FROM kb_documents WHERE id = ?"_s,
+                           {documentId});
+}
+
+// Stores the piece of the text from `stored` on under the key; where the next one starts.
+qsizetype storeTextPiece(Database &database, const QString &key, int piece, const QString &text, qsizetype stored)
+{
+    auto length = std::min(KnowledgeStore::textPieceChars, text.size() - stored);
+    // Never between the two halves of a character outside the basic plane.
+    if (stored + length < text.size() && text.at(stored + length - 1).isHighSurrogate())
+        --length;
+    database.exec(u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES (?, ?, ?)"_s,
+                  {key, piece, text.mid(stored, length)});
+    return stored + length;
+}
+
+void removeTextLater(Database &database, const QString &key)
+{
+    database.exec(u"INSERT OR IGNORE INTO kb_removed_texts (text_key) VALUES (?)"_s, {key});
 }
 
 QHash<const Database *, KnowledgeStore::CreatedHook> &createdHooks()
@@ -140,28 +167,56 @@ bool KnowledgeStore::createStep(PiecedDocument &made)
         return true;
     }
     if (made.stored < text.size()) {
-        auto length = std::min(textPieceChars, text.size() - made.stored);
-        // Never between the two halves of a character outside the basic plane.
-        if (made.stored + length < text.size() && text.at(made.stored + length - 1).isHighSurrogate())
-            --length;
-        _db.exec(u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES (?, ?, ?)"_s,
-                 {made.id, made.pieces++, text.mid(made.stored, length)});
-        made.stored += length;
+        made.stored = storeTextPiece(_db, made.id, made.pieces++, text, made.stored);
         return false;
     }
     insertRow(made.id, made.workspaceId, made.uid, made.document, QString(), made.pieces, made.now);
     return true;
 }
 
+bool KnowledgeStore::replaceTextStep(PiecedText &made)
+{
+    const auto &text = made.text;
+    if (text.size() > textPieceChars && made.stored < text.size()) {
+        if (made.key.isEmpty())
+            made.key = newId();
+        made.stored = storeTextPiece(_db, made.key, made.pieces++, text, made.stored);
+        return false;
+    }
+    Database::Transaction transaction(_db);
+    const auto old = oldTextKey(_db, made.documentId);
+    made.gone = !old.isValid();
+    if (made.gone) {
+        discardNewText(made);
+    } else {
+        const bool pieced = made.pieces > 0;
+        _db.exec(u"UPDATE kb_documents SET title = COALESCE(?, ''), text = COALESCE(?, ''), text_pieces = ?, text_key = ?, "
+                 "updated_at = ? WHERE id = ?"_s,
+                 {made.title, pieced ? QString() : text, made.pieces, pieced ? QVariant(made.key) : QVariant(),
+                  isoText(made.now), made.documentId});
+        if (!old.isNull())
+            removeTextLater(_db, old.toString());
+    }
+    transaction.commit();
+    return true;
+}
+
+void KnowledgeStore::discardNewText(const PiecedText &made)
+{
+    if (made.pieces > 0)
+        removeTextLater(_db, made.key);
+}
+
 QString KnowledgeStore::text(const QString &documentId)
 {
-    auto query = _db.exec(u"SELECT text, text_pieces FROM kb_documents WHERE id = ?"_s, {documentId});
-    if (!query.next())
-        return {};
-    if (query.value(1).toInt() == 0)
-        return query.value(0).toString();
-    query.finish();
-    return piecedText(_db, documentId);
+    // One statement: a text replaced meanwhile is read whole, the old or the new.
+    auto query = _db.exec(u"SELECT d.text_pieces, d.text, t.text FROM kb_documents d LEFT JOIN kb_document_texts t "
+                          "ON d.text_pieces > 0 AND t.document_id = COALESCE(d.text_key, d.id) WHERE d.id = ? ORDER BY t.piece"_s,
+                          {documentId});
+    QString text;
+    while (query.next())
+        text += query.value(0).toInt() > 0 ? query.value(2).toString() : query.value(1).toString();
+    return text;
 }
 
 QJsonObject KnowledgeStore::get(const QString &workspaceId, const QString &documentId)
@@ -211,7 +266,7 @@ QJsonArray KnowledgeStore::listWithText(const QString &workspaceId, qsizetype ma
     QStringList chosen;
     {
         auto sizes = _db.exec(u"SELECT d.id, CASE WHEN d.text_pieces = 0 THEN length(d.text) ELSE (SELECT SUM(length(t.text)) "
-                              "FROM kb_document_texts t WHERE t.document_id = d.id) END FROM kb_documents d "
+                              "FROM kb_document_texts t WHERE t.document_id = COALESCE(d.text_key, d.id)) END FROM kb_documents d "
                               "WHERE d.workspace_id = ? ORDER BY d.created_at DESC, d.rowid DESC"_s,
                               {workspaceId});
         qsizetype chars = 0;
@@ -230,14 +285,23 @@ QJsonArray KnowledgeStore::listWithText(const QString &workspaceId, qsizetype ma
     return documents;
 }
 
+std::optional<QString> KnowledgeStore::titleOf(const QString &workspaceId, const QString &documentId)
+{
+    const auto title = _db.scalar(u"SELECT title FROM kb_documents WHERE id = ? AND workspace_id = ?"_s, {documentId, workspaceId});
+    return title.isValid() ? std::optional(title.toString()) : std::nullopt;
+}
+
 void KnowledgeStore::update(const QString &documentId, const QString &title, const QString *text,
                             const QDateTime &now)
 {
     if (text) {
-        _db.exec(u"UPDATE kb_documents SET title = COALESCE(?, ''), text = COALESCE(?, ''), text_pieces = 0, updated_at = ? "
-                 "WHERE id = ?"_s,
+        const auto old = oldTextKey(_db, documentId);
+        _db.exec(u"UPDATE kb_documents SET title = COALESCE(?, ''), text = COALESCE(?, ''), text_pieces = 0, "
+                 "text_key = NULL, updated_at = ? WHERE id = ?"_s,
                  {title, *text, isoText(now), documentId});
-        _db.exec(u"DELETE FROM kb_document_texts WHERE document_id = ?"_s, {documentId});
+        // Many MB of pieces took long to delete at once.
+        if (!old.isNull())
+            removeTextLater(_db, old.toString());
     } else
         _db.exec(u"UPDATE kb_documents SET title = COALESCE(?, ''), updated_at = ? WHERE id = ?"_s,
                  {title, isoText(now), documentId});
@@ -258,6 +322,18 @@ bool KnowledgeStore::removeTextPieces(const QString &documentId)
            > 0;
 }
 
+bool KnowledgeStore::sweepRemovedText()
+{
+    auto removed = _db.exec(u"SELECT text_key FROM kb_removed_texts LIMIT 1"_s);
+    if (!removed.next())
+        return false;
+    const auto key = removed.value(0).toString();
+    removed.finish();
+    if (!removeTextPieces(key))
+        _db.exec(u"DELETE FROM kb_removed_texts WHERE text_key = ?"_s, {key});
+    return true;
+}
+
 void KnowledgeStore::discardTextPieces(const QString &documentId)
 {
     _db.exec(u"INSERT OR IGNORE INTO kb_removed_documents (document_id) VALUES (?)"_s, {documentId});
@@ -265,8 +341,8 @@ void KnowledgeStore::discardTextPieces(const QString &documentId)
 
 void KnowledgeStore::markStrayTextPieces()
 {
-    _db.exec(u"INSERT OR IGNORE INTO kb_removed_documents (document_id) SELECT DISTINCT document_id FROM kb_document_texts t "
-             "WHERE NOT EXISTS (SELECT 1 FROM kb_documents d WHERE d.id = t.document_id)"_s);
+    _db.exec(u"INSERT OR IGNORE INTO kb_removed_texts (text_key) SELECT DISTINCT document_id FROM kb_document_texts t "
+             "WHERE NOT EXISTS (SELECT 1 FROM kb_documents d WHERE COALESCE(d.text_key, d.id) = t.document_id)"_s);
 }
 
 QString KnowledgeStore::indexStatus(const QString &documentId)

@@ -49,6 +49,23 @@ public:
     };
     // True once the document's row is in.
     bool createStep(PiecedDocument &made);
+    // A new title and text of a document the same way: a long text goes in pieces under a key
+    // of its own, then takes the place of the old text in one step, whose pieces then go a
+    // few at a time (sweepRemovedText()).
+    struct PiecedText {
+        QString documentId{};
+        QString title{};
+        QString text{};
+        QDateTime now{};
+        QString key{};  // of the new pieces
+        qsizetype stored = 0;
+        int pieces = 0;
+        bool gone = false;  // the document was removed meanwhile; its new pieces go too
+    };
+    // True once the document has its new text, or was found gone.
+    bool replaceTextStep(PiecedText &made);
+    // Marks the pieces of a new text that failed before it took the old one's place for removal.
+    void discardNewText(const PiecedText &made);
     static constexpr qsizetype textPieceChars = 512 * 1024;
     // The document's whole text, wherever it is kept; empty for one that is not there.
     QString text(const QString &documentId);
@@ -62,12 +79,16 @@ public:
     // Documents with their full text, oldest first (retrieval reads them): the newest whose
     // texts together stay within `maxTextChars`; only those of `onlyIds` when it is not empty.
     QJsonArray listWithText(const QString &workspaceId, qsizetype maxTextChars, const QStringList &onlyIds);
-    // Changes the title and, when given, the text.
+    // The document's title; none when it is not in the workspace.
+    std::optional<QString> titleOf(const QString &workspaceId, const QString &documentId);
+    // Changes the title and, when given, the text at once (replaceTextStep() for a long one).
     void update(const QString &documentId, const QString &title, const QString *text, const QDateTime &now);
     // Its passages and the pieces of its text go later, a piece at a time (KnowledgeIndexer).
     void remove(const QString &documentId);
     // Takes out a few pieces of a removed document's text; false when none were left.
     bool removeTextPieces(const QString &documentId);
+    // Takes out a few pieces of a text no document names any more; false when there was none.
+    bool sweepRemovedText();
     // Marks pieces that no document names (a store cut short when the server stopped) for
     // removal. Only while nothing is being stored.
     void markStrayTextPieces();

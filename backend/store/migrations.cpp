@@ -817,6 +817,18 @@ const std::vector<Migration> &migrations()
              for (const auto number : numbers)
                  KnowledgeStore::setStepwiseMerges(database, number);
          }},
+        {68,
+         {
+             // A new text of a document is stored in pieces under a key of its own while the
+             // document keeps its old one, then takes the old one's place at once; the pieces
+             // of a text no document names any more go a few at a time.
+             u"ALTER TABLE kb_documents ADD COLUMN text_key TEXT"_s,
+             u"CREATE TABLE kb_removed_texts (text_key TEXT PRIMARY KEY)"_s,
+             u"DROP TRIGGER kb_documents_removed"_s,
+             u"CREATE TRIGGER kb_documents_removed AFTER DELETE ON kb_documents BEGIN "
+             "INSERT OR IGNORE INTO kb_removed_documents (document_id) VALUES (old.id); "
+             "INSERT OR IGNORE INTO kb_removed_texts (text_key) SELECT old.text_key WHERE old.text_key IS NOT NULL; END"_s,
+         }},
     };
     return steps;
 }

@@ -4,9 +4,13 @@
 #include "store/database.h"
 
 #include <QAtomicInteger>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +64,10 @@ void WriterThread::loop(QString path)
     const bool opened = writer.open(path, &error);
     if (!opened)
         qCWarning(lcBackend).noquote() << "the writer thread has no database:" << error;
+    // What each work changed goes to the request thread's connection, whose followers (the
+    // kept post lists) learn of it as of their own connection's changes.
+    std::vector<Database::RowChange> changes;
+    writer.setRowChangeHook([&changes](const char *table, qint64 rowid) { changes.push_back({table, rowid}); });
     for (;;) {
         Task task;
         std::function<void()> hook;
@@ -82,17 +90,53 @@ void WriterThread::loop(QString path)
         } catch (...) {
             failure = std::current_exception();
         }
+        // This thread lengthens the journal most; the room it sets aside is the request thread's too.
+        if (opened)
+            writer.reserveJournalRoom();
         // `done` moves on with the queued call, so what it captured is destroyed on the
         // request thread; dropped unanswered when this object goes first.
         QMetaObject::invokeMethod(
             this,
-            [this, done = std::move(task.done), failure] {
-                _database.changedElsewhere();
+            [this, done = std::move(task.done), failure, changes = std::exchange(changes, {})] {
+                _database.changedElsewhere(changes);
                 if (done)
                     done(failure);
             },
             Qt::QueuedConnection);
     }
+}
+
+void runInSteps(WriterThread *writer, Database &database, QObject *owner, std::function<bool(Database &)> step,
+                WriterThread::Done done, std::chrono::milliseconds pause)
+{
+    if (!writer) {
+        bool more = false;
+        try {
+            more = step(database);
+        } catch (...) {
+            done(std::current_exception());
+            return;
+        }
+        if (!more) {
+            done({});
+            return;
+        }
+        QTimer::singleShot(pause, owner, [writer, &database, owner, step = std::move(step), done = std::move(done), pause]() mutable {
+            runInSteps(writer, database, owner, std::move(step), std::move(done), pause);
+        });
+        return;
+    }
+    auto more = std::make_shared<bool>(false);
+    QPointer guard(owner);
+    writer->run([step, more](Database &connection) { *more = step(connection); },
+                [writer, &database, guard, step, done = std::move(done), more, pause](std::exception_ptr failure) mutable {
+                    if (!guard)
+                        return;
+                    if (!failure && *more)
+                        runInSteps(writer, database, guard, std::move(step), std::move(done), pause);
+                    else
+                        done(failure);
+                });
 }
 
 } // namespace backend

@@ -3,9 +3,9 @@
 // message of a read-only member over 48 MB of documents and one over a document without full
 // stops, 24 sign-ups at once, a list of 100,000 posts, the removal of a workspace with its
 // documents and 20,000 posts, a contract PDF crafted to be slow to read, a CSV, a DOCX (also
-// while another client writes) and a 1,500-page PDF into the knowledge base, the figures and
-// exports over 20,000 posts, a 7900x7900 thumbnail, and a stranger's small note beside a
-// workspace of 54 MB. Prints the p50 and p99 of /health beside each against the 50 ms bar, and
+// while another client writes) and a 1,500-page PDF into the knowledge base, a document's new text
+// of 8 MB while another client writes, the figures and exports over 20,000 posts, a 7900x7900
+// thumbnail, and a stranger's small note beside a workspace of 54 MB. Prints the p50 and p99 of /health beside each against the 50 ms bar, and
 // what the heavy request got.
 #include "child_process.h"
 #include "load_client.h"
@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -386,6 +385,40 @@ Streamed streamedCall(quint16 port, const QByteArray &request)
     streamed.bytes = answer.size();
     return streamed;
 }
+
+// Another client creating posts all the while, when `writes`: its writes wait for the heavy
+// request's transactions. Stops when it goes.
+class OtherWriter {
+public:
+    OtherWriter(quint16 port, const QByteArray &token, const QString &workspace, bool writes)
+    {
+        if (!writes)
+            return;
+        _thread = std::thread([this, port, token, workspace] {
+            bench::Connection connection(port);
+            const auto request = bench::requestText(
+                "POST", "/social-posts/create", {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
+                QJsonDocument(QJsonObject{{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}, {u"content"_s, u"Meanwhile"_s}})
+                    .toJson(QJsonDocument::Compact));
+            while (!_stop && connection.send(request, bench::Connection::Body::Discard).status == 200)
+                ++_written;
+        });
+    }
+    ~OtherWriter() { stop(); }
+    // How many posts it wrote.
+    int stop()
+    {
+        _stop = true;
+        if (_thread.joinable())
+            _thread.join();
+        return _written;
+    }
+
+private:
+    std::atomic_bool _stop = false;
+    std::atomic_int _written = 0;
+    std::thread _thread;
+};
 
 // GET /health from a connection of its own, again and again, until stopped.
 class Prober {
@@ -787,29 +820,7 @@ int runBench(const QString &backendPath, const Selection &only)
     const auto intoKnowledge = [&](const char *label, const QByteArray &fileName, const QByteArray &file,
                                    bool othersWrite = false) {
         return measure(port, label, [&] {
-            // Another client writing all the while waits for the document's transactions.
-            std::atomic_bool stop = false;
-            std::atomic_int written = 0;
-            std::thread writer;
-            if (othersWrite) {
-                writer = std::thread([&] {
-                    bench::Connection connection(port);
-                    const auto request = bench::requestText(
-                        "POST", "/social-posts/create",
-                        {{"Authorization", "Bearer " + seeded.owner}, {"Content-Type", "application/json"}},
-                        QJsonDocument(QJsonObject{{u"workspace_id"_s, seeded.importWorkspace}, {u"platform"_s, u"x"_s},
-                                                  {u"content"_s, u"Meanwhile"_s}})
-                            .toJson(QJsonDocument::Compact));
-                    while (!stop && connection.send(request, bench::Connection::Body::Discard).status == 200)
-                        ++written;
-                });
-            }
-            const auto stopWriting = [&] {
-                stop = true;
-                if (writer.joinable())
-                    writer.join();
-            };
-            const auto joined = qScopeGuard(stopWriting);  // also when a call below throws
+            OtherWriter writer(port, seeded.owner, seeded.importWorkspace, othersWrite);
             bench::Connection connection(port);
             const auto target = bench::call(connection, "POST", "/workspaces/create", seeded.owner,
                                             {{u"name"_s, QString::fromLatin1(fileName)}})
@@ -822,10 +833,9 @@ int runBench(const QString &backendPath, const Selection &only)
             const auto documents = documentsOf(connection, seeded.owner, target);
             const auto status = documents.isEmpty() ? u"none"_s : documents.first().toObject().value(u"status"_s).toString();
             const auto ms = msSince(start);
-            stopWriting();
             auto what = u"%1, %2"_s.arg(reply.status).arg(indexed ? status : u"not indexed"_s);
             if (othersWrite)
-                what += u", %1 posts"_s.arg(written.load());
+                what += u", %1 posts"_s.arg(writer.stop());
             return Heavy{what, ms};
         });
     };
@@ -841,6 +851,29 @@ int runBench(const QString &backendPath, const Selection &only)
             allMet &= intoKnowledge("DOCX of 30 MB text into the knowledge base", "handbook.docx", docx);
         if (only.wants("kbdocxwrites"))
             allMet &= intoKnowledge("the same DOCX while another client writes", "handbook.docx", docx, true);
+    }
+    if (only.wants("kbput")) {
+        const auto newText = documentText(77, documentBytes);
+        allMet &= measure(port, "a document's new 8 MB text, others writing", [&] {
+            OtherWriter writer(port, seeded.owner, seeded.importWorkspace, true);
+            bench::Connection connection(port);
+            const auto target = bench::call(connection, "POST", "/workspaces/create", seeded.owner, {{u"name"_s, u"Edited"_s}})
+                                    .value(u"id"_s)
+                                    .toString();
+            const auto id = bench::call(connection, "POST", "/kb/documents/text", seeded.owner,
+                                        {{u"workspace_id"_s, target}, {u"text"_s, u"A short note to be replaced."_s}})
+                                .value(u"id"_s)
+                                .toString();
+            const QJsonObject body{{u"workspace_id"_s, target}, {u"text"_s, newText}};
+            const auto start = Clock::now();
+            const auto reply = connection.send(bench::requestText("PUT", "/kb/documents/" + id.toLatin1(),
+                                                                  {{"Authorization", "Bearer " + seeded.owner},
+                                                                   {"Content-Type", "application/json"}},
+                                                                  QJsonDocument(body).toJson(QJsonDocument::Compact)));
+            const auto status = QJsonDocument::fromJson(reply.body).object().value(u"status"_s).toString();
+            const auto ms = msSince(start);
+            return Heavy{u"%1, %2, %3 posts"_s.arg(reply.status).arg(status).arg(writer.stop()), ms};
+        });
     }
     if (only.wants("kbpdf"))
         allMet &= intoKnowledge("1,500-page PDF into the knowledge base", "handbook.pdf", longPdf());
@@ -911,7 +944,7 @@ int main(int argc, char *argv[])
                                            QString::fromUtf8(BACKEND_STALL_BACKEND_PATH));
     parser.addOption(backendOption);
     const QCommandLineOption onlyOption(u"only"_s, u"Runs only these cases, comma-separated: signin, pdf, csv, chat, signup, list, unstopped, contract, "
-                                           "kbcsv, kbdocx, kbdocxwrites, kbpdf, figures, export, thumbnail, stranger, remove."_s,
+                                           "kbcsv, kbdocx, kbdocxwrites, kbput, kbpdf, figures, export, thumbnail, stranger, remove."_s,
                                         u"NAMES"_s);
     parser.addOption(onlyOption);
     parser.process(application);

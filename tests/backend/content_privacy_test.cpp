@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "identity/identity_service.h"
+#include "jobs/held_records.h"
 #include "jobs/job_engine.h"
 #include "server.h"
 #include "server_context.h"
@@ -563,3 +564,31 @@ TEST(IncognitoJobs, EndedOnesAreGoneAfterARestartRunningOnesStay)
 }
 
 } // namespace
+
+// A held record's files are the ones its links of this server name, recognised by the shared
+// link check: any case of the scheme, never another port, a user name or a query.
+TEST(IncognitoFiles, AreThoseItsOwnLinksName)
+{
+    const auto base = u"http://127.0.0.1:8710"_s;
+    const auto name = u"0a1b2c3d-0000-4000-8000-00000000abcd.png"_s;
+    struct Case {
+        const char *what;
+        QString link;
+        bool collected;
+    };
+    const Case cases[] = {
+        {"an upload", base + u"/uploads/"_s + name, true},
+        {"a render", base + u"/editor/renders/"_s + name, true},
+        {"the scheme in capitals", u"HTTP://127.0.0.1:8710/uploads/"_s + name, true},
+        {"another port", u"http://127.0.0.1:8711/uploads/"_s + name, false},
+        {"a user name", u"http://someone@127.0.0.1:8710/uploads/"_s + name, false},
+        {"a query", base + u"/uploads/"_s + name + u"?x=1"_s, false},
+        {"another folder", base + u"/elsewhere/"_s + name, false},
+        {"a path out", base + u"/uploads/../"_s + name, false},
+    };
+    for (const auto &c : cases) {
+        QStringList files;
+        backend::jobs::collectStoredFiles(QJsonObject{{u"items"_s, QJsonArray{c.link}}}, base, u"/data/uploads"_s, files);
+        EXPECT_EQ(files, c.collected ? QStringList{u"/data/uploads/"_s + name} : QStringList()) << c.what;
+    }
+}

@@ -3,6 +3,7 @@
 #include "log_capture.h"
 #include "work_gate.h"
 
+#include "http/router.h"
 #include "http/worker_pool.h"
 #include "office_files.h"
 #include "rag/knowledge_index.h"
@@ -78,6 +79,12 @@ QByteArray flatePdfOf(const QList<QByteArray> &contents)
                + "\nendstream\n";
     }
     return pdf + "%%EOF\n";
+}
+
+// A text whose JSON body is too long to be read on the request thread.
+QString heavyWorkText()
+{
+    return QStringList(10'000, u"The harbour ferry leaves at seven."_s).join(u' ');
 }
 
 class HeavyWork : public ::testing::Test {
@@ -185,6 +192,8 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
         {"chat message", "POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
          json({{u"workspace_id"_s, workspace}, {u"message"_s, u"What is the harbour plan?"_s}}), "application/json"},
         {"sample media", "GET", u"/editor/samples/music.wav"_s, {}, {}},
+        {"a long text's body", "POST", u"/kb/documents/text"_s, json({{u"workspace_id"_s, workspace}, {u"text"_s, heavyWorkText()}}),
+         "application/json"},
     };
     QNetworkAccessManager network;
     for (const auto &c : cases) {
@@ -205,6 +214,39 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
         gate.open();
         ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.name;
         EXPECT_EQ(statusOf(*reply), 200) << c.name << ": " << reply->readAll().toStdString();
+    }
+}
+
+// A long body is read and checked on the pool, and refused there as it would be anywhere.
+TEST_F(HeavyWork, ALongBodyIsCheckedOnThePoolLikeAnyOther)
+{
+    const auto workspace = createWorkspace();
+    const auto text = QJsonDocument(QJsonObject{{u"t"_s, heavyWorkText()}}).toJson(QJsonDocument::Compact).mid(5).chopped(1);
+    struct Case {
+        const char *name;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"malformed", "{\"workspace_id\": \"" + workspace.toUtf8() + "\", \"text\": " + text, 400},
+        {"not an object", "[" + text + "]", 400},
+        {"without its text", "{\"workspace_id\": \"" + workspace.toUtf8() + "\", \"title\": " + text + "}", 422},
+        {"whole", "{\"workspace_id\": \"" + workspace.toUtf8() + "\", \"text\": " + text + "}", 200},
+    };
+    for (const auto &c : cases) {
+        ASSERT_GT(c.body.size(), backend::Router::bodyApartBytes) << c.name;
+        WorkGate<backend::WorkerPool> gate(backend.server().workers());
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(backend.baseUrl() + u"/kb/documents/text"_s));
+        request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+        std::unique_ptr<QNetworkReply> reply(network.post(request, c.body));
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1 || reply->isFinished(); })) << c.name;
+        ASSERT_EQ(gate.waiting(), 1) << c.name << " was read on the request thread";
+        EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200) << c.name;
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.name;
+        EXPECT_EQ(statusOf(*reply), c.status) << c.name << ": " << reply->readAll().left(300).toStdString();
     }
 }
 
@@ -232,6 +274,8 @@ TEST_F(HeavyWork, AClientThatLeavesWhileItsWorkRunsIsDroppedAndOthersAreStillAns
          json({{u"workspace_id"_s, workspace}, {u"message"_s, u"What is the harbour plan?"_s}}),
          u"POST /chat/conversations/"_s},
         {"sample media", "GET", u"/editor/samples/music.wav"_s, {}, u"GET /editor/samples/"_s},
+        {"a long text (its body read first)", "POST", u"/kb/documents/text"_s,
+         json({{u"workspace_id"_s, workspace}, {u"text"_s, heavyWorkText()}}), u"POST /kb/documents/text"_s},
     };
     const auto serverSockets = [this] {
         const auto list = backend.server().findChildren<QTcpSocket *>();
@@ -370,6 +414,60 @@ TEST_F(HeavyWork, AnImportPastItsRowCapIsRefusedWhole)
     ASSERT_EQ(taken.status, 200) << taken.body.toStdString();
     EXPECT_EQ(taken.object().value(u"imported"_s).toInt(), 5000);
     EXPECT_EQ(count(), 5000);
+}
+
+// An import is written a piece at a time with other requests answered between, on the writer
+// thread of a data folder, and is whole or none: a piece that fails takes out the pieces before
+// it. A kept list of the workspace takes the imported posts in.
+TEST(PostImport, IsWrittenInPiecesAndIsWholeOrNone)
+{
+    for (const bool onDisk : {false, true}) {
+        const QTemporaryDir folder;
+        testing_support::InProcessBackend backend(onDisk ? folder.path() : QString());
+        const auto user = backend.createUser();
+        Http http;
+        const auto workspace = http.postJson(backend.baseUrl() + u"/workspaces/create"_s, {{u"name"_s, u"Import"_s}}, user.idToken)
+                                   .object().value(u"id"_s).toString();
+        auto &database = backend.server().database();
+        QList<backend::PostStore::NewRow> rows;
+        for (int i = 0; i < 2100; ++i)
+            rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Kept %1"_s.arg(i)}}));
+        backend::PostStore(database).insert(workspace, user.uid, rows, QDateTime::currentDateTimeUtc());
+        const auto listed = [&] {
+            return http.get(backend.baseUrl() + u"/social-posts?workspace_id="_s + workspace, user.idToken).array().size();
+        };
+        ASSERT_EQ(listed(), 2100) << onDisk;  // now kept
+        const auto stored = [&] {
+            return database.scalar(u"SELECT COUNT(*) FROM social_posts WHERE workspace_id = ?"_s, {workspace}).toInt();
+        };
+        QByteArray csv = "platform,text\r\n";
+        for (int i = 0; i < 3000; ++i)
+            csv += "linkedin,Post " + QByteArray::number(i) + "\r\n";
+        QNetworkAccessManager network;
+        const auto startImport = [&] {
+            QNetworkRequest request(QUrl(backend.baseUrl() + u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s));
+            request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+            request.setRawHeader("Content-Type", "multipart/form-data; boundary=heavy");
+            return std::unique_ptr<QNetworkReply>(network.post(request, multipart("posts.csv", csv)));
+        };
+
+        const auto whole = startImport();
+        ASSERT_TRUE(waitUntil([&] { return stored() > 2100 || whole->isFinished(); })) << onDisk;
+        EXPECT_LT(stored(), 5100) << onDisk << ": written at once";
+        EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200) << onDisk;
+        ASSERT_TRUE(waitUntil([&] { return whole->isFinished(); })) << onDisk;
+        EXPECT_EQ(statusOf(*whole), 200) << onDisk;
+        EXPECT_EQ(stored(), 5100) << onDisk;
+        EXPECT_EQ(listed(), 5100) << onDisk;
+
+        database.exec(u"CREATE TRIGGER post_import_full BEFORE INSERT ON social_posts WHEN (SELECT COUNT(*) FROM social_posts) >= 6000 "
+                      "BEGIN SELECT RAISE(ABORT, 'full'); END"_s);
+        const auto cut = startImport();
+        ASSERT_TRUE(waitUntil([&] { return cut->isFinished(); })) << onDisk;
+        EXPECT_EQ(statusOf(*cut), 409) << onDisk << ": " << cut->readAll().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return stored() == 5100; })) << onDisk << ": " << stored();
+        EXPECT_EQ(listed(), 5100) << onDisk;
+    }
 }
 
 // A long list is read elsewhere once and kept; writes elsewhere leave it as it is, and a change

@@ -7,6 +7,7 @@
 #include "rag/chunking.h"
 #include "rag/knowledge_index.h"
 #include "server.h"
+#include "store/data_folder.h"
 #include "store/database.h"
 #include "store/knowledge_store.h"
 #include "store/migrations.h"
@@ -30,6 +31,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -239,6 +242,22 @@ TEST_P(KnowledgeOnDisk, ADocumentIsStoredAndIndexedApartWhileOthersAreAnswered)
     }));
 }
 
+#ifdef Q_OS_LINUX
+// The journal's room on the disk is set aside ahead of its end as the writer thread writes, so
+// that commits lengthening it never wait for the file system to find room.
+TEST_P(KnowledgeOnDisk, TheJournalHasRoomSetAsideAheadOfItsEnd)
+{
+    const auto workspace = workspaceOf(owner, u"Handbook"_s);
+    addText(owner, workspace, u"Ferry"_s, QStringList(50'000, u"The harbour ferry leaves at seven."_s).join(u' '));
+    const auto journal = QFile::encodeName(QDir(folder.path()).filePath(QLatin1StringView(backend::data_folder::databaseFileName))
+                                           + u"-wal"_s);
+    struct stat status{};
+    ASSERT_EQ(::stat(journal.constData(), &status), 0);
+    EXPECT_GE(qint64(status.st_blocks) * 512, qint64(status.st_size) + 16 * 1024 * 1024)
+        << status.st_size << " bytes in " << status.st_blocks << " blocks";
+}
+#endif
+
 // A store whose workspace goes while its text is on its way in is refused, and its pieces go.
 TEST_P(KnowledgeOnDisk, AStoreWhoseWorkspaceWentMeanwhileLeavesNothingBehind)
 {
@@ -255,10 +274,8 @@ TEST_P(KnowledgeOnDisk, AStoreWhoseWorkspaceWentMeanwhileLeavesNothingBehind)
     std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1 || reply->isFinished(); }));
     ASSERT_EQ(gate->waiting(), 1);
-    ASSERT_EQ(http.send("DELETE", backend.baseUrl() + u"/workspaces/"_s + workspace, {},
-                        {{"Authorization", "Bearer " + owner.idToken.toLatin1()}})
-                  .status,
-              200);
+    // At once: the route's removal would wait for the writer too.
+    backend::WorkspaceStore(backend.server().database()).remove(workspace);
 
     gate.reset();
     ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
@@ -269,21 +286,128 @@ TEST_P(KnowledgeOnDisk, AStoreWhoseWorkspaceWentMeanwhileLeavesNothingBehind)
     EXPECT_EQ(count(u"SELECT COUNT(*) FROM kb_documents"_s), 0);
 }
 
-// Pieces of a text whose document was never made (the server stopped halfway) go at the next start.
-TEST(KnowledgeTextPieces, ThoseOfAStoreCutShortGoAtTheNextStart)
+// A new text of some MB goes in pieces on the writer thread, its body read on the pool: while the
+// writer is held the server answers others and the document still reads as before, whole. The
+// answer comes with the new text indexed; the old text's pieces go afterwards.
+TEST_P(KnowledgeOnDisk, ANewLongTextTakesTheOldOnesPlaceWholeWhileOthersAreAnswered)
+{
+    auto *indexer = backend.server().workers().findChild<backend::KnowledgeIndexer *>();
+    ASSERT_TRUE(indexer && indexer->writer());
+    const auto workspace = workspaceOf(owner, u"Handbook"_s);
+    const auto longText = [](const QString &sentence) {
+        return QStringList(int(2 * backend::KnowledgeStore::textPieceChars / sentence.size()), sentence).join(u' ');
+    };
+    const auto before = longText(u"The harbour ferry leaves at seven."_s);
+    const auto after = longText(u"The mountain train leaves at nine."_s);
+    const auto id = addText(owner, workspace, u"Timetable"_s, before);
+    ASSERT_GT(count(u"SELECT COUNT(*) FROM kb_document_texts WHERE document_id = ?"_s, {id}), 1);
+
+    auto gate = std::make_unique<WorkGate<backend::WriterThread>>(*indexer->writer());
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(backend.baseUrl() + u"/kb/documents/"_s + id));
+    request.setRawHeader("Authorization", "Bearer " + owner.idToken.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    const QJsonObject body{{u"workspace_id"_s, workspace}, {u"text"_s, after}};
+    std::unique_ptr<QNetworkReply> reply(
+        network.sendCustomRequest(request, "PUT", QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1 || reply->isFinished(); }));
+    ASSERT_EQ(gate->waiting(), 1) << "answered before the writer took it: " << reply->readAll().toStdString();
+
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200);
+    EXPECT_EQ(post(owner, u"/workspaces/create"_s, {{u"name"_s, u"Meanwhile"_s}}).status, 200);
+    EXPECT_EQ(document(owner, workspace, id).value(u"text"_s).toString(), before);
+    EXPECT_FALSE(reply->isFinished());
+
+    gate.reset();
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const auto answered = QJsonDocument::fromJson(reply->readAll()).object();
+    EXPECT_EQ(answered.value(u"full_text"_s).toString(), after);
+    EXPECT_EQ(answered.value(u"status"_s).toString(), u"indexed"_s);
+    EXPECT_EQ(document(owner, workspace, id).value(u"text"_s).toString(), after);
+    EXPECT_TRUE(backend::searchIndexedChunks(backend.server().database(), workspace, {}, u"ferry"_s, 5).isEmpty());
+    EXPECT_FALSE(backend::searchIndexedChunks(backend.server().database(), workspace, {}, u"mountain"_s, 5).isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        return count(u"SELECT COUNT(*) FROM kb_document_texts WHERE document_id = ?"_s, {id}) == 0
+               && count(u"SELECT COUNT(*) FROM kb_removed_texts"_s) == 0;
+    }));
+    EXPECT_GT(count(u"SELECT COUNT(*) FROM kb_document_texts"_s), 1);
+
+    // A short text goes in the document's row; the long one's pieces go too.
+    const auto shortText = u"The ferry is gone."_s;
+    const auto edited = http.send("PUT", backend.baseUrl() + u"/kb/documents/"_s + id,
+                                  QJsonDocument(QJsonObject{{u"workspace_id"_s, workspace}, {u"text"_s, shortText}})
+                                      .toJson(QJsonDocument::Compact),
+                                  {{"Authorization", "Bearer " + owner.idToken.toLatin1()}, {"Content-Type", "application/json"}});
+    ASSERT_EQ(edited.status, 200) << edited.body.toStdString();
+    EXPECT_EQ(edited.object().value(u"full_text"_s).toString(), shortText);
+    EXPECT_TRUE(waitUntil([&] {
+        return count(u"SELECT COUNT(*) FROM kb_document_texts"_s) == 0 && count(u"SELECT COUNT(*) FROM kb_removed_texts"_s) == 0;
+    }));
+    EXPECT_EQ(document(owner, workspace, id).value(u"text"_s).toString(), shortText);
+}
+
+// A document removed while its new text is on its way in is not found, and the new pieces go.
+TEST_P(KnowledgeOnDisk, ANewTextOfADocumentRemovedMeanwhileLeavesNothingBehind)
+{
+    auto *indexer = backend.server().workers().findChild<backend::KnowledgeIndexer *>();
+    ASSERT_TRUE(indexer && indexer->writer());
+    const auto workspace = workspaceOf(owner, u"Short-lived"_s);
+    const auto id = addText(owner, workspace, u"Note"_s, u"The harbour opens at six."_s);
+    auto gate = std::make_unique<WorkGate<backend::WriterThread>>(*indexer->writer());
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(backend.baseUrl() + u"/kb/documents/"_s + id));
+    request.setRawHeader("Authorization", "Bearer " + owner.idToken.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    const QJsonObject body{{u"workspace_id"_s, workspace},
+                           {u"text"_s, QStringList(60'000, u"The harbour ferry leaves at seven."_s).join(u' ')}};
+    std::unique_ptr<QNetworkReply> reply(
+        network.sendCustomRequest(request, "PUT", QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1 || reply->isFinished(); }));
+    ASSERT_EQ(gate->waiting(), 1);
+    ASSERT_EQ(http.send("DELETE", backend.baseUrl() + u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace), {},
+                        {{"Authorization", "Bearer " + owner.idToken.toLatin1()}})
+                  .status,
+              200);
+
+    gate.reset();
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404) << reply->readAll().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return count(u"SELECT COUNT(*) FROM kb_document_texts"_s) == 0 && count(u"SELECT COUNT(*) FROM kb_removed_texts"_s) == 0
+               && count(u"SELECT COUNT(*) FROM kb_removed_documents"_s) == 0;
+    }));
+}
+
+// Pieces of a text whose document was never made (the server stopped halfway), and those of a
+// text replaced since, go at the next start; those of the text in use stay.
+TEST(KnowledgeTextPieces, ThoseNoDocumentNamesGoAtTheNextStart)
 {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    QString documentId;
     {
         testing_support::InProcessBackend backend(folder.path());
-        backend.server().database().exec(
+        auto &database = backend.server().database();
+        database.exec(
             u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES ('gone', 0, 'The harbour'), ('gone', 1, ' ferry')"_s);
+        // A document whose text was replaced: the pieces under its id are the old text's.
+        const auto user = backend.createUser();
+        const auto workspace = backend::WorkspaceStore(database).create(user.uid, {{u"name"_s, u"Kept"_s}}, backend.server().clock().now());
+        documentId = backend::KnowledgeStore(database).create(workspace, user.uid, {.title = u"Kept"_s}, backend.server().clock().now());
+        database.exec(u"INSERT INTO kb_document_texts (document_id, piece, text) VALUES (?, 0, 'Old'), ('new-text', 0, 'New'), "
+                      "('new-text', 1, ' text')"_s,
+                      {documentId});
+        database.exec(u"UPDATE kb_documents SET text_pieces = 2, text_key = 'new-text' WHERE id = ?"_s, {documentId});
     }
     testing_support::InProcessBackend backend(folder.path());
+    auto &database = backend.server().database();
     EXPECT_TRUE(waitUntil([&] {
-        return backend.server().database().scalar(u"SELECT COUNT(*) FROM kb_document_texts"_s).toInt() == 0
-               && backend.server().database().scalar(u"SELECT COUNT(*) FROM kb_removed_documents"_s).toInt() == 0;
+        return database.scalar(u"SELECT COUNT(*) FROM kb_document_texts WHERE document_id <> 'new-text'"_s).toInt() == 0
+               && database.scalar(u"SELECT COUNT(*) FROM kb_removed_documents"_s).toInt() == 0
+               && database.scalar(u"SELECT COUNT(*) FROM kb_removed_texts"_s).toInt() == 0;
     }));
+    EXPECT_EQ(backend::KnowledgeStore(database).text(documentId), u"New text"_s);
 }
 
 TEST(KnowledgePassages, LongSentencesAndWordsAreCutIntoBoundedPassages)
