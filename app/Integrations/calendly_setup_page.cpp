@@ -19,7 +19,7 @@ namespace {
 }
 
 CalendlySetupPage::CalendlySetupPage(QString workspaceId, QString workspaceName, QWidget *parent)
-    : ConnectorSetupFrame(std::move(workspaceId), std::move(workspaceName), u"calendly"_s,
+    : ConnectorSetupPage(std::move(workspaceId), std::move(workspaceName), u"calendly"_s,
                           ConnectorTexts{
                               .pageTitle = u"Calendly Integration"_s,
                               .headerTitle = u"Calendly Sponsor Calls"_s,
@@ -119,7 +119,7 @@ QCoro::Task<> CalendlySetupPage::selectEventType(QString uri)
     } catch (...) {
         if (!self)
             co_return;
-        showMessage(u"Failed to select event type: "_s + errorText(std::current_exception()));
+        showMessage(u"Failed to select event type: "_s + rawErrorText(std::current_exception()));
     }
 }
 
@@ -148,7 +148,7 @@ QCoro::Task<> CalendlySetupPage::saveManualLink()
             co_return;
         _saving = false;
         redraw();
-        showMessage(u"Failed to save Calendly link: "_s + errorText(std::current_exception()));
+        showMessage(u"Failed to save Calendly link: "_s + rawErrorText(std::current_exception()));
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Integrations/connector_setup_frame.h"
+#include "Integrations/connector_setup_page.h"
 
 #include <QList>
 
 // Gives the workspace a Calendly booking link, from a connected account's event type or pasted.
-class CalendlySetupPage final : public ConnectorSetupFrame {
+class CalendlySetupPage final : public ConnectorSetupPage {
     Q_OBJECT
 public:
     CalendlySetupPage(QString workspaceId, QString workspaceName, QWidget *parent = nullptr);

@@ -21,7 +21,7 @@ const QString kOpenedGoogle = u"Opened Google authorization window. Complete sig
 } // namespace
 
 GSheetsSetupPage::GSheetsSetupPage(QString workspaceId, QString workspaceName, QWidget *parent)
-    : ConnectorSetupFrame(std::move(workspaceId), std::move(workspaceName), u"gsheets"_s,
+    : ConnectorSetupPage(std::move(workspaceId), std::move(workspaceName), u"gsheets"_s,
                           ConnectorTexts{
                               .pageTitle = u"Google Sheets Integration"_s,
                               .headerTitle = u"Google Sheets Live Sync"_s,
@@ -98,12 +98,12 @@ QCoro::Task<> GSheetsSetupPage::linkCustomSpreadsheet()
             co_return;
         _linking = false;
         redraw();
-        showMessage(u"Failed to link spreadsheet: "_s + errorText(std::current_exception()));
+        showMessage(u"Failed to link spreadsheet: "_s + rawErrorText(std::current_exception()));
     }
 }
 
 GCalendarSetupPage::GCalendarSetupPage(QString workspaceId, QString workspaceName, QWidget *parent)
-    : ConnectorSetupFrame(std::move(workspaceId), std::move(workspaceName), u"gcalendar"_s,
+    : ConnectorSetupPage(std::move(workspaceId), std::move(workspaceName), u"gcalendar"_s,
                           ConnectorTexts{
                               .pageTitle = u"Google Calendar Integration"_s,
                               .headerTitle = u"Google Calendar Sync"_s,

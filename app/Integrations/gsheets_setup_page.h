@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Integrations/connector_setup_frame.h"
+#include "Integrations/connector_setup_page.h"
 
 // Connects the workspace to Google Sheets; the user may switch to a spreadsheet of their own.
-class GSheetsSetupPage final : public ConnectorSetupFrame {
+class GSheetsSetupPage final : public ConnectorSetupPage {
     Q_OBJECT
 public:
     GSheetsSetupPage(QString workspaceId, QString workspaceName, QWidget *parent = nullptr);
@@ -32,7 +32,7 @@ private:
 };
 
 // Connects the workspace's Google Calendar; the frame alone.
-class GCalendarSetupPage final : public ConnectorSetupFrame {
+class GCalendarSetupPage final : public ConnectorSetupPage {
     Q_OBJECT
 public:
     GCalendarSetupPage(QString workspaceId, QString workspaceName, QWidget *parent = nullptr);

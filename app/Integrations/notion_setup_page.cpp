@@ -36,7 +36,7 @@ ConnectorTexts notionTexts()
 } // namespace
 
 NotionSetupPage::NotionSetupPage(QString workspaceId, QString workspaceName, QWidget *parent)
-    : ConnectorSetupFrame(std::move(workspaceId), std::move(workspaceName), u"notion"_s, notionTexts(),
+    : ConnectorSetupPage(std::move(workspaceId), std::move(workspaceName), u"notion"_s, notionTexts(),
                           ConnectorLook{u"notion"_s, std::nullopt, AppIcon::link}, true, parent)
 {
     setObjectName(u"NotionSetupPage"_s);
@@ -111,7 +111,7 @@ QCoro::Task<> NotionSetupPage::selectDatabase(QString databaseId)
     } catch (...) {
         if (!self)
             co_return;
-        showMessage(u"Failed to select database: "_s + errorText(std::current_exception()));
+        showMessage(u"Failed to select database: "_s + rawErrorText(std::current_exception()));
     }
 }
 
@@ -130,7 +130,7 @@ void NotionSetupPage::addContentBeforeLastSynced(QVBoxLayout *column)
         return;
     }
     if (_databases.isEmpty()) {
-        auto *line = secondaryLabel(_databaseTitle ? u"Database: "_s + *_databaseTitle
+        auto *line = text(_databaseTitle ? u"Database: "_s + *_databaseTitle
                                                    : u"No databases found. Make sure to share a page/database with the VantrelAI integration."_s,
                                     u"body-md"_s, owner);
         line->setObjectName(u"databaseLine"_s);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Integrations/connector_setup_frame.h"
+#include "Integrations/connector_setup_page.h"
 
 #include <QList>
 
 // Connects the workspace to a Notion workspace and picks the database its content calendar
 // goes to.
-class NotionSetupPage final : public ConnectorSetupFrame {
+class NotionSetupPage final : public ConnectorSetupPage {
     Q_OBJECT
 public:
     NotionSetupPage(QString workspaceId, QString workspaceName, QWidget *parent = nullptr);

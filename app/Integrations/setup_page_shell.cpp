@@ -32,13 +32,14 @@ constexpr int kFloatingRoom = 88;   // the column's room at its end so the float
 constexpr int kSetupCardRadius = 16;   // the rounder and the snugger cards have rules of their own
 } // namespace
 
-SetupPageShell::SetupPageShell(const QString &title, const QString &refreshTip, QWidget *parent)
+SetupPageShell::SetupPageShell(const QString &title, const QString &refreshTip, QWidget *parent,
+                               const QString &refreshName)
     : QWidget(parent)
 {
     page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, {}, {.title = title, .body = PageFrame::Body::fixed});
     frame->setBackHandler([this] { back(); });
-    _refresh = frame->addIconAction(AppIcon::refresh, refreshTip, u"refreshButton"_s, ColorRole::textSecondary);
+    _refresh = frame->addIconAction(AppIcon::refresh, refreshTip, refreshName, ColorRole::textSecondary);
     connect(_refresh, &QToolButton::clicked, this, [this] { refresh(); });
     auto *spinner = new ProgressSpinner(18, 2, ColorRole::primary);
     spinner->setObjectName(u"refreshSpinner"_s);
@@ -79,6 +80,8 @@ void SetupPageShell::setBodyMargins(int sides, int top, int bottom)
 {
     _columnLayout->setContentsMargins(sides, top, sides, bottom);
 }
+
+void SetupPageShell::setBodySpacing(int spacing) { _columnLayout->setSpacing(spacing); }
 
 void SetupPageShell::setFloatingButton(QPushButton *button)
 {

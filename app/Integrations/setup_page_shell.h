@@ -16,7 +16,8 @@ class QToolButton;
 class QVBoxLayout;
 enum class AppIcon;
 
-// The page of a connector that the backend holds (Drive, Zapier, Slack, LinkedIn): an app bar
+// The page of a connector that the backend holds (Drive, Zapier, Slack, LinkedIn, the browser
+// authorised connectors): an app bar
 // with a refresh button, a body that is a spinner while the page reads its state and a scrolling
 // column otherwise, rebuilt whole on every change, and the page's snackbar.
 class SetupPageShell : public QWidget {
@@ -31,7 +32,8 @@ Q_SIGNALS:
     void redrawn();
 
 protected:
-    SetupPageShell(const QString &title, const QString &refreshTip, QWidget *parent);
+    SetupPageShell(const QString &title, const QString &refreshTip, QWidget *parent,
+                   const QString &refreshName = QStringLiteral("refreshButton"));
 
     virtual bool showsSpinner() const = 0;
     virtual void buildBody(QVBoxLayout *column) = 0;
@@ -56,6 +58,7 @@ protected:
     // Caps the body's width, centred.
     void setBodyMaxWidth(int width);
     void setBodyMargins(int sides, int top, int bottom);
+    void setBodySpacing(int spacing);
     // A button floating over the body's bottom right corner; the column keeps room for it.
     void setFloatingButton(QPushButton *button);
     QWidget *bodyWidget() const { return _body; }

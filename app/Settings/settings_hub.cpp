@@ -11,6 +11,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/page_sheet.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 #include "animations.h"
 
@@ -235,13 +236,12 @@ QScrollArea *scrollOf(QWidget *content)
 
 SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(u"SettingsPage"_s);
     page_sheet::attach(this, feature_rules::settingsPages);
     setFocusPolicy(Qt::StrongFocus);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new VantrelAppBar(false));
+    // The hub's body is built again whole (wide or narrow, a theme switch): it takes the frame's
+    // fixed area, under the signed-in tabs' bar.
+    _frame = new PageFrame(this, u"SettingsPage"_s,
+                           {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false)});
     _searchBox = buildSearchBox();
     // The mouse's back button reaches the app before the navigators see it.
     qApp->installEventFilter(this);
@@ -328,7 +328,7 @@ void SettingsPage::rebuild()
     _list = nullptr;
     _detail = nullptr;
     _body = new QWidget;
-    static_cast<QVBoxLayout *>(layout())->addWidget(_body, 1);
+    _frame->body()->addWidget(_body, 1);
     syncSearchBox();
 
     if (_wide) {
@@ -426,7 +426,7 @@ void SettingsPage::rebuild()
     if (searchFocused && _searchBox->isVisible())
         _search->setFocus(Qt::OtherFocusReason);
     // A rebuild from a resize lays the new body out now, not on the next pass of the event loop.
-    layout()->activate();
+    _frame->body()->activate();
 }
 
 void SettingsPage::rebuildList()

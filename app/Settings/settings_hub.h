@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class PageFrame;
 class PageNavigator;
 class QLineEdit;
 class QVBoxLayout;
@@ -101,6 +102,7 @@ private:
     bool _built = false;
     QWidget *_searchBox = nullptr;
     QLineEdit *_search = nullptr;
+    PageFrame *_frame = nullptr;
     QWidget *_body = nullptr;
     QVBoxLayout *_list = nullptr;
     QVBoxLayout *_detail = nullptr;

@@ -11,6 +11,7 @@
 #include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
@@ -147,8 +148,11 @@ ActiveSessionsScreen::ActiveSessionsScreen(QWidget *parent)
     : QWidget(parent)
     , _sessions(std::make_shared<SessionService>())
 {
-    setObjectName(u"ActiveSessionsScreen"_s);
-    _stack = account_parts::stackedPage(this);
+    // On the frame like its neighbours, for the back arrow; the page draws its own heading.
+    auto *frame = new PageFrame(this, u"ActiveSessionsScreen"_s, {.title = {}, .body = PageFrame::Body::fixed});
+    auto *holder = new QWidget;
+    _stack = new QStackedLayout(holder);
+    frame->body()->addWidget(holder, 1);
 
     // The skeleton: a title bar, a subtitle bar and three card blocks.
     _skeleton = new QWidget;

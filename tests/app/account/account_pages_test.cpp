@@ -36,8 +36,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -375,6 +378,32 @@ TEST_F(AccountPages, SessionsMarkThisDeviceAndRevokeAnother)
     EXPECT_EQ(snack(page), u"Session revoked successfully."_s);
     ASSERT_TRUE(waitUntil([&] { return page->state() == ActiveSessionsScreen::State::content; }));
     EXPECT_EQ(findByObjectName<QLabel>(page, u"sessionsCount"_s)->text(), u"1 active device"_s);
+}
+
+// Every page of the account wing pushed from the hub shows the back arrow, and it closes the page.
+TEST_F(AccountPages, EachPageShowsABackArrowThatClosesIt)
+{
+    const QList<std::pair<const char *, std::function<QWidget *()>>> pages = {
+        {"sessions", [] { return new ActiveSessionsScreen; }},
+        {"email", [] { return new ChangeEmailScreen; }},
+        {"password", [] { return new ChangePasswordScreen; }},
+        {"delete", [] { return new DeleteAccountPage; }},
+        {"logout", [] { return new LogoutPage; }},
+    };
+    window.resize(1440, 900);
+    navigator->resize(window.size());
+    for (const auto &[name, build] : pages) {
+        SCOPED_TRACE(name);
+        QWidget *page = build();
+        navigator->push(page, u"/page"_s, 0);
+        QToolButton *back = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            back = findByObjectName<QToolButton>(page, u"backButton"_s);
+            return back && back->isVisible();
+        }));
+        back->click();
+        ASSERT_TRUE(waitUntil([&] { return closedToFirstPage(); }));
+    }
 }
 
 TEST_F(AccountPages, OpeningTheSessionsRegistersNoDevice)

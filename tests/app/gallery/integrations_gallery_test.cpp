@@ -64,7 +64,7 @@ TEST_F(IntegrationsGallery, HubInEveryLayout)
     }
 }
 
-TEST_F(IntegrationsGallery, ConnectorSetupFrame)
+TEST_F(IntegrationsGallery, ConnectorSetupPage)
 {
     server.answer("GET", u"/notion/status"_s,
                   ScriptedAnswer::json(200, R"({"configured":true,"workspace_name":"Team HQ","database_id":"d1","last_synced_at":"2026-01-02T10:00:00Z"})"));

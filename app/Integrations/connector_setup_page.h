@@ -1,19 +1,16 @@
 #pragma once
 
+#include "Integrations/setup_page_shell.h"
+
 #include <QCoroTask>
 #include <QColor>
 #include <QJsonObject>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
-#include <exception>
 #include <functional>
 #include <optional>
 
 enum class AccentToken;
-class QLabel;
-class QPushButton;
 class QVBoxLayout;
 enum class AppIcon;
 
@@ -44,8 +41,9 @@ struct ConnectorLook {
 
 // The common page of the connectors whose browser authorisation the backend runs (Notion,
 // Google Sheets, Google Calendar, Calendly): the status read, the connect card, the connected
-// card with sync and disconnect, and the messages. Each page adds its own keys and controls.
-class ConnectorSetupFrame : public QWidget {
+// card with sync and disconnect, and the messages, in the setup pages' shell. Each page adds its
+// own keys and controls.
+class ConnectorSetupPage : public SetupPageShell {
     Q_OBJECT
 public:
     bool loading() const { return _loading; }
@@ -55,19 +53,14 @@ public:
     bool connected() const { return _connected; }
     const std::optional<QString> &lastSynced() const { return _lastSynced; }
     const QString &workspaceId() const { return _workspaceId; }
-    // The last message the page showed, for the screen's own tests and walk.
-    const QString &lastMessage() const { return _lastMessage; }
 
     QCoro::Task<> loadStatus();
     QCoro::Task<> startOAuth();
     QCoro::Task<> triggerSync();
     QCoro::Task<> disconnect();
 
-Q_SIGNALS:
-    void redrawn();
-
 protected:
-    ConnectorSetupFrame(QString workspaceId, QString workspaceName, QString routePrefix, ConnectorTexts texts,
+    ConnectorSetupPage(QString workspaceId, QString workspaceName, QString routePrefix, ConnectorTexts texts,
                         ConnectorLook look, bool hasSync, QWidget *parent);
 
     // Reads the status once; the page calls it at the end of its constructor.
@@ -93,11 +86,7 @@ protected:
     virtual void addContentBeforeLastSynced(QVBoxLayout *) {}
     virtual void addContentAfterLastSynced(QVBoxLayout *) {}
 
-    void redraw();
-    void showMessage(const QString &message);
-    // "Exception: " and the message for the clients' errors; the transport's own text else.
-    static QString errorText(std::exception_ptr error);
-    QLabel *secondaryLabel(const QString &text, const QString &classes, QWidget *parent) const;
+    void showMessage(const QString &message) { toast(message); }
     QWidget *divider(QWidget *parent) const;
     // A text value of an answer; any other kind, or no key, is none.
     static std::optional<QString> optionalText(const QJsonObject &object, const QString &key);
@@ -109,6 +98,11 @@ protected:
                      std::function<QCoro::Task<>()> action);
 
 private:
+    bool showsSpinner() const override { return _loading; }
+    // A read may start again while one is on its way: only the newest applies its answer.
+    bool refreshEnabled() const override { return true; }
+    void refresh() override;
+    void buildBody(QVBoxLayout *column) override;
     QWidget *buildHeader();
     QWidget *buildConnectCard();
     QWidget *buildConnectedCard();
@@ -127,7 +121,4 @@ private:
     bool _connected = false;
     std::optional<QString> _lastSynced;
     quint64 _statusRequest = 0;   // only the newest read applies its answer
-    QString _lastMessage;
-
-    QVBoxLayout *_bodyLayout = nullptr;
 };

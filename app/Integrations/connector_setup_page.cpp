@@ -1,32 +1,21 @@
-#include "Integrations/connector_setup_frame.h"
+#include "Integrations/connector_setup_page.h"
 
 #include "Components/long_form_common.h"
 #include "Integrations/integration_logo.h"
 #include "Services/Backend/integration_request.h"
-#include "Theme/Sheets/feature_rules.h"
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
-#include "Theme/page_sheet.h"
 #include "Theme/style.h"
-#include "UI/Feedback/progress_spinner.h"
-#include "UI/Feedback/v_snack_bar.h"
-#include "UI/Layout/page_frame.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
-#include "Utils/error_text.h"
-#include "animations.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "Components/link_opener.h"
@@ -35,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QFrame *card(QWidget *parent)
+QFrame *connectorCard(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     style::addClass(frame, u"card"_s);
@@ -44,9 +33,9 @@ QFrame *card(QWidget *parent)
 
 } // namespace
 
-ConnectorSetupFrame::ConnectorSetupFrame(QString workspaceId, QString workspaceName, QString routePrefix,
-                                         ConnectorTexts texts, ConnectorLook look, bool hasSync, QWidget *parent)
-    : QWidget(parent)
+ConnectorSetupPage::ConnectorSetupPage(QString workspaceId, QString workspaceName, QString routePrefix,
+                                       ConnectorTexts texts, ConnectorLook look, bool hasSync, QWidget *parent)
+    : SetupPageShell(texts.pageTitle, u"Refresh Status"_s, parent, u"refreshStatusButton"_s)
     , _workspaceId(std::move(workspaceId))
     , _workspaceName(std::move(workspaceName))
     , _routePrefix(std::move(routePrefix))
@@ -54,51 +43,23 @@ ConnectorSetupFrame::ConnectorSetupFrame(QString workspaceId, QString workspaceN
     , _look(std::move(look))
     , _hasSync(hasSync)
 {
-    page_sheet::attach(this, feature_rules::settingsPages);
-    auto *frame = new PageFrame(this, {}, {.title = _texts.pageTitle, .body = PageFrame::Body::fixed});
-    frame->setBackHandler([this] { animations::safePop(this); });
-    auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh Status"_s, u"refreshStatusButton"_s,
-                                         ColorRole::textSecondary);
-    connect(refresh, &QToolButton::clicked, this,
-            [this] { detached_task::runDetached(loadStatus(), u"ConnectorSetup.loadStatus"_s); });
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"connectorScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    style::addClass(scroll, u"transparent"_s);
-    auto *body = new QWidget;
-    body->setObjectName(u"connectorBody"_s);
-    _bodyLayout = new QVBoxLayout(body);
-    _bodyLayout->setContentsMargins(20, 16, 20, 32);
-    _bodyLayout->setSpacing(16);
-    scroll->setWidget(body);
-    frame->body()->addWidget(scroll, 1);
-    // The cards are built with the colours of the moment: a theme switch builds them again.
-    connect(&AppTheme::instance(), &AppTheme::applied, this, &ConnectorSetupFrame::redraw);
+    setBodySpacing(16);
 }
 
-QCoro::Task<QJsonObject> ConnectorSetupFrame::sendSync() { co_return QJsonObject{}; }
+QCoro::Task<QJsonObject> ConnectorSetupPage::sendSync() { co_return QJsonObject{}; }
 
-void ConnectorSetupFrame::begin()
+void ConnectorSetupPage::begin()
 {
     redraw();
+    refresh();
+}
+
+void ConnectorSetupPage::refresh()
+{
     detached_task::runDetached(loadStatus(), u"ConnectorSetup.loadStatus"_s);
 }
 
-QString ConnectorSetupFrame::errorText(std::exception_ptr error)
-{
-    return error_text::raised(error);
-}
-
-void ConnectorSetupFrame::showMessage(const QString &message)
-{
-    _lastMessage = message;
-    showVSnackBar(this, message);
-}
-
-QCoro::Task<> ConnectorSetupFrame::loadStatus()
+QCoro::Task<> ConnectorSetupPage::loadStatus()
 {
     QPointer self = this;
     const quint64 request = ++_statusRequest;
@@ -124,7 +85,7 @@ QCoro::Task<> ConnectorSetupFrame::loadStatus()
     }
 }
 
-QCoro::Task<> ConnectorSetupFrame::startOAuth()
+QCoro::Task<> ConnectorSetupPage::startOAuth()
 {
     QPointer self = this;
     _connecting = true;
@@ -141,13 +102,13 @@ QCoro::Task<> ConnectorSetupFrame::startOAuth()
     } catch (...) {
         if (!self)
             co_return;
-        showMessage(_texts.oauthFailurePrefix + errorText(std::current_exception()));
+        showMessage(_texts.oauthFailurePrefix + rawErrorText(std::current_exception()));
     }
     _connecting = false;
     redraw();
 }
 
-QCoro::Task<> ConnectorSetupFrame::triggerSync()
+QCoro::Task<> ConnectorSetupPage::triggerSync()
 {
     QPointer self = this;
     _syncing = true;
@@ -166,11 +127,11 @@ QCoro::Task<> ConnectorSetupFrame::triggerSync()
             co_return;
         _syncing = false;
         redraw();
-        showMessage(u"Sync failed: "_s + errorText(std::current_exception()));
+        showMessage(u"Sync failed: "_s + rawErrorText(std::current_exception()));
     }
 }
 
-QCoro::Task<> ConnectorSetupFrame::disconnect()
+QCoro::Task<> ConnectorSetupPage::disconnect()
 {
     QPointer self = this;
     _disconnecting = true;
@@ -194,11 +155,11 @@ QCoro::Task<> ConnectorSetupFrame::disconnect()
             co_return;
         _disconnecting = false;
         redraw();
-        showMessage(u"Disconnect failed: "_s + errorText(std::current_exception()));
+        showMessage(u"Disconnect failed: "_s + rawErrorText(std::current_exception()));
     }
 }
 
-std::optional<QString> ConnectorSetupFrame::optionalText(const QJsonObject &object, const QString &key)
+std::optional<QString> ConnectorSetupPage::optionalText(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     if (!value.isString())
@@ -216,7 +177,7 @@ QColor ConnectorLook::text() const
     return brand ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-void ConnectorSetupFrame::addLinkLine(QVBoxLayout *column, const QString &link, AccentToken tone, const QString &name)
+void ConnectorSetupPage::addLinkLine(QVBoxLayout *column, const QString &link, AccentToken tone, const QString &name)
 {
     const QColor color = accentColor(tone);
     auto *line = new QPushButton(column->parentWidget());
@@ -232,7 +193,7 @@ void ConnectorSetupFrame::addLinkLine(QVBoxLayout *column, const QString &link, 
     column->addWidget(line);
 }
 
-void ConnectorSetupFrame::addFieldRow(QVBoxLayout *column, QString *text, const QString &fieldName, const QString &hint,
+void ConnectorSetupPage::addFieldRow(QVBoxLayout *column, QString *text, const QString &fieldName, const QString &hint,
                                       const QString &buttonName, const QString &buttonLabel, const QString &busyLabel, bool busy,
                                       std::function<QCoro::Task<>()> action)
 {
@@ -255,47 +216,22 @@ void ConnectorSetupFrame::addFieldRow(QVBoxLayout *column, QString *text, const 
     column->addLayout(row);
 }
 
-QLabel *ConnectorSetupFrame::secondaryLabel(const QString &text, const QString &classes, QWidget *parent) const
-{
-    auto *label = long_form_ui::label(text, classes, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-QWidget *ConnectorSetupFrame::divider(QWidget *parent) const
+QWidget *ConnectorSetupPage::divider(QWidget *parent) const
 {
     auto *line = new QFrame(parent);
     style::addClass(line, u"divider"_s);
     return line;
 }
 
-void ConnectorSetupFrame::redraw()
+void ConnectorSetupPage::buildBody(QVBoxLayout *column)
 {
-    while (QLayoutItem *item = _bodyLayout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
-    if (_loading) {
-        auto *spinner = new ProgressSpinner(36, 3, ColorRole::primary);
-        spinner->setObjectName(u"statusSpinner"_s);
-        _bodyLayout->addStretch(1);
-        _bodyLayout->addWidget(spinner, 0, Qt::AlignCenter);
-        _bodyLayout->addStretch(1);
-    } else {
-        _bodyLayout->addWidget(buildHeader());
-        _bodyLayout->addWidget(_connected ? buildConnectedCard() : buildConnectCard());
-        _bodyLayout->addStretch(1);
-    }
-    Q_EMIT redrawn();
+    column->addWidget(buildHeader());
+    column->addWidget(_connected ? buildConnectedCard() : buildConnectCard());
 }
 
-QWidget *ConnectorSetupFrame::buildHeader()
+QWidget *ConnectorSetupPage::buildHeader()
 {
-    auto *header = card(nullptr);
+    auto *header = connectorCard(nullptr);
     header->setObjectName(u"headerCard"_s);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(18, 16, 18, 16);
@@ -315,15 +251,15 @@ QWidget *ConnectorSetupFrame::buildHeader()
     return header;
 }
 
-QWidget *ConnectorSetupFrame::buildConnectCard()
+QWidget *ConnectorSetupPage::buildConnectCard()
 {
-    auto *connectCard = card(nullptr);
+    auto *connectCard = connectorCard(nullptr);
     connectCard->setObjectName(u"connectCard"_s);
     auto *column = new QVBoxLayout(connectCard);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
     column->addWidget(long_form_ui::label(_texts.connectTitle, u"title-sm"_s, connectCard));
-    column->addWidget(secondaryLabel(_texts.connectDescription, u"body-md"_s, connectCard));
+    column->addWidget(text(_texts.connectDescription, u"body-md"_s, connectCard));
     auto *button = new QPushButton(_connecting ? _texts.connectBusyLabel : _texts.connectLabel, connectCard);
     button->setObjectName(u"connectButton"_s);
     button->setIcon(icons::icon(_look.connectIcon, _look.text()));
@@ -343,10 +279,10 @@ QWidget *ConnectorSetupFrame::buildConnectCard()
     return connectCard;
 }
 
-QWidget *ConnectorSetupFrame::buildConnectedCard()
+QWidget *ConnectorSetupPage::buildConnectedCard()
 {
     const AppColors colors = AppThemeContext::colors(this);
-    auto *connectedCard = card(nullptr);
+    auto *connectedCard = connectorCard(nullptr);
     connectedCard->setObjectName(u"connectedCard"_s);
     auto *column = new QVBoxLayout(connectedCard);
     column->setContentsMargins(18, 18, 18, 18);
