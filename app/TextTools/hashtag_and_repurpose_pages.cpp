@@ -3,6 +3,7 @@
 #include "Components/workspace_context_picker.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/State/studio_insights_service.h"
+#include "Services/State/studio_privacy_service.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -351,6 +352,7 @@ QCoro::Task<> ContentRepurposingPage::run()
 {
     QPointer self = this;
     const QStringList chosen = _selectedPlatforms;
+    const bool askedIncognito = StudioPrivacyService::instance().incognitoMode();
     QStringList parts;
     QString token;
     try {
@@ -391,6 +393,8 @@ QCoro::Task<> ContentRepurposingPage::run()
     const QString joined = parts.join(u"\n\n---\n\n"_s);
     setShownResult(joined, std::nullopt);
     setGenerating(false);
+    if (askedIncognito)
+        co_return;
     try {
         co_await StudioInsightsService::instance().saveAndRecordGeneration(historyEntry(joined, requestBody()));
     } catch (const std::exception &) {

@@ -9,6 +9,7 @@
 #include "Services/Api/zodezer_ovud_service.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/State/studio_insights_service.h"
+#include "Services/State/studio_privacy_service.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
@@ -301,6 +302,7 @@ void TextToolPage::setGenerating(bool generating)
 void TextToolPage::submit()
 {
     _followingResumed = false;
+    _askedIncognito = StudioPrivacyService::instance().incognitoMode();
     _unloadedJobId.reset();
     setShownResult({}, std::nullopt);
     _progressIndex = 0;
@@ -408,6 +410,8 @@ QCoro::Task<> TextToolPage::fetchResult(QString jobId, bool resumed)
     }
     setShownResult(result.text, result.variants);
     setGenerating(false);
+    if (_askedIncognito)
+        co_return;
     // A resumed job is recorded with what it was asked, not with this page's fresh form.
     const QJsonObject asked = resumed && result.request ? *result.request : requestBody();
     try {
@@ -440,6 +444,7 @@ QCoro::Task<> TextToolPage::_checkActiveJob()
     if (!id.isString() || _isGenerating)
         co_return;
     _followingResumed = true;
+    _askedIncognito = StudioPrivacyService::instance().incognitoMode();
     _startPolling(id.toString());
 }
 

@@ -125,6 +125,9 @@ private:
     std::optional<QString> _pickedWorkspaceId;
     std::shared_ptr<JobPollHandle> _pollHandle;
     bool _followingResumed = false;
+    // Incognito as it stood when the shown result was asked for: switching it off meanwhile
+    // must not file that result.
+    bool _askedIncognito = false;
     std::optional<QString> _unloadedJobId;
     std::optional<QString> _resultUrl;
     bool _unloadedResumed = false;

@@ -56,15 +56,24 @@ QString collapseBlankRuns(const QString &text)
     return replaced(text, re(u"\n{3,}"), u"\n\n"_s);
 }
 
+QString stripEmphasis(QString text)
+{
+    text.replace(re(u"\\*\\*([^*]+)\\*\\*"), u"\\1"_s);
+    text.replace(re(u"\\*([^*]+)\\*"), u"\\1"_s);
+    return text;
+}
+
+QString stripLinks(QString text)
+{
+    return text.replace(re(u"\\[([^\\]]+)\\]\\([^)]+\\)"), u"\\1"_s);
+}
+
 // Steps shared by plain text and teleprompter: line ends, bold, italic, headings, links.
 QString stripInlineMarkdown(const QString &text)
 {
-    QString out = unixLineEnds(text);
-    out.replace(re(u"\\*\\*([^*]+)\\*\\*"), u"\\1"_s);
-    out.replace(re(u"\\*([^*]+)\\*"), u"\\1"_s);
+    QString out = stripEmphasis(unixLineEnds(text));
     out.remove(re(u"^#+\\s*", true));
-    out.replace(re(u"\\[([^\\]]+)\\]\\([^)]+\\)"), u"\\1"_s);
-    return out;
+    return stripLinks(out);
 }
 
 QStringList sentencesOf(const QString &paragraph)
@@ -116,6 +125,27 @@ QString TextExportFormatters::toPlainText(const QString &text)
     out.replace(re(u"`+([^`]+)`+"), u"\\1"_s);
     out.remove(re(u"^[•\\-\\*]\\s*", true));
     return collapseBlankRuns(out).trimmed();
+}
+
+QString TextExportFormatters::toHeadline(const QString &text)
+{
+    QString label;
+    for (const QString &line : unixLineEnds(text).split(u'\n')) {
+        // A heading needs a blank after its marks: "#Sourdough" is a hashtag and stays.
+        const auto heading = re(u"^\\s*#{1,6}\\s+(.*)$").match(line);
+        QString plain = heading.hasMatch() ? heading.captured(1) : line;
+        plain.remove(re(u"^\\s*([•\\-\\*]|\\d+[.)])\\s+"));
+        plain = stripLinks(stripEmphasis(plain)).replace(re(u"`+([^`]+)`+"), u"\\1"_s).simplified();
+        if (plain.isEmpty())
+            continue;
+        if (heading.hasMatch() && plain.endsWith(u':')) {
+            if (label.isEmpty())
+                label = plain.chopped(1).trimmed();
+            continue;
+        }
+        return plain;
+    }
+    return label;
 }
 
 QString TextExportFormatters::toCleanMarkdown(const QString &text)

@@ -14,6 +14,9 @@ public:
     static QString toLinkedIn(const QString &text);
     static QString toTwitterThread(const QString &text);
     static QString toUnicodeBold(const QString &text);
+    // The one line a reader takes for the text's title: its first line with content, without
+    // marks; a heading that only names what follows ("## Titles:") gives way to that.
+    static QString toHeadline(const QString &text);
 
     // The length the thread packs chunks to, and the hard limit of one post on X.
     static constexpr int kThreadChunkLength = 260;

@@ -208,8 +208,38 @@ QStringList hashtags(const QString &rawTopic, const Brand &brand, int count)
     return chosen.mid(0, qMax(0, count));
 }
 
+namespace {
+
+// The notes' facts are what the post is for: the tags beyond the first, then the call to
+// action, then the last facts give way before the text is cut.
+QString factualPost(const QString &hook, QStringList body, const QString &cta, const QString &tags, int maxLength)
+{
+    const QString firstTag = tags.section(u' ', 0, 0);
+    const auto joined = [&](const QString &close, const QString &withTags) {
+        QStringList lines = {hook, QString()};
+        lines += body;
+        if (!close.isEmpty())
+            lines += {QString(), close};
+        if (!withTags.isEmpty())
+            lines += {QString(), withTags};
+        return lines.join(u'\n');
+    };
+    while (true) {
+        for (const auto &[close, withTags] : {std::pair{cta, tags}, std::pair{cta, firstTag}, std::pair{QString(), firstTag},
+                                              std::pair{QString(), QString()}}) {
+            if (const auto text = joined(close, withTags); text.size() <= maxLength)
+                return text;
+        }
+        if (body.size() == 1)
+            return fitted(joined({}, {}), maxLength);
+        body.removeLast();
+    }
+}
+
+} // namespace
+
 QString generate(const QString &rawTopic, const QString &platform, const Brand &brand,
-                 const QJsonObject &answers)
+                 const QJsonObject &answers, const QStringList &facts)
 {
     const QString request = requestOf(rawTopic);
     const auto topic = topic_phrase::topicOf(request.isEmpty() ? u"what we do"_s : request);
@@ -227,12 +257,19 @@ QString generate(const QString &rawTopic, const QString &platform, const Brand &
                              : u"At %1, this sits at the heart of %2."_s.arg(brand.name, niche),
         u"For %1, it means less guesswork and more results you can see."_s.arg(audience),
     };
+    QStringList said;
+    for (const auto &fact : facts) {
+        if (const auto line = fact.simplified(); !line.isEmpty() && !said.contains(line))
+            said.append(line);
+    }
+    if (!said.isEmpty())
+        body = said;
     const auto goal = textOf(answers, u"goal"_s);
     // The user's goal is the line a short platform keeps longest.
     const qsizetype goalLine = goal.isEmpty() ? -1 : body.size();
     if (!goal.isEmpty())
         body.append(topic_phrase::closed(u"Our goal: %1"_s.arg(goal)));
-    else
+    else if (said.isEmpty())
         body.append(u"Start small, stay consistent, and let the results compound."_s);
 
     const QStringList ctas = {u"What's your take? Tell us in the comments."_s,
@@ -241,6 +278,9 @@ QString generate(const QString &rawTopic, const QString &platform, const Brand &
     const QString cta = ctas.at(pick(seed + u"|cta"_s, int(ctas.size())));
     const QString hook = hookFor(topic, tone, seed);
     const QString tags = withTags ? hashtags(request, brand, rules.hashtags).join(u' ') : QString();
+
+    if (!said.isEmpty())
+        return factualPost(hook, body, cta, tags, rules.maxLength);
 
     // Drop body lines, then tags, until the post fits the platform.
     while (true) {

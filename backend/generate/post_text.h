@@ -44,8 +44,10 @@ PlatformRules rulesFor(const QString &platform);
 // A post built only from its inputs: the same inputs give the same text. A hook line, two or
 // three body lines, a call to action and hashtags, within the platform's length. The answers'
 // "tone" sets the voice over the brand's, and "include_hashtags" false leaves the tags out.
+// Facts (sentences of the user's notes) take the place of the general body lines, in their
+// order; on a short platform the tags, then the call to action, then the last facts give way.
 QString generate(const QString &topic, const QString &platform, const Brand &brand,
-                 const QJsonObject &answers = {});
+                 const QJsonObject &answers = {}, const QStringList &facts = {});
 
 // The text cut to at most `maxLength` at the end of a word, with "…" where it was cut.
 QString fitted(const QString &text, int maxLength);

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace backend::rag {
@@ -18,6 +20,7 @@ constexpr int maxSentencesPerPassage = 2;
 // read for the reply, and a quoted sentence is cut to the next.
 constexpr qsizetype maxPassageChars = 8000;
 constexpr qsizetype maxQuotedChars = 400;
+constexpr qsizetype maxFactSentences = 3;
 
 // The text cut at a word before `limit` characters, marked as cut.
 QString cutAtWord(const QString &text, qsizetype limit)
@@ -62,6 +65,33 @@ QString passageFor(const QString &passage, const QString &question)
     for (const auto index : keep)
         parts.append(cutAtWord(sentences[index].simplified(), maxQuotedChars));
     return parts.join(u' ');
+}
+
+QStringList factsFor(const QList<Hit> &hits, const QString &topic)
+{
+    static const QRegularExpression boundary(u"(?<=[.!?])\\s+"_s);
+    const auto terms = tokenize(topic);
+    const QSet<QString> wanted(terms.cbegin(), terms.cend());
+    // Two shared terms where the topic has them: "sourdough" alone also names the starter's feeding notes.
+    const qsizetype needed = std::min<qsizetype>(2, wanted.size());
+    QStringList facts;
+    if (needed == 0)
+        return facts;
+    for (const auto &hit : hits) {
+        if (facts.size() >= maxFactSentences)
+            break;
+        const auto sentences = hit.chunk.text.left(maxPassageChars).split(boundary, Qt::SkipEmptyParts);
+        const auto first = std::find_if(sentences.cbegin(), sentences.cend(), [&](const QString &sentence) {
+            const auto tokens = tokenize(sentence);
+            return QSet<QString>(tokens.cbegin(), tokens.cend()).intersect(wanted).size() >= needed;
+        });
+        for (auto it = first; it != sentences.cend() && facts.size() < maxFactSentences; ++it) {
+            const auto sentence = cutAtWord(it->simplified(), maxQuotedChars);
+            if (!facts.contains(sentence))
+                facts.append(sentence);
+        }
+    }
+    return facts;
 }
 
 BrandContext BrandContext::fromWorkspace(const QJsonObject &workspace)

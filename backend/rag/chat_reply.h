@@ -37,6 +37,11 @@ std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime
 // The sentences of a passage that share most terms with the question, in passage order.
 QString passageFor(const QString &passage, const QString &question);
 
+// What a drafted post states from the passages found for it: in each passage, the sentences from
+// the first one that shares two of the topic's terms (or its only one) on; three at most, best
+// passage first.
+QStringList factsFor(const QList<Hit> &hits, const QString &topic);
+
 // Replies are stored and streamed whole: none is longer than this.
 inline constexpr qsizetype maxReplyChars = 12'000;
 // The reply cut to maxReplyChars, at a line or word, and marked as cut.

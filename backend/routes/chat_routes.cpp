@@ -280,8 +280,10 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
     const auto ask = command.isEmpty() && !rag::writingAskIn(message) ? rag::postRequestIn(message, now) : std::nullopt;
     if (ask) {
         // A regenerated draft takes the chosen refinement ("Make punchier" …) like any reply.
-        const auto content = rag::applyInstruction(
-            post_text::generate(ask->topic, ask->platform, post_text::Brand::fromWorkspace(workspaceRecord)), instruction);
+        const auto content = rag::applyInstruction(post_text::generate(ask->topic, ask->platform,
+                                                                        post_text::Brand::fromWorkspace(workspaceRecord),
+                                                                        {}, rag::factsFor(hits, ask->topic)),
+                                                    instruction);
         QJsonObject params{{u"platform"_s, ask->platform}, {u"content"_s, content}, {u"topic"_s, ask->topic}};
         if (ask->scheduledAt)
             params.insert(u"scheduled_at"_s, ask->scheduledAt->toString(Qt::ISODateWithMs));

@@ -237,6 +237,35 @@ TEST_F(ChatRoutes, ATweetAskedForIsDraftedAsAnXPost)
               u"I drafted a LinkedIn post. Confirm to save it as a draft."_s);
 }
 
+// A drafted post states what the notes sent with the ask say of its topic, within the platform's length.
+TEST_F(ChatRoutes, ADraftedPostStatesTheFactsOfTheNotesSentWithIt)
+{
+    const QJsonArray note{QJsonObject{
+        {u"name"_s, u"class.txt"_s}, {u"content_type"_s, u"text/plain"_s},
+        {u"data_b64"_s, QString::fromLatin1(QByteArray("Our winter menu has cardamom buns. Our Saturday sourdough class runs "
+                                                       "10am to 1pm at the Mill Street bakery. Tickets are $45 and every "
+                                                       "baker takes a starter home.").toBase64())}}};
+    struct Case {
+        const char *name;
+        QString message;
+        int limit;
+    };
+    const Case cases[] = {
+        {"tweet", u"Write a tweet announcing our Saturday sourdough class"_s, 280},
+        {"linkedin", u"Write a LinkedIn post about our Saturday sourdough class"_s, 3000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pending = eventOf(chat(c.message, {{u"attachments"_s, note}}), u"action_pending"_s);
+        const auto content = pending.value(u"action"_s).toObject().value(u"params"_s).toObject().value(u"content"_s).toString();
+        EXPECT_LE(content.size(), c.limit);
+        for (const auto &fact : {u"10am to 1pm"_s, u"Mill Street"_s, u"$45"_s})
+            EXPECT_TRUE(content.contains(fact)) << fact.toStdString() << "\n" << content.toStdString();
+        EXPECT_FALSE(content.contains(u"cardamom"_s)) << "a sentence of another topic stays out";
+        EXPECT_FALSE(content.contains(u"less guesswork"_s)) << content.toStdString();
+    }
+}
+
 TEST_F(ChatRoutes, MakePunchierRewritesADraftedPostToo)
 {
     const QString ask = u"Write a LinkedIn post about our rye loaf"_s;

@@ -10,6 +10,8 @@
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "Utils/local_time.h"
+#include "Widgets/platform_style.h"
+#include "Workspace/Projects/projects_logic.h"
 #include "animations.h"
 
 #include <QHBoxLayout>
@@ -105,11 +107,10 @@ QString projectTitle(const QJsonObject &project)
 QString projectSubtitle(const QJsonObject &project)
 {
     QStringList parts;
-    for (const auto &key : {u"platform"_s, u"content_type"_s}) {
-        const QString value = project.value(key).toString();
-        if (!value.isEmpty())
-            parts << value;
-    }
+    if (const QString platform = project.value(u"platform"_s).toString(); !platform.isEmpty())
+        parts << Widgets::platformLabel(platform.toLower());
+    if (const QString type = project.value(u"content_type"_s).toString(); !type.isEmpty())
+        parts << projects::kContentTypeLabel(type);
     return parts.join(u" • "_s);
 }
 

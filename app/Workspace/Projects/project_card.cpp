@@ -249,7 +249,7 @@ void ProjectCard::buildHeader(QVBoxLayout *layout)
         row->addWidget(_star, 0, Qt::AlignTop);
     }
     QString type = projects::asText(p.value(u"content_type"_s));
-    auto *pill = new Badge(type.isEmpty() ? u"Content"_s : type, [] { return AppThemeContext::colors().textSecondary; });
+    auto *pill = new Badge(type.isEmpty() ? u"Content"_s : projects::kContentTypeLabel(type), [] { return AppThemeContext::colors().textSecondary; });
     pill->setObjectName(u"projectTypePill"_s);
     _typePill = pill;
     row->addWidget(pill, 0, Qt::AlignTop);
@@ -308,7 +308,7 @@ void ProjectCard::buildBody(QVBoxLayout *layout)
     footer->setSpacing(8);
     footer->addWidget(new IconView(AppIcon::folder, ColorRole::textTertiary, 14));
     QString type = projects::asText(p.value(u"content_type"_s));
-    footer->addWidget(sized(type.isEmpty() ? u"content"_s : type, u"text-tertiary"_s, 12));
+    footer->addWidget(sized(type.isEmpty() ? u"content"_s : projects::kContentTypeLabel(type), u"text-tertiary"_s, 12));
     const bool generated = projects::isGenerated(p);
     // Only a job still running says it is generating: one that ended without a result failed,
     // and a project no job was started for is a draft.

@@ -11,6 +11,7 @@
 #include "Utils/detached_task.h"
 #include "Utils/local_time.h"
 #include "Utils/relative_time.h"
+#include "Utils/text_export_formatters.h"
 #include "Workspace/Projects/project_widgets.h"
 #include "animations.h"
 
@@ -288,7 +289,7 @@ QWidget *RecentsSection::row(const recents::RecentItem &item)
     first->addWidget(age);
     first->addStretch();
     text->addLayout(first);
-    auto *excerpt = new ElidedLabel(recents::excerpt(item.result));
+    auto *excerpt = new ElidedLabel(recents::excerpt(TextExportFormatters::toHeadline(item.result)));
     excerpt->setObjectName(u"recentExcerpt"_s);
     style::setClass(excerpt, u"body-sm text-secondary"_s);
     text->addWidget(excerpt);

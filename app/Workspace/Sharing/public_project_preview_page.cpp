@@ -17,6 +17,7 @@
 #include "Utils/json_read.h"
 #include "Utils/prompt_scaffolding.h"
 #include "Utils/web_link.h"
+#include "Workspace/Projects/projects_logic.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -336,7 +337,7 @@ QWidget *PublicProjectPreviewPage::buildLoaded()
 
     auto *meta = new QHBoxLayout;
     meta->setSpacing(10);
-    auto *kind = new QLabel(fieldOr(u"content_type"_s, u"Project"_s).toUpper(), body);
+    auto *kind = new QLabel(projects::kContentTypeLabel(fieldOr(u"content_type"_s, u"Project"_s)).toUpper(), body);
     kind->setObjectName(u"previewKind"_s);
     kind->setTextFormat(Qt::PlainText);
     style::addClass(kind, u"mono"_s);

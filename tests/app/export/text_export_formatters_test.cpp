@@ -53,6 +53,23 @@ TEST(TextExportFormatters, CleanMarkdown)
         EXPECT_EQ(F::toCleanMarkdown(c.input), c.expected) << c.name;
 }
 
+TEST(TextExportFormatters, Headline)
+{
+    const Case cases[] = {
+        {"a label heading gives way to the first item",
+         u"## Titles:\n1. I Tried **Sourdough** So You Don't Have To\n2. Second"_s,
+         u"I Tried Sourdough So You Don't Have To"_s},
+        {"a heading with content is the title", u"\n# Winter menu\nBlood orange loaf"_s, u"Winter menu"_s},
+        {"a plain first line", u"  Fresh loaves   every *Saturday*\r\nmore"_s, u"Fresh loaves every Saturday"_s},
+        {"bullets and links lose their marks", u"- See [the class](https://example.com) now"_s, u"See the class now"_s},
+        {"a hashtag is no heading", u"#Sourdough #Bread"_s, u"#Sourdough #Bread"_s},
+        {"only a label", u"## Hooks:\n\n"_s, u"Hooks"_s},
+        {"empty", QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(F::toHeadline(c.input), c.expected) << c.name;
+}
+
 TEST(TextExportFormatters, Teleprompter)
 {
     const Case cases[] = {

@@ -50,10 +50,10 @@ TEST_F(PublicPreviewPage, ShowsAProjectWithItsVersionsSignedOut)
     const QJsonArray variants{QJsonObject{{u"hook"_s, u"Stop scrolling"_s}, {u"script"_s, u"First cut"_s},
                                           {u"caption"_s, u"Cap one"_s}, {u"hashtags"_s, u"#one"_s}},
                               QJsonObject{{u"script"_s, u"Second cut"_s}, {u"video_url"_s, u"javascript:alert(1)"_s}}};
-    openPage(publicToken({{u"name"_s, u"Spring drop"_s}, {u"content_type"_s, u"reel"_s},
+    openPage(publicToken({{u"name"_s, u"Spring drop"_s}, {u"content_type"_s, u"instagram_reel"_s},
                           {u"description"_s, u"  Two takes  "_s}, {u"data"_s, QJsonObject{{u"variants"_s, variants}}}}));
     ASSERT_EQ(page->state(), State::loaded);
-    EXPECT_NE(findLabel(page.get(), u"REEL"_s), nullptr);
+    EXPECT_NE(findLabel(page.get(), u"INSTAGRAM REEL"_s), nullptr);
     EXPECT_NE(findLabel(page.get(), u"Created by "_s + owner.email.section(u'@', 0, 0)), nullptr);
     EXPECT_NE(findLabel(page.get(), u"Two takes"_s), nullptr);
     EXPECT_NE(findLabel(page.get(), u"2 Versions"_s), nullptr);

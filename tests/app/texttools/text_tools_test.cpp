@@ -328,6 +328,38 @@ TEST_F(TextTools, AnIncognitoResultStaysOutOfTheHistoryAndTheLocalRecord)
     insights.resetForTesting();
 }
 
+TEST_F(TextTools, AResultAskedForInIncognitoStaysOutWhenTheSwitchIsTurnedOffBeforeItArrives)
+{
+    auto &insights = StudioInsightsService::instance();
+    insights.resetForTesting();
+    scriptedWith();
+    scripted->answer("POST", u"/generate/script"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
+    scripted->answerInTurn("GET", u"/jobs/j1"_s,
+                           {ScriptedAnswer::json(200, R"({"status":"processing"})"), ScriptedAnswer::json(200, R"({"status":"done"})"),
+                            ScriptedAnswer::json(200, R"({"meta":{"result":"From meta"}})")});
+    auto *page = open(new ScriptGeneratorPage);
+    page->promptField()->setText(u"rye"_s);
+    runTask(StudioPrivacyService::instance().setIncognitoMode(true));
+    page->generateScripts();
+    runTask(StudioPrivacyService::instance().setIncognitoMode(false));
+    ASSERT_TRUE(waitUntil([&] { return settled(page) && page->resultText() == u"From meta"_s; }));
+
+    // The next one, asked for outside incognito, is filed; by then the first would have been too.
+    scripted->answerInTurn("GET", u"/jobs/j1"_s,
+                           {ScriptedAnswer::json(200, R"({"status":"done"})"),
+                            ScriptedAnswer::json(200, R"({"meta":{"result":"Second"}})")});
+    page->promptField()->setText(u"spelt"_s);
+    page->generateScripts();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto records = insights.records();
+        return std::any_of(records.begin(), records.end(),
+                           [](const QJsonObject &r) { return r.value(u"title"_s).toString() == u"spelt"_s; });
+    }));
+    EXPECT_EQ(bodiesTo(u"/generations"_s).size(), 1);
+    EXPECT_EQ(insights.records().size(), 1);
+    insights.resetForTesting();
+}
+
 TEST_F(TextTools, AResumedJobIsRecordedWithItsOwnRequest)
 {
     scriptedWith();

@@ -186,9 +186,10 @@ TEST_F(HomeTabTest, RecentGenerationsShowTheFiveNewestWithText)
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
     // Every type answers the same: an empty newest result, one dated an hour ago and one undated.
+    // The dated one is in Markdown, as the tools write it; a row shows it as a reader would.
     server.answer("GET", u"/generations"_s,
                   ScriptedAnswer::json(200, QStringLiteral(R"([{"result": "", "created_at": "%1"},
-                      {"result": "An hour old", "created_at": "%2"}, {"result": "No date", "created_at": 5}])")
+                      {"result": "## Titles:\n1. An **hour** old\n2. Next", "created_at": "%2"}, {"result": "No date", "created_at": 5}])")
                                                 .arg(now, hourAgo).toUtf8()));
     open();
     ASSERT_TRUE(settles());
@@ -196,15 +197,18 @@ TEST_F(HomeTabTest, RecentGenerationsShowTheFiveNewestWithText)
     ASSERT_NE(section, nullptr);
     ASSERT_TRUE(waitUntil([section] { return !section->isLoading(); }));
     EXPECT_EQ(count("GET", u"/generations"_s), 8);
-    QStringList rows, ages;
+    QStringList rows, ages, excerpts;
     for (QWidget *w : findAll(section)) {
         if (w->objectName() == u"recentRow"_s)
             rows << w->accessibleName();
         if (w->objectName() == u"recentAge"_s)
             ages << textOf(w);
+        if (w->objectName() == u"recentExcerpt"_s)
+            excerpts << textOf(w);
     }
     EXPECT_EQ(rows, (QStringList{u"Script"_s, u"Hashtags"_s, u"Ideas"_s, u"Description"_s, u"Repurpose"_s}));
     EXPECT_EQ(ages, QStringList(5, u"1h ago"_s));
+    EXPECT_EQ(excerpts, QStringList(5, u"An hour old"_s));
 }
 
 TEST_F(HomeTabTest, RecentActivityListsNewProjectResultsBesideTheGenerations)

@@ -131,6 +131,20 @@ TEST_F(ProjectsLive, ACardShowsTheRequestWithoutTheAttachmentsSentWithIt)
     EXPECT_EQ(description->text(), u"Announce the workshop"_s);
 }
 
+TEST_F(ProjectsLive, ACardNamesItsKindAsAReaderSaysIt)
+{
+    makeProject({{u"project_name"_s, u"Workshop"_s}, {u"content_type"_s, u"linkedin_post"_s}});
+    open();
+    auto *pill = page->findChild<QWidget *>(u"projectTypePill"_s);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->accessibleName(), u"LinkedIn Post"_s);
+    QStringList shown;
+    for (auto *label : page->findChildren<QLabel *>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(u"LinkedIn Post"_s)) << shown.join(u" | "_s).toStdString();
+    EXPECT_FALSE(shown.contains(u"linkedin_post"_s));
+}
+
 TEST_F(ProjectsScripted, AFailedListAnswerKeepsWhatIsShownAndCached)
 {
     const QList<QVariantMap> cached{{{u"id"_s, u"p1"_s}, {u"project_name"_s, u"Cached one"_s}}};
