@@ -27,17 +27,22 @@ namespace {
 
 const QStringList kStandIns = {u"VantrelOnboardingPage"_s, u"VerifyEmailScreen"_s, u"SettingsPage"_s};
 
+// An empty page named as the page it stands in for.
+void registerMyAppStandIn(const QString &name)
+{
+    pages::registerPage(name, [name](const pages::PageArgs &) {
+        auto *page = new QWidget;
+        page->setObjectName(name);
+        return page;
+    });
+}
+
 class MyAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const QString &name : kStandIns) {
-            pages::registerPage(name, [name](const pages::PageArgs &) {
-                auto *page = new QWidget;
-                page->setObjectName(name);
-                return page;
-            });
-        }
+        for (const QString &name : kStandIns)
+            registerMyAppStandIn(name);
         AppRouter::router().resetForTesting();
         AppConfigService::instance().resetForTesting();
         AppConfigService::instance().setPackageVersionForTesting(u"1.0.0"_s);
@@ -144,11 +149,7 @@ TEST_F(MyAppTest, SettingsRouteOpensTheHubAboveTheShell)
 
 TEST_F(MyAppTest, AToolLocationOpensAboveHomeSoBackLeadsThere)
 {
-    pages::registerPage(u"TeleprompterPage"_s, [](const pages::PageArgs &) {
-        auto *page = new QWidget;
-        page->setObjectName(u"TeleprompterPage"_s);
-        return page;
-    });
+    registerMyAppStandIn(u"TeleprompterPage"_s);
     identity->signInAs();
     auto app = shown();
     AppRouter::router().go(u"/tools/teleprompter"_s);   // the page table is reset after the case
@@ -165,11 +166,7 @@ TEST_F(MyAppTest, AToolLocationOpensAboveHomeSoBackLeadsThere)
 // tour the user closed without finishing does not come back with each link.
 TEST_F(MyAppTest, HandedToolLinksOpenOverTheShellAlreadyThere)
 {
-    pages::registerPage(u"TeleprompterPage"_s, [](const pages::PageArgs &) {
-        auto *page = new QWidget;
-        page->setObjectName(u"TeleprompterPage"_s);
-        return page;
-    });
+    registerMyAppStandIn(u"TeleprompterPage"_s);
     identity->signInAs();
     auto app = shown();
     ASSERT_TRUE(waitUntil([] { return FeatureOnboardingGuide::current() != nullptr; }));
