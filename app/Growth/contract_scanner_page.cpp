@@ -19,7 +19,9 @@
 
 #include <QBoxLayout>
 #include <QFile>
+#include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QFrame>
 #include <QJsonArray>
 #include <QLabel>
@@ -142,6 +144,8 @@ void ContractScannerPage::_pickPdfFile()
 QCoro::Task<> ContractScannerPage::pick()
 {
     QPointer self = this;
+    // The button that opened the dialog goes with the drop zone once a file is taken.
+    const bool hadKeyboard = isAncestorOf(QApplication::focusWidget());
     const QList<engine::FileFilter> filters{{u"PDF documents"_s, {u"pdf"_s}}};
     std::optional<QString> path;
     try {
@@ -154,6 +158,10 @@ QCoro::Task<> ContractScannerPage::pick()
     if (!self || !path || path->isEmpty())
         co_return;
     _takeFile(*path);
+    // Once the new body is shown and the old one gone, or the window would hand the keyboard
+    // back to the button being deleted.
+    if (QWidget *scan = findChild<QWidget *>(u"scanButton"_s); scan && hadKeyboard)
+        QTimer::singleShot(0, scan, [scan] { scan->setFocus(Qt::TabFocusReason); });
 }
 
 void ContractScannerPage::_takeFile(const QString &path)

@@ -7,6 +7,7 @@
 #include "Services/State/feedback_prompt_service.h"
 #include "Shell/command_palette.h"
 #include "Shell/forced_update_screen.h"
+#include "Shell/main_page.h"
 #include "Shell/settings_modal_dialog.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -349,7 +350,10 @@ void MyApp::showLocation(const QString &location)
     while (_navigator->pop()) {
     }
     if (target.kind == RouteTarget::Kind::Page && target.aboveHome) {
-        _navigator->setRootPage(AppRouter::build(AppRouter::match(u"/home"_s)));
+        // A link handed to the running studio opens over the shell already there: a new one
+        // would lose the user's tab and offer the tour again.
+        if (!qobject_cast<MainPage *>(_navigator->topPage()))
+            _navigator->setRootPage(AppRouter::build(AppRouter::match(u"/home"_s)));
         animations::navigateTo(_navigator->topPage(), location, [target] { return AppRouter::build(target); });
         return;
     }

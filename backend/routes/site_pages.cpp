@@ -16,6 +16,24 @@ QString paragraph(const QString &text)
     return u"<p>"_s + text.toHtmlEscaped() + u"</p>"_s;
 }
 
+QString link(const QString &path, const QString &text)
+{
+    return u"<a href=\""_s + path.toHtmlEscaped() + u"\">"_s + text.toHtmlEscaped() + u"</a>"_s;
+}
+
+// What a browser finds at this backend's root: no product site, only the pages it serves.
+QString homePage()
+{
+    return integration::page(
+        u"Vantrel AI"_s,
+        paragraph(u"This is the local backend of a Vantrel AI studio on this machine. It answers the studio's "
+                  "requests and serves a few pages the studio links to; it is not a public site."_s)
+            + u"<ul><li>"_s + link(u"/download"_s, u"Download"_s) + u"</li><li>"_s
+            + link(u"/product#scheduler"_s, u"Connecting a social channel"_s) + u"</li><li>"_s
+            + link(u"/docs/mcp"_s, u"MCP server for agents"_s) + u"</li><li>"_s + link(u"/trends"_s, u"Trends"_s)
+            + u"</li></ul>"_s);
+}
+
 QString downloadPage()
 {
     return integration::page(
@@ -48,6 +66,7 @@ void registerSitePages(Router &router, ServerContext &)
     const auto served = [&router](const QString &path, QString (*page)()) {
         router.get(path, [page](RequestContext &) { return Response::html(page()); }, Router::Access::Public);
     };
+    served(u"/"_s, &homePage);
     served(u"/download"_s, &downloadPage);
     // The update check's installer link: the same page, since there is no file to hand out.
     served(u"/download/{file}"_s, &downloadPage);

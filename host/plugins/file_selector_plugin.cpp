@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +22,17 @@ QStringList nameFilters(const QList<engine::FileFilter> &filters)
         names << filter.label + u" ("_s + patterns.join(u' ') + u')';
     }
     return names;
+}
+
+// Once the dialog is gone, the window it covered can have the system's focus back while Qt
+// keeps no active window (seen on X11 after an accepted dialog): no widget would take a key.
+void reactivate(QPointer<QWidget> window)
+{
+    QTimer::singleShot(0, window, [window] {
+        if (window && !QApplication::activeWindow() && QGuiApplication::focusWindow()
+            && QGuiApplication::focusWindow() == window->windowHandle())
+            QApplication::setActiveWindow(window);
+    });
 }
 
 // One modal dialog over the window the user works in; none when it was cancelled or the
@@ -52,7 +64,9 @@ QCoro::Task<QStringList> runDialog(QString title, QFileDialog::AcceptMode accept
         dialog->selectFile(suggestedName);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
+    QPointer<QWidget> covered = window;
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    reactivate(covered);
     if (!dialog)
         co_return {};
     // Read before it goes: the dialog is deleted once its answer is taken.

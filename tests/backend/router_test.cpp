@@ -91,7 +91,7 @@ TEST_F(RouterTest, RefusalsAreJsonWithDetail)
     const Headers json{{"Content-Type", "application/json"}};
     const Case cases[] = {
         {"unknown path", "GET", u"/nothing/here"_s, {}, {}, 404, u"Not Found"_s},
-        {"unknown root", "GET", u"/"_s, {}, {}, 404, u"Not Found"_s},
+        {"unknown top-level path", "GET", u"/nothing"_s, {}, {}, 404, u"Not Found"_s},
         {"wrong method", "DELETE", u"/health"_s, {}, {}, 405, u"Method Not Allowed"_s},
         {"unknown verb", "BREW", u"/health"_s, {}, {}, 405, u"Method Not Allowed"_s},
         {"malformed JSON", "POST", u"/echo"_s, "{\"a\": ", json, 400, u"Malformed JSON body"_s},

@@ -2,6 +2,8 @@
 
 #include "support/in_process_backend.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +19,7 @@ TEST(SitePages, EachLinkedPathAnswersWithItsPage)
         QString title;
     };
     const Case cases[] = {
+        {u"/"_s, u"Vantrel AI"_s},
         {u"/download"_s, u"Download Vantrel AI"_s},
         {u"/download/VantrelAI-Setup.exe"_s, u"Download Vantrel AI"_s},
         {u"/product"_s, u"Vantrel AI scheduler"_s},
@@ -31,6 +34,15 @@ TEST(SitePages, EachLinkedPathAnswersWithItsPage)
         EXPECT_TRUE(QString::fromUtf8(answer.body).contains(u"<title>"_s + c.title + u"</title>"_s))
             << c.path.toStdString() << ": " << answer.body.left(200).constData();
     }
+    // The home page's links each lead to one of them.
+    const QString home = QString::fromUtf8(http.get(backend.baseUrl() + u"/"_s).body);
+    const QRegularExpression href(u"href=\"([^\"#]*)"_s);
+    int links = 0;
+    for (const auto &match : href.globalMatch(home)) {
+        ++links;
+        EXPECT_EQ(http.get(backend.baseUrl() + match.captured(1)).status, 200) << match.captured(1).toStdString();
+    }
+    EXPECT_GE(links, 4) << home.toStdString();
     // A path under none of them stays missing.
     EXPECT_EQ(http.get(backend.baseUrl() + u"/download/a/b"_s).status, 404);
 }

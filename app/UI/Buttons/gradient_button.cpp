@@ -183,6 +183,8 @@ GradientButton::GradientButton(QString label, std::function<void()> onPressed, Q
     _surface = new GradientSurface(this);
     _pressable = new PressableScale(_surface, {}, 0.98);
     _pressable->installEventFilter(_surface);
+    // The keyboard lands on the part that takes Tab and draws the ring.
+    setFocusProxy(_pressable);
     layout->addWidget(_pressable);
     setFixedHeight(kHeight);
 

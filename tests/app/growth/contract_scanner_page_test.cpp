@@ -146,6 +146,26 @@ TEST_F(ContractScannerPageTest, PicksOnlyPdfsOfAtMostTwentyMegabytes)
     EXPECT_FALSE(page->selectedFile());
 }
 
+// Picked from the keyboard, the file's next step takes the keyboard: the button that opened
+// the dialog is gone with the drop zone.
+TEST_F(ContractScannerPageTest, APickFromTheKeyboardLeavesTheFocusOnTheScanButton)
+{
+    useScriptedBackend();
+    auto *page = show(new ContractScannerPage(u"ws-1"_s));
+    auto *choose = findByObjectName<QPushButton>(page, u"choosePdfButton"_s);
+    choose->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(choose->hasFocus());
+    facilities.fileSelector->openAnswer = writePdf(dir.filePath(u"deal.pdf"_s), {u"1. Brand pays within 15 days."_s});
+    QTest::keyClick(choose, Qt::Key_Space);
+    QWidget *scan = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        scan = page->findChild<QWidget *>(u"scanButton"_s);
+        return scan && scan->hasFocus();
+    }));
+    // On the button's part that takes Tab, which draws the ring.
+    EXPECT_TRUE(QApplication::focusWidget()->focusPolicy() & Qt::TabFocus);
+}
+
 TEST_F(ContractScannerPageTest, AScanFlagsEachRiskyClauseWithItsQuoteAndACleanOneSaysSo)
 {
     useLiveBackend();

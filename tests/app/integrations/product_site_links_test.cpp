@@ -57,6 +57,7 @@ TEST_F(ProductSiteLinks, EveryLinkLeadsToAPageOfTheRunningBackend)
     EXPECT_EQ(ApiConfig::productSiteUrl(), backend.baseUrl());
 
     const std::pair<const char *, QString> links[] = {
+        {"public preview's home", ApiConfig::productSiteUrl()},
         {"sample mail's download page", ApiConfig::downloadUrl()},
         {"update download", AppConfigService::instance().downloadUrl()},
         {"channel guide", guide},

@@ -1,3 +1,4 @@
+#include "Onboarding/feature_onboarding_guide.h"
 #include "Onboarding/get_started_page.h"
 #include "Routes/app_router.h"
 #include "Routes/page_registry.h"
@@ -14,6 +15,7 @@
 #include "support/widget_helpers.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,17 +27,22 @@ namespace {
 
 const QStringList kStandIns = {u"VantrelOnboardingPage"_s, u"VerifyEmailScreen"_s, u"SettingsPage"_s};
 
+// An empty page named as the page it stands in for.
+void registerMyAppStandIn(const QString &name)
+{
+    pages::registerPage(name, [name](const pages::PageArgs &) {
+        auto *page = new QWidget;
+        page->setObjectName(name);
+        return page;
+    });
+}
+
 class MyAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const QString &name : kStandIns) {
-            pages::registerPage(name, [name](const pages::PageArgs &) {
-                auto *page = new QWidget;
-                page->setObjectName(name);
-                return page;
-            });
-        }
+        for (const QString &name : kStandIns)
+            registerMyAppStandIn(name);
         AppRouter::router().resetForTesting();
         AppConfigService::instance().resetForTesting();
         AppConfigService::instance().setPackageVersionForTesting(u"1.0.0"_s);
@@ -142,11 +149,7 @@ TEST_F(MyAppTest, SettingsRouteOpensTheHubAboveTheShell)
 
 TEST_F(MyAppTest, AToolLocationOpensAboveHomeSoBackLeadsThere)
 {
-    pages::registerPage(u"TeleprompterPage"_s, [](const pages::PageArgs &) {
-        auto *page = new QWidget;
-        page->setObjectName(u"TeleprompterPage"_s);
-        return page;
-    });
+    registerMyAppStandIn(u"TeleprompterPage"_s);
     identity->signInAs();
     auto app = shown();
     AppRouter::router().go(u"/tools/teleprompter"_s);   // the page table is reset after the case
@@ -157,6 +160,37 @@ TEST_F(MyAppTest, AToolLocationOpensAboveHomeSoBackLeadsThere)
     animations::safePop(app->navigator()->topPage());
     ASSERT_TRUE(waitUntil([&] { return app->navigator()->depth() == 1; }));
     EXPECT_NE(qobject_cast<MainPage *>(app->navigator()->topPage()), nullptr);
+}
+
+// Links handed to the running studio open over the shell the user has: it keeps its tab, and a
+// tour the user closed without finishing does not come back with each link.
+TEST_F(MyAppTest, HandedToolLinksOpenOverTheShellAlreadyThere)
+{
+    registerMyAppStandIn(u"TeleprompterPage"_s);
+    identity->signInAs();
+    auto app = shown();
+    ASSERT_TRUE(waitUntil([] { return FeatureOnboardingGuide::current() != nullptr; }));
+    QWidget *barrier = FeatureOnboardingGuide::current()->parentWidget();
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(waitUntil([] { return FeatureOnboardingGuide::current() == nullptr; }));
+    ASSERT_TRUE(FeatureOnboardingService::shouldShowGuide()) << "closed, not finished";
+    QPointer<QWidget> shell = app->navigator()->pageAt(0);
+    ASSERT_NE(qobject_cast<MainPage *>(shell.data()), nullptr);
+
+    for (int handed = 0; handed < 2; ++handed) {
+        animations::resetForTesting();   // links apart in time, not a double tap
+        AppRouter::router().openLink(u"/tools/teleprompter"_s);
+        ASSERT_TRUE(waitUntil([&] {
+            return app->navigator()->depth() == 2
+                   && app->navigator()->topPage()->findChild<QWidget *>(u"TeleprompterPage"_s);
+        })) << "link " << handed;
+        EXPECT_EQ(app->navigator()->pageAt(0), shell.data()) << "link " << handed;
+        animations::safePop(app->navigator()->topPage());
+        ASSERT_TRUE(waitUntil([&] { return app->navigator()->depth() == 1; }));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(FeatureOnboardingGuide::current(), nullptr) << "link " << handed;
+    }
 }
 
 TEST_F(MyAppTest, ForcedUpdateTakesOverAndResumeBringsThePageBack)
