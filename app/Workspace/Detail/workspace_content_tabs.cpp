@@ -1,5 +1,6 @@
 #include "Workspace/Detail/workspace_content_tabs.h"
 
+#include "Services/Api/zodezer_ovud_service.h"
 #include "Services/Backend/network_image_loader.h"
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
@@ -11,7 +12,6 @@
 #include "Utils/detached_task.h"
 #include "Utils/local_time.h"
 #include "Widgets/platform_style.h"
-#include "Workspace/Projects/projects_logic.h"
 #include "animations.h"
 
 #include <QHBoxLayout>
@@ -110,7 +110,7 @@ QString projectSubtitle(const QJsonObject &project)
     if (const QString platform = project.value(u"platform"_s).toString(); !platform.isEmpty())
         parts << Widgets::platformLabel(platform.toLower());
     if (const QString type = project.value(u"content_type"_s).toString(); !type.isEmpty())
-        parts << projects::kContentTypeLabel(type);
+        parts << ZodezerOvudType::fromId(type).label;
     return parts.join(u" • "_s);
 }
 

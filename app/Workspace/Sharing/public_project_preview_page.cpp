@@ -1,6 +1,7 @@
 #include "Workspace/Sharing/public_project_preview_page.h"
 
 #include "Components/link_opener.h"
+#include "Services/Api/zodezer_ovud_service.h"
 #include "Services/Api/project_sharing_service.h"
 #include "Services/Backend/api_config.h"
 #include "Services/Backend/network_image_loader.h"
@@ -17,7 +18,6 @@
 #include "Utils/json_read.h"
 #include "Utils/prompt_scaffolding.h"
 #include "Utils/web_link.h"
-#include "Workspace/Projects/projects_logic.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -337,7 +337,7 @@ QWidget *PublicProjectPreviewPage::buildLoaded()
 
     auto *meta = new QHBoxLayout;
     meta->setSpacing(10);
-    auto *kind = new QLabel(projects::kContentTypeLabel(fieldOr(u"content_type"_s, u"Project"_s)).toUpper(), body);
+    auto *kind = new QLabel(ZodezerOvudType::fromId(fieldOr(u"content_type"_s, u"Project"_s)).label.toUpper(), body);
     kind->setObjectName(u"previewKind"_s);
     kind->setTextFormat(Qt::PlainText);
     style::addClass(kind, u"mono"_s);
