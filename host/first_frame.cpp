@@ -9,6 +9,7 @@ namespace first_frame {
 
 void reportAndQuit()
 {
+    step("first frame");
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     std::printf("%s%lld\n", kReportPrefix,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));

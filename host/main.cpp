@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "first_frame.h"
 #include "host_window.h"
+#include "launcher/host_entry.h"
 #include "plugins/deep_links_plugin.h"
 #include "plugins/identity_plugin.h"
 #include "plugins/native_plugins.h"
@@ -23,7 +24,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <latch>
 #include <thread>
+#include <type_traits>
 
 #include <fontconfig/fontconfig.h>
 
@@ -55,7 +58,7 @@ int decodeIntroFrames(int argc, char *argv[])
 
 } // namespace
 
-int main(int argc, char *argv[])
+extern "C" Q_DECL_EXPORT int vantrel_host_main(int argc, char *argv[], std::jthread *fontConfigurationStarted)
 {
     // --help and --version print without a display or a window.
     if (command_line::asksToPrintOnly(argc, argv)) {
@@ -64,14 +67,18 @@ int main(int argc, char *argv[])
     }
     if (argc > 1 && std::strcmp(argv[1], kIntroFramesArgument) == 0)
         return decodeIntroFrames(argc, argv);
+    first_frame::step("main");
     // Every line of the studio's log, Qt's own too, carries its time and category.
     studio_log::install();
     StartHeap startHeap;
-    // Reading the system's font configuration is the longest step before the first frame and
-    // needs no application object: it starts on another core at once.
-    std::jthread fontConfiguration([] { FcInit(); });
+    // The launcher reads the system's font configuration on another core while it loads this
+    // library: the longest step before the first frame, it needs no application object.
+    std::jthread &fontConfiguration = *fontConfigurationStarted;
+    if (!fontConfiguration.joinable())
+        fontConfiguration = std::jthread([] { FcInit(); });
     portal_dialogs::useWhenAvailable();
     QApplication application(argc, argv);
+    first_frame::step("application made");
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
     QApplication::setApplicationVersion(QString::fromLatin1(build_settings::appVersion));
@@ -85,17 +92,23 @@ int main(int argc, char *argv[])
     if (!measuring && (SingleInstance::handOff(arguments) || (!instance.listen() && SingleInstance::handOff(arguments))))
         return 0;
 
-    // The fonts are listed on that core while the app library loads; the app's first text
-    // waits for the list.
-    std::jthread fontListing([&fontConfiguration] {
+    // The fonts are listed on that core while the app library loads and the app builds its
+    // view. The app only waits for the configuration: were the system's fonts read from two
+    // threads at once, each would read them all; the list is made under the font database's
+    // lock, so the first text waits for the rest of it rather than listing again.
+    std::latch fontConfigurationRead(1);
+    std::jthread fontListing([&fontConfiguration, &fontConfigurationRead] {
         fontConfiguration.join();
+        fontConfigurationRead.count_down();
         QFontDatabase::families();
+        first_frame::step("fonts listed");
         // A family that names a system alias ("monospace") is resolved by a fontconfig search
         // that the database keeps for every thread: made here, the first text that asks for
-        // it finds the answer.
+        // it finds the answer, or waits on the database's lock for the rest of the search.
         QFont alias(QStringLiteral("monospace"));
         alias.setStyleHint(QFont::Monospace);
         QFontMetrics(alias).horizontalAdvance(QStringLiteral("0"));
+        first_frame::step("monospace resolved");
     });
 
     int exitCode = 0;
@@ -119,6 +132,7 @@ int main(int argc, char *argv[])
             engine::Engine::instance().reset();
             return 1;
         }
+        first_frame::step("app library loaded");
 
         // The icon theme's when the studio is installed, else the logo the app carries, read as
         // the PNG it is: a reader that may detect the format asks every image-format plugin
@@ -143,9 +157,11 @@ int main(int argc, char *argv[])
             });
         }
 
-        fontListing.join();
+        fontConfigurationRead.wait();
+        first_frame::step("fonts waited for");
         // The app may make its root view after an await of its start, so it is only missed at the end.
         entry(&window, &arguments);
+        first_frame::step("app entered");
         window.show();
         exitCode = application.exec();
         if (!window.centralWidget()) {
@@ -158,3 +174,4 @@ int main(int argc, char *argv[])
     engine::Engine::instance().reset();
     return exitCode;
 }
+static_assert(std::is_same_v<decltype(&vantrel_host_main), HostMain>);
