@@ -436,7 +436,11 @@ std::optional<SocialPost> ContentCalendarPage::_postById(const QString &id) cons
 
 void ContentCalendarPage::_toast(const QString &message, bool error)
 {
-    showVSnackBar(this, message, SnackBarOptions{}.withIsError(error));
+    SnackBarOptions options = SnackBarOptions{}.withIsError(error);
+    // An error may be a long one (each refused row of an import): it waits to be dismissed.
+    if (error)
+        options = options.withAction(SnackBarAction{u"Dismiss"_s, {}, [] {}});
+    showVSnackBar(this, message, std::move(options));
 }
 
 void ContentCalendarPage::_renewZone()

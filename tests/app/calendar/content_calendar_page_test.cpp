@@ -362,6 +362,45 @@ bool dragOnto(QWidget *receiver, const QPoint &at, const QString &postId)
 
 } // namespace
 
+TEST_F(CalendarScreen, AnImportErrorWaitsToBeDismissedWhileNewsOfSuccessLeavesByItself)
+{
+    auto *page = open();
+    QTemporaryDir dir;
+    const QString good = dir.filePath(u"plan.csv"_s);
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("platform,text,status\nlinkedin,One,draft\n");
+    }
+    auto dismissOf = [](VSnackBar *bar) -> QPushButton * {
+        for (QPushButton *button : bar->findChildren<QPushButton *>()) {
+            if (button->text() == u"Dismiss"_s)
+                return button;
+        }
+        return nullptr;
+    };
+    struct Case { QString path; bool error; const char *said; };
+    const Case cases[] = {
+        {dir.filePath(u"gone.csv"_s), true, "Could not read file bytes."},
+        {good, false, "Imported"},
+    };
+    for (const Case &c : cases) {
+        hideVSnackBar(page);
+        fakes.fileSelector->openAnswer = c.path;
+        runTask(page->_importCSV());
+        ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(page) && !page->isLoading(); })) << c.said;
+        VSnackBar *bar = currentVSnackBar(page);
+        EXPECT_TRUE(bar->message().contains(QString::fromLatin1(c.said))) << bar->message().toStdString();
+        EXPECT_EQ(bar->isErrorLook(), c.error) << c.said;
+        QPushButton *dismiss = dismissOf(bar);
+        EXPECT_EQ(dismiss != nullptr, c.error) << c.said;
+        if (dismiss) {
+            click(dismiss);
+            EXPECT_TRUE(waitUntil([&] { return !currentVSnackBar(page); }));
+        }
+    }
+}
+
 TEST_F(CalendarScreen, ADraftDraggedOutOfTheDrawerLandsThroughTheScrimOnAWeekColumn)
 {
     const QDate sunday = content_calendar::weekStart(QDate::currentDate());
