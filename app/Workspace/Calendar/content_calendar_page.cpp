@@ -591,14 +591,23 @@ void ContentCalendarPage::_refresh()
     _grid->setSelectedDay(_selectedDay);
     _grid->setPosts(_posts);
     _grid->setPlatformFilter(_platformFilter);
+    const bool current = _viewMode == ViewMode::month || _viewIsCurrent(_viewMode);
+    if (_viewMode != ViewMode::month && !current) {
+        BuiltView &built = _builtViews[int(_viewMode) - 1];
+        built.from = _posts;
+        built.key = _viewKey(_viewMode);
+    }
     if (_viewMode == ViewMode::week) {
-        _rebuildWeekView();
+        if (!current)
+            _rebuildWeekView();
         _body->setCurrentWidget(_weekHost);
     } else if (_viewMode == ViewMode::day) {
-        _rebuildDayView();
+        if (!current)
+            _rebuildDayView();
         _body->setCurrentWidget(_dayHost);
     } else if (_viewMode == ViewMode::agenda) {
-        _rebuildAgendaView();
+        if (!current)
+            _rebuildAgendaView();
         _body->setCurrentWidget(_agendaHost);
     } else {
         _body->setCurrentWidget(_grid);
@@ -615,6 +624,32 @@ void ContentCalendarPage::_refresh()
             view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
     _rebuildSheets();
+}
+
+QString ContentCalendarPage::_viewKey(ViewMode mode) const
+{
+    // Everything a view reads when it is built, besides the posts themselves.
+    const AppColors c = calendar_style::colors();
+    QString key = c.primary.name() + c.background.name() + u'|' + _platformFilter.value_or(QString()) + u'|'
+                  + QDate::currentDate().toString(Qt::ISODate) + u'|';
+    const QDate focused = _focusedDay.date();
+    if (mode == ViewMode::week) {
+        key += content_calendar::weekStart(focused).toString(Qt::ISODate) + u'|'
+               + (_selectedDay ? _selectedDay->toString(Qt::ISODate) : QString());
+    } else if (mode == ViewMode::day) {
+        key += focused.toString(Qt::ISODate) + u'|'
+               + QString::number(content_calendar::suggestedHour(_bestTimeSlots, focused).value_or(-1));
+    } else if (mode == ViewMode::agenda) {
+        key += _statusFilter;
+    }
+    return key;
+}
+
+bool ContentCalendarPage::_viewIsCurrent(ViewMode mode) const
+{
+    // As visiblePosts(): any change to _posts detaches it from the copy held here.
+    const BuiltView &built = _builtViews[int(mode) - 1];
+    return !built.key.isEmpty() && _posts.isSharedWith(built.from) && built.key == _viewKey(mode);
 }
 
 void ContentCalendarPage::_setViewMode(ViewMode mode)

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -169,6 +170,49 @@ TEST_F(CrowdedCalendar, ScrollingTheDaySheetBuildsTheCardsComingIntoViewAndDrops
     EXPECT_EQ(last->post().id, u"post-%1"_s.arg(kLongListDayPosts - 1));
     const QRect inView(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(scroll->viewport()->rect().intersects(inView));
+}
+
+TEST_F(CrowdedCalendar, AViewShownAgainOverTheSamePostsStandsAsBuiltAndAChangeBuildsItAnew)
+{
+    using content_calendar::ViewMode;
+    // A widget each view builds afresh, and changes each must follow.
+    struct Case {
+        ViewMode mode;
+        const char *marker;
+        std::function<void(ContentCalendarPage &)> change;
+        const char *what;
+    };
+    const Case cases[] = {
+        {ViewMode::week, "weekScroll", [](ContentCalendarPage &p) { p._setPlatformFilter(u"linkedin"_s); }, "a filter"},
+        {ViewMode::week, "weekScroll", [](ContentCalendarPage &p) { p._navigateNext(); }, "the next week"},
+        {ViewMode::day, "dayHeader", [](ContentCalendarPage &p) { p._navigateNext(); }, "the next day"},
+        {ViewMode::day, "dayHeader", [this](ContentCalendarPage &p) {
+             QList<SocialPost> posts = p.posts();
+             posts.removeLast();
+             p.setLoadedForTesting(workspace, posts);
+         }, "a post gone"},
+        {ViewMode::agenda, "newPostButton", [](ContentCalendarPage &p) { p._setStatusFilter(u"draft"_s); }, "a status filter"},
+        {ViewMode::agenda, "newPostButton", [](ContentCalendarPage &p) { p._setPlatformFilter(u"twitter"_s); }, "a filter"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        page._setPlatformFilter(std::nullopt);
+        page._jumpToToday();
+        page._setViewMode(c.mode);
+        settleLongLists();
+        QPointer<QWidget> built = page.findChild<QWidget *>(QString::fromLatin1(c.marker));
+        ASSERT_TRUE(built);
+        page._setViewMode(ViewMode::month);
+        settleLongLists();
+        page._setViewMode(c.mode);
+        settleLongLists();
+        EXPECT_EQ(page.findChild<QWidget *>(QString::fromLatin1(c.marker)), built.data()) << "built anew unchanged";
+        EXPECT_TRUE(built && built->isVisible());
+        c.change(page);
+        settleLongLists();
+        EXPECT_FALSE(built) << "kept past a change";
+        ASSERT_TRUE(page.findChild<QWidget *>(QString::fromLatin1(c.marker)));
+    }
 }
 
 TEST(ClampedLines, TakeAtMostTheirLinesAndCutTheLastWithAnEllipsis)
