@@ -95,6 +95,12 @@ QDateTime thisMonth(int day, int hour, int minute)
     return QDateTime(QDate(today.year(), today.month(), day), QTime(hour, minute));
 }
 
+bool writeCalendarCsv(const QString &path, const QByteArray &rows)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(rows) == rows.size();
+}
+
 } // namespace
 
 TEST_F(CalendarScreen, IsRegisteredAndShowsTheFirstWorkspacesPostsOnTheirLocalDays)
@@ -301,11 +307,7 @@ TEST_F(CalendarScreen, ImportReloadsAndAnExportSpeaksOnlyOfAFileWritten)
     auto *page = open();
     QTemporaryDir dir;
     const QString csvPath = dir.filePath(u"plan.csv"_s);
-    {
-        QFile file(csvPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("platform,text,status\nlinkedin,One,draft\ntwitter,Two,draft\n");
-    }
+    ASSERT_TRUE(writeCalendarCsv(csvPath, "platform,text,status\nlinkedin,One,draft\ntwitter,Two,draft\n"));
     fakes.fileSelector->openAnswer = csvPath;
     runTask(page->_importCSV());
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->posts().size() == 2; }));
@@ -367,11 +369,7 @@ TEST_F(CalendarScreen, AnImportErrorWaitsToBeDismissedWhileNewsOfSuccessLeavesBy
     auto *page = open();
     QTemporaryDir dir;
     const QString good = dir.filePath(u"plan.csv"_s);
-    {
-        QFile file(good);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("platform,text,status\nlinkedin,One,draft\n");
-    }
+    ASSERT_TRUE(writeCalendarCsv(good, "platform,text,status\nlinkedin,One,draft\n"));
     auto dismissOf = [](VSnackBar *bar) -> QPushButton * {
         for (QPushButton *button : bar->findChildren<QPushButton *>()) {
             if (button->text() == u"Dismiss"_s)
