@@ -1,10 +1,11 @@
 // Fills the content calendar with posts over four platforms and every status, twice: 5,000 posts
 // on one day, then 20,000 over one month (or --posts N). Each time it pages to the next month and
 // back, narrows to each platform and back to all, opens the day sheet, the drafts drawer, the
-// week, day and agenda views and scrolls through each, and reports the work of each pass of the
-// event loop (the rebuild, its layout and its paint) per step, and the longest of all. Between
-// those steps it repaints the whole page with nothing changed: a floor measured under the same
-// load as the steps, which tells a busy machine from a slow step.
+// week, day and agenda views and scrolls through each, then switches between the views again, and
+// reports the work of each pass of the event loop (the rebuild, its layout and its paint) per
+// step, and the longest of all. Between those steps it repaints the whole page with nothing
+// changed: a floor measured under the same load as the steps, which tells a busy machine from a
+// slow step.
 #include "Models/social_post.h"
 #include "Models/workspace.h"
 #include "Theme/app_theme.h"
@@ -162,6 +163,15 @@ double runCase(const char *what, const QList<SocialPost> &posts, const Workspace
         scrollThrough(*frames, scroll);
         frames->measure([&] { page._setViewMode(content_calendar::ViewMode::month); });
     }
+    // Back to each view over the same posts, as the user flips between them.
+    Frames again[4];
+    for (int round = 0; round < 3; ++round) {
+        for (const content_calendar::ViewMode mode : {content_calendar::ViewMode::week, content_calendar::ViewMode::day,
+                                                      content_calendar::ViewMode::agenda, content_calendar::ViewMode::month}) {
+            again[int(mode)].measure([&] { page._setViewMode(mode); });
+            repaint();
+        }
+    }
 
     std::printf("calendar_month: %s (%lld posts)\n", what, qlonglong(posts.size()));
     build.print("first build (before the first show)");
@@ -173,10 +183,15 @@ double runCase(const char *what, const QList<SocialPost> &posts, const Workspace
     week.print("week view shown, scrolled through, left");
     day.print("day view shown, scrolled through, left");
     agenda.print("agenda shown, scrolled through, left");
+    again[int(content_calendar::ViewMode::week)].print("week shown again");
+    again[int(content_calendar::ViewMode::day)].print("day view shown again");
+    again[int(content_calendar::ViewMode::agenda)].print("agenda shown again");
+    again[int(content_calendar::ViewMode::month)].print("month shown again");
     floor.print("floor: the whole page repainted unchanged");
     const double longest = std::max({paging.longestCpu(), filtering.longestCpu(), reloading.longestCpu(),
                                      daySheet.longestCpu(), drawer.longestCpu(), week.longestCpu(), day.longestCpu(),
-                                     agenda.longestCpu()});
+                                     agenda.longestCpu(), again[0].longestCpu(), again[1].longestCpu(),
+                                     again[2].longestCpu(), again[3].longestCpu()});
     std::printf("longest frame: %.3f ms of work (the floor's median %.3f ms)\n\n", longest, floor.medianCpu());
     return longest;
 }

@@ -145,6 +145,17 @@ QString platformLabel(const QString &id)
     return id.left(1).toUpper() + id.mid(1);
 }
 
+QString postHeadline(const SocialPost &post)
+{
+    // A submission's post keeps its body (or link) as text; Reddit lists it by its title.
+    if (post.platform.compare(u"reddit"_s, Qt::CaseInsensitive) == 0 && post.platformData) {
+        const QString title = post.platformData->value(u"title"_s).toString().trimmed();
+        if (!title.isEmpty())
+            return title;
+    }
+    return post.text;
+}
+
 QString dateTitle(ViewMode mode, const QDate &focused)
 {
     switch (mode) {

@@ -54,6 +54,8 @@ QString weekdayShort(const QDate &date);     // "Thu"
 QString timeLabel(const QTime &time);        // "9:05 AM"
 QString hourLabel(int hour);                 // "6pm", "12am"
 QString platformLabel(const QString &id);
+// The line a post is known by: a Reddit submission's title, else its text.
+QString postHeadline(const SocialPost &post);
 
 QString dateTitle(ViewMode mode, const QDate &focused);
 

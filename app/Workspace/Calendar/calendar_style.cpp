@@ -62,7 +62,8 @@ ChipLabels::~ChipLabels() = default;
 
 QString ChipLabels::labelText(const SocialPost &post, const QFont &font, int width)
 {
-    const QString text = post.text.trimmed().isEmpty() ? u"Untitled"_s : post.text.simplified();
+    const QString headline = content_calendar::postHeadline(post);
+    const QString text = headline.trimmed().isEmpty() ? u"Untitled"_s : headline.simplified();
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
 }
 
@@ -70,12 +71,13 @@ std::pair<std::shared_ptr<ChipLabels::Label>, bool> ChipLabels::labelFor(const S
                                                                          Qt::LayoutDirection direction)
 {
     std::shared_ptr<Label> label = _labels.value(post.id);
-    if (label && label->source == post.text && label->width == width && label->font == font && label->direction == direction)
+    const QString source = content_calendar::postHeadline(post);
+    if (label && label->source == source && label->width == width && label->font == font && label->direction == direction)
         return {label, false};
     if (_labels.size() >= kCapacity)
         _labels.clear();
     label = std::make_shared<Label>();
-    label->source = post.text;
+    label->source = source;
     label->width = width;
     label->font = font;
     label->direction = direction;

@@ -303,32 +303,30 @@ QWidget *ContentCalendarPage::_buildTopBar()
 }
 
 // One row: the title, the controls, the options and the workspace selector. Two: the title with
-// the options at its right, then the controls with the selector at their end.
+// the workspace selector and the options at its right, then the controls, which scroll only
+// while even that row cannot hold them.
 void ContentCalendarPage::_placeTopBar(bool oneRow)
 {
     if (oneRow == _topBarOneRow && _topBarLayout->indexOf(_titleBlock) >= 0)
         return;
     _topBarOneRow = oneRow;
-    for (QWidget *w : {_titleBlock, static_cast<QWidget *>(_controlsScroll), static_cast<QWidget *>(_optionsButton)})
+    for (QWidget *w : {_titleBlock, static_cast<QWidget *>(_controlsScroll), static_cast<QWidget *>(_optionsButton),
+                       static_cast<QWidget *>(_workspaceSelector)})
         _topBarLayout->removeWidget(w);
-    auto *controls = static_cast<QHBoxLayout *>(_controls->layout());
-    controls->removeWidget(_workspaceSelector);
-    _topBarLayout->removeWidget(_workspaceSelector);
     for (int column = 0; column < 4; ++column)
         _topBarLayout->setColumnStretch(column, 0);
     _topBarLayout->setColumnStretch(0, 1);
+    _workspaceSelector->setParent(_topBar);
     if (oneRow) {
-        _workspaceSelector->setParent(_topBar);
         _topBarLayout->addWidget(_titleBlock, 0, 0);
         _topBarLayout->addWidget(_controlsScroll, 0, 1);
         _topBarLayout->addWidget(_optionsButton, 0, 2);
         _topBarLayout->addWidget(_workspaceSelector, 0, 3);
     } else {
-        _workspaceSelector->setParent(_controls);
-        controls->addWidget(_workspaceSelector);
         _topBarLayout->addWidget(_titleBlock, 0, 0);
-        _topBarLayout->addWidget(_optionsButton, 0, 1, Qt::AlignRight | Qt::AlignTop);
-        _topBarLayout->addWidget(_controlsScroll, 1, 0, 1, 2);
+        _topBarLayout->addWidget(_workspaceSelector, 0, 1, Qt::AlignVCenter);
+        _topBarLayout->addWidget(_optionsButton, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+        _topBarLayout->addWidget(_controlsScroll, 1, 0, 1, 3);
     }
     _workspaceSelector->show();
     _fitControlsScroll();
@@ -346,11 +344,8 @@ void ContentCalendarPage::_relayoutTopBar()
 {
     // One row from 780 px while the title and every control fit in it side by side ("Drafts (5000)"
     // or a week's title may not); else two, whose second row scrolls rather than cut a control.
-    auto *controls = static_cast<QHBoxLayout *>(_controls->layout());
-    const int selector = _workspaceSelector->sizeHint().width();
-    const int ownControls = controls->sizeHint().width() - (_topBarOneRow ? 0 : selector + controls->spacing());
-    const int needed = _titleBlock->minimumSizeHint().width() + ownControls + _optionsButton->width() + selector
-                       + 3 * _topBarLayout->horizontalSpacing();
+    const int needed = _titleBlock->minimumSizeHint().width() + _controls->sizeHint().width() + _optionsButton->width()
+                       + _workspaceSelector->sizeHint().width() + 3 * _topBarLayout->horizontalSpacing();
     _placeTopBar((_topBar->width() >= kOneRowFrom && _topBar->width() >= needed) || !_topBar->isVisible());
     _fitControlsScroll();
 }
@@ -436,7 +431,11 @@ std::optional<SocialPost> ContentCalendarPage::_postById(const QString &id) cons
 
 void ContentCalendarPage::_toast(const QString &message, bool error)
 {
-    showVSnackBar(this, message, SnackBarOptions{}.withIsError(error));
+    SnackBarOptions options = SnackBarOptions{}.withIsError(error);
+    // An error may be a long one (each refused row of an import): it waits to be dismissed.
+    if (error)
+        options = options.withAction(SnackBarAction{u"Dismiss"_s, {}, [] {}});
+    showVSnackBar(this, message, std::move(options));
 }
 
 void ContentCalendarPage::_renewZone()
@@ -592,14 +591,23 @@ void ContentCalendarPage::_refresh()
     _grid->setSelectedDay(_selectedDay);
     _grid->setPosts(_posts);
     _grid->setPlatformFilter(_platformFilter);
+    const bool current = _viewMode == ViewMode::month || _viewIsCurrent(_viewMode);
+    if (_viewMode != ViewMode::month && !current) {
+        BuiltView &built = _builtViews[int(_viewMode) - 1];
+        built.from = _posts;
+        built.key = _viewKey(_viewMode);
+    }
     if (_viewMode == ViewMode::week) {
-        _rebuildWeekView();
+        if (!current)
+            _rebuildWeekView();
         _body->setCurrentWidget(_weekHost);
     } else if (_viewMode == ViewMode::day) {
-        _rebuildDayView();
+        if (!current)
+            _rebuildDayView();
         _body->setCurrentWidget(_dayHost);
     } else if (_viewMode == ViewMode::agenda) {
-        _rebuildAgendaView();
+        if (!current)
+            _rebuildAgendaView();
         _body->setCurrentWidget(_agendaHost);
     } else {
         _body->setCurrentWidget(_grid);
@@ -616,6 +624,32 @@ void ContentCalendarPage::_refresh()
             view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
     _rebuildSheets();
+}
+
+QString ContentCalendarPage::_viewKey(ViewMode mode) const
+{
+    // Everything a view reads when it is built, besides the posts themselves.
+    const AppColors c = calendar_style::colors();
+    QString key = c.primary.name() + c.background.name() + u'|' + _platformFilter.value_or(QString()) + u'|'
+                  + QDate::currentDate().toString(Qt::ISODate) + u'|';
+    const QDate focused = _focusedDay.date();
+    if (mode == ViewMode::week) {
+        key += content_calendar::weekStart(focused).toString(Qt::ISODate) + u'|'
+               + (_selectedDay ? _selectedDay->toString(Qt::ISODate) : QString());
+    } else if (mode == ViewMode::day) {
+        key += focused.toString(Qt::ISODate) + u'|'
+               + QString::number(content_calendar::suggestedHour(_bestTimeSlots, focused).value_or(-1));
+    } else if (mode == ViewMode::agenda) {
+        key += _statusFilter;
+    }
+    return key;
+}
+
+bool ContentCalendarPage::_viewIsCurrent(ViewMode mode) const
+{
+    // As visiblePosts(): any change to _posts detaches it from the copy held here.
+    const BuiltView &built = _builtViews[int(mode) - 1];
+    return !built.key.isEmpty() && _posts.isSharedWith(built.from) && built.key == _viewKey(mode);
 }
 
 void ContentCalendarPage::_setViewMode(ViewMode mode)

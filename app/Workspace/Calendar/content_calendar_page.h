@@ -145,6 +145,15 @@ private:
     // The hosts of the three insight cards and what each was last built from.
     QWidget *_insightSlots[3] = {};
     QString _insightKeys[3];
+    // What the week, day and agenda views were last built from: a view shown again over the same
+    // posts and choices stands as it was instead of being built anew.
+    struct BuiltView {
+        QList<SocialPost> from;
+        QString key;
+    };
+    BuiltView _builtViews[3];
+    QString _viewKey(content_calendar::ViewMode mode) const;
+    bool _viewIsCurrent(content_calendar::ViewMode mode) const;
     // The platforms the filter chips were built for.
     QStringList _chipPlatforms;
     bool _shownBefore = false;

@@ -205,7 +205,8 @@ PostCard::PostCard(Look look, const SocialPost &post, bool busy, QWidget *parent
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const QString untitled = look == Look::week ? u"Untitled post"_s : u"Untitled draft"_s;
-    _text = post.text.trimmed().isEmpty() ? untitled : post.text.simplified();
+    const QString headline = content_calendar::postHeadline(post);
+    _text = headline.trimmed().isEmpty() ? untitled : headline.simplified();
     if (look == Look::content) {
         if (const std::optional<QDateTime> when = content_calendar::cardTime(post))
             _time = content_calendar::timeLabel(when->time());

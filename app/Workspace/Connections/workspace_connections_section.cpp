@@ -22,6 +22,8 @@
 #include "animations.h"
 #include "engine/log.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,6 +44,9 @@ const QString kSetupAnswer = u"setup"_s;
 const QColor kGreenAccent(0x69, 0xF0, 0xAE);
 const QColor kDisconnectRed(0xF4, 0x43, 0x36);
 constexpr double kPlaceholderOpacity = 0.55;
+int signInPollMs = 3000;
+// About ten minutes of reads at the usual interval.
+constexpr int kSignInPolls = 200;
 
 QString errorText(const std::exception &error)
 {
@@ -56,6 +62,15 @@ QJsonObject accountsJson(const QMap<QString, bool> &accounts)
 }
 
 QString twinOf(const QString &id) { return social_channels::twinOf(id); }
+
+// A channel still waiting for its sign-in: the link can be copied, for a browser that never showed.
+SnackBarOptions notLinkedOptions(const QString &link)
+{
+    if (link.isEmpty())
+        return {};
+    return SnackBarOptions{}.withAction(
+        SnackBarAction{u"Copy link"_s, {}, [link] { QApplication::clipboard()->setText(link); }});
+}
 
 bool hasStatusRead(const QString &id)
 {
@@ -369,9 +384,25 @@ QCoro::Task<> WorkspaceConnectionsSection::_connectSocial(SocialChannelConfig co
                             url = co_await ApiService::getRedditConnectUrl();
                         // The link opener opens only a web page; anything else the backend sends
                         // is refused. The sheet says which failed.
-                        if (!url.isEmpty() && !link_opener::openLink(nullptr, url))
-                            throw AppError(web_link::isWebLink(url) ? u"Could not open the browser."_s
-                                                                    : u"The sign-in address is not a web link."_s);
+                        if (!url.isEmpty() && !web_link::isWebLink(url))
+                            throw AppError(u"The sign-in address is not a web link."_s);
+                        const QString id = youtube ? u"youtube"_s : u"reddit"_s;
+                        if (!url.isEmpty() && !link_opener::openLink(nullptr, url)) {
+                            // The sheet stays, and the link can still be opened by hand.
+                            if (signIn)
+                                signIn->setEnabled(true);
+                            if (self) {
+                                self->_signInLinks.insert(id, url);
+                                showVSnackBar(self,
+                                              u"Could not open %1 auth: no browser could be started. Copy the sign-in link "
+                                              "and open it in a browser, then check the connection."_s.arg(name),
+                                              SnackBarOptions{}.withIsError(true).withAction(SnackBarAction{
+                                                  u"Copy link"_s, {}, [url] { QApplication::clipboard()->setText(url); }}));
+                            }
+                            co_return;
+                        }
+                        if (self && !url.isEmpty())
+                            self->_awaitSignIn(id, url);
                         if (content)
                             VSheet::close(content, QVariant(true));
                     } catch (const std::exception &error) {
@@ -565,11 +596,44 @@ QCoro::Task<> WorkspaceConnectionsSection::_checkAndSyncStatus(QString id, bool 
             if (linked)
                 snack(u"%1 connected successfully."_s.arg(name), QColor(0x2E, 0x7D, 0x32));
             else
-                showVSnackBar(this, u"%1 is not connected yet. Finish signing in in the browser, then check again."_s.arg(name));
+                showVSnackBar(this, u"%1 is not connected yet. Finish signing in in the browser, then check again."_s.arg(name),
+                              notLinkedOptions(_signInLinks.value(id)));
         }
-    } catch (const std::exception &) {
-        // A failed read changes nothing.
+        if (linked && _awaitingSignIn.remove(id) && !announce)
+            snack(u"%1 connected successfully."_s.arg(name), QColor(0x2E, 0x7D, 0x32));
+    } catch (const std::exception &error) {
+        // A failed read changes nothing, but one the user asked for is answered.
+        if (self && announce)
+            showVSnackBar(this, u"Could not check %1: %2"_s.arg(name, errorText(error)), SnackBarOptions{}.withIsError(true));
     }
+}
+
+void WorkspaceConnectionsSection::setSignInPollIntervalForTesting(int ms) { signInPollMs = ms; }
+
+void WorkspaceConnectionsSection::_awaitSignIn(const QString &id, const QString &link)
+{
+    _signInLinks.insert(id, link);
+    _awaitingSignIn.insert(id, kSignInPolls);
+    if (!_signInPoll) {
+        _signInPoll = new QTimer(this);
+        connect(_signInPoll, &QTimer::timeout, this, &WorkspaceConnectionsSection::_pollSignIns);
+    }
+    _signInPoll->setInterval(signInPollMs);
+    _signInPoll->start();
+}
+
+void WorkspaceConnectionsSection::_pollSignIns()
+{
+    for (auto it = _awaitingSignIn.begin(); it != _awaitingSignIn.end();) {
+        if (isPlatformConnected(it.key()) || --it.value() < 0) {
+            it = _awaitingSignIn.erase(it);
+            continue;
+        }
+        run(_checkAndSyncStatus(it.key(), false), u"Connections.signInWait"_s);
+        ++it;
+    }
+    if (_awaitingSignIn.isEmpty())
+        _signInPoll->stop();
 }
 
 // ---- LinkedIn

@@ -51,6 +51,11 @@ public:
     QCoro::Task<> checkAndSyncYouTube() { return _checkAndSyncStatus(QStringLiteral("youtube"), false); }
     QCoro::Task<> checkAndSyncReddit() { return _checkAndSyncStatus(QStringLiteral("reddit"), false); }
 
+    // How often the status of a channel whose sign-in page was opened is read again, so the card
+    // turns connected once the user allows it in the browser.
+    static void setSignInPollIntervalForTesting(int ms);
+    bool isAwaitingSignIn(const QString &id) const { return _awaitingSignIn.contains(id); }
+
 Q_SIGNALS:
     void workspaceChanged(const Workspace &workspace);
 
@@ -72,6 +77,10 @@ private:
     // A status read of YouTube or Reddit; `announce` tells the person what it found.
     QCoro::Task<> _checkAndSyncStatus(QString id, bool announce);
 
+    // Reads the channel's status now and then until it is connected or the wait runs out.
+    void _awaitSignIn(const QString &id, const QString &link);
+    void _pollSignIns();
+
     void setWorkspace(const Workspace &workspace);
     void snack(const QString &text, const QColor &background);
     void run(QCoro::Task<> task, const QString &where);
@@ -81,4 +90,9 @@ private:
     QMap<QString, bool> _disconnectingPlatforms;
     bool _linkedInBusy = false;
     QVBoxLayout *_column = nullptr;
+    // Channel id -> reads left before the wait for its sign-in ends.
+    QMap<QString, int> _awaitingSignIn;
+    // Channel id -> the sign-in link last opened, offered to copy when no browser shows it.
+    QMap<QString, QString> _signInLinks;
+    class QTimer *_signInPoll = nullptr;
 };

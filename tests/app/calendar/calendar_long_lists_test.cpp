@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -171,6 +172,49 @@ TEST_F(CrowdedCalendar, ScrollingTheDaySheetBuildsTheCardsComingIntoViewAndDrops
     EXPECT_TRUE(scroll->viewport()->rect().intersects(inView));
 }
 
+TEST_F(CrowdedCalendar, AViewShownAgainOverTheSamePostsStandsAsBuiltAndAChangeBuildsItAnew)
+{
+    using content_calendar::ViewMode;
+    // A widget each view builds afresh, and changes each must follow.
+    struct Case {
+        ViewMode mode;
+        const char *marker;
+        std::function<void(ContentCalendarPage &)> change;
+        const char *what;
+    };
+    const Case cases[] = {
+        {ViewMode::week, "weekScroll", [](ContentCalendarPage &p) { p._setPlatformFilter(u"linkedin"_s); }, "a filter"},
+        {ViewMode::week, "weekScroll", [](ContentCalendarPage &p) { p._navigateNext(); }, "the next week"},
+        {ViewMode::day, "dayHeader", [](ContentCalendarPage &p) { p._navigateNext(); }, "the next day"},
+        {ViewMode::day, "dayHeader", [this](ContentCalendarPage &p) {
+             QList<SocialPost> posts = p.posts();
+             posts.removeLast();
+             p.setLoadedForTesting(workspace, posts);
+         }, "a post gone"},
+        {ViewMode::agenda, "newPostButton", [](ContentCalendarPage &p) { p._setStatusFilter(u"draft"_s); }, "a status filter"},
+        {ViewMode::agenda, "newPostButton", [](ContentCalendarPage &p) { p._setPlatformFilter(u"twitter"_s); }, "a filter"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        page._setPlatformFilter(std::nullopt);
+        page._jumpToToday();
+        page._setViewMode(c.mode);
+        settleLongLists();
+        QPointer<QWidget> built = page.findChild<QWidget *>(QString::fromLatin1(c.marker));
+        ASSERT_TRUE(built);
+        page._setViewMode(ViewMode::month);
+        settleLongLists();
+        page._setViewMode(c.mode);
+        settleLongLists();
+        EXPECT_EQ(page.findChild<QWidget *>(QString::fromLatin1(c.marker)), built.data()) << "built anew unchanged";
+        EXPECT_TRUE(built && built->isVisible());
+        c.change(page);
+        settleLongLists();
+        EXPECT_FALSE(built) << "kept past a change";
+        ASSERT_TRUE(page.findChild<QWidget *>(QString::fromLatin1(c.marker)));
+    }
+}
+
 TEST(ClampedLines, TakeAtMostTheirLinesAndCutTheLastWithAnEllipsis)
 {
     struct Case {
@@ -292,7 +336,7 @@ TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
     EXPECT_NE(today->grab().toImage(), idle);
 }
 
-TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
+TEST(CalendarTopBar, OneRowWhenWideTitleSelectorAndOptionsOverTheControlsWhenNarrow)
 {
     const CalendarTopBarTheme theme;
     Workspace workspace;
@@ -311,14 +355,16 @@ TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
         auto *w = page.findChild<QWidget *>(QString::fromLatin1(name));
         return w ? w->mapTo(&page, QPoint(0, w->height() / 2)).y() : -1;
     };
-    const char *const controls[] = {"viewPillMonth", "viewPillAgenda", "todayButton", "nextButton", "draftsButton",
-                                    "workspaceSelector"};
-    // A thousand drafts widen their button past what one row of the widest column holds.
+    const char *const controls[] = {"viewPillMonth", "viewPillAgenda", "todayButton", "nextButton", "draftsButton"};
+    // A thousand drafts widen their button past what one row of the widest column holds; the
+    // controls scroll only on a window narrower than the studio's narrowest.
     const struct {
         int width;
         int posts;
         bool oneRow;
-    } cases[] = {{1280, 2, true}, {700, 2, false}, {1280, 2, true}, {1280, 1500, false}, {700, 1500, false}};
+        bool scrolls;
+    } cases[] = {{1280, 2, true, false}, {700, 2, false, false}, {1280, 2, true, false}, {1280, 1500, false, false},
+                 {700, 1500, false, false}, {480, 1500, false, true}, {700, 2, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " px, " << c.posts << " posts");
         page.setLoadedForTesting(workspace, crowdedDayPosts(QDate::currentDate(), c.posts));
@@ -336,16 +382,21 @@ TEST(CalendarTopBar, OneRowWhenWideTitleAndOptionsOverAScrollingRowWhenNarrow)
         EXPECT_GE(options->mapTo(bar, QPoint(options->width(), 0)).x(), bar->width() - (c.oneRow ? 260 : 2));
         auto *row = page.findChild<QScrollArea *>(u"topBarControls"_s);
         ASSERT_NE(row, nullptr);
+        auto *selector = page.findChild<QWidget *>(u"workspaceSelector"_s);
+        ASSERT_NE(selector, nullptr);
+        EXPECT_NEAR(centre("workspaceSelector"), centre(c.oneRow ? "viewPillMonth" : "calendarOptions"), 3);
+        // The workspace box is whole inside the bar, beside the options rather than under them.
+        const QRect box(selector->mapTo(bar, QPoint(0, 0)), selector->size());
+        EXPECT_TRUE(bar->rect().contains(box)) << box.x() << "+" << box.width() << " in " << bar->width();
+        EXPECT_FALSE(box.intersects(QRect(options->mapTo(bar, QPoint(0, 0)), options->size())));
+        EXPECT_EQ(row->horizontalScrollBar()->maximum() > 0, c.scrolls);
+        EXPECT_EQ(row->horizontalScrollBar()->isVisible(), c.scrolls);
         if (c.oneRow) {
             EXPECT_NEAR(centre("viewPillMonth"), centre("calendarOptions"), 3);
-            // One row only where nothing in it needs scrolling to be seen.
-            EXPECT_EQ(row->horizontalScrollBar()->maximum(), 0);
         } else {
             EXPECT_GT(top("viewPillMonth"), top("calendarOptions") + options->height() - 1);
             // The row scrolls to its end instead of running past the window.
             EXPECT_LE(row->mapTo(&page, QPoint(row->width(), 0)).x(), page.width());
-            if (c.width < 800)
-                EXPECT_GT(row->horizontalScrollBar()->maximum(), 0);
         }
     }
 }

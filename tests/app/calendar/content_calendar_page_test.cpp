@@ -95,6 +95,12 @@ QDateTime thisMonth(int day, int hour, int minute)
     return QDateTime(QDate(today.year(), today.month(), day), QTime(hour, minute));
 }
 
+bool writeCalendarCsv(const QString &path, const QByteArray &rows)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(rows) == rows.size();
+}
+
 } // namespace
 
 TEST_F(CalendarScreen, IsRegisteredAndShowsTheFirstWorkspacesPostsOnTheirLocalDays)
@@ -301,11 +307,7 @@ TEST_F(CalendarScreen, ImportReloadsAndAnExportSpeaksOnlyOfAFileWritten)
     auto *page = open();
     QTemporaryDir dir;
     const QString csvPath = dir.filePath(u"plan.csv"_s);
-    {
-        QFile file(csvPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("platform,text,status\nlinkedin,One,draft\ntwitter,Two,draft\n");
-    }
+    ASSERT_TRUE(writeCalendarCsv(csvPath, "platform,text,status\nlinkedin,One,draft\ntwitter,Two,draft\n"));
     fakes.fileSelector->openAnswer = csvPath;
     runTask(page->_importCSV());
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->posts().size() == 2; }));
@@ -361,6 +363,41 @@ bool dragOnto(QWidget *receiver, const QPoint &at, const QString &postId)
 }
 
 } // namespace
+
+TEST_F(CalendarScreen, AnImportErrorWaitsToBeDismissedWhileNewsOfSuccessLeavesByItself)
+{
+    auto *page = open();
+    QTemporaryDir dir;
+    const QString good = dir.filePath(u"plan.csv"_s);
+    ASSERT_TRUE(writeCalendarCsv(good, "platform,text,status\nlinkedin,One,draft\n"));
+    auto dismissOf = [](VSnackBar *bar) -> QPushButton * {
+        for (QPushButton *button : bar->findChildren<QPushButton *>()) {
+            if (button->text() == u"Dismiss"_s)
+                return button;
+        }
+        return nullptr;
+    };
+    struct Case { QString path; bool error; const char *said; };
+    const Case cases[] = {
+        {dir.filePath(u"gone.csv"_s), true, "Could not read file bytes."},
+        {good, false, "Imported"},
+    };
+    for (const Case &c : cases) {
+        hideVSnackBar(page);
+        fakes.fileSelector->openAnswer = c.path;
+        runTask(page->_importCSV());
+        ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(page) && !page->isLoading(); })) << c.said;
+        VSnackBar *bar = currentVSnackBar(page);
+        EXPECT_TRUE(bar->message().contains(QString::fromLatin1(c.said))) << bar->message().toStdString();
+        EXPECT_EQ(bar->isErrorLook(), c.error) << c.said;
+        QPushButton *dismiss = dismissOf(bar);
+        EXPECT_EQ(dismiss != nullptr, c.error) << c.said;
+        if (dismiss) {
+            click(dismiss);
+            EXPECT_TRUE(waitUntil([&] { return !currentVSnackBar(page); }));
+        }
+    }
+}
 
 TEST_F(CalendarScreen, ADraftDraggedOutOfTheDrawerLandsThroughTheScrimOnAWeekColumn)
 {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -214,6 +215,42 @@ TEST(ChipLabels, DrawTheTextAsDrawTextDrawsItElided)
             }
         }
     }
+}
+
+TEST(MonthGrid, ARedditChipShowsTheSubmissionsTitle)
+{
+    // The post of a Reddit submission keeps its body as text and the title beside it.
+    auto submission = [](const QString &text, std::optional<QJsonObject> data) {
+        SocialPost p = numberedPost(1, u"reddit"_s, 3, 9, text);
+        p.platformData = std::move(data);
+        return p;
+    };
+    const QJsonObject titled{{u"subreddit"_s, u"cpp"_s}, {u"title"_s, u"Title of the thread"_s}};
+    struct Case { SocialPost post; const char *shown; };
+    const Case cases[] = {
+        {submission(u"The body under it"_s, titled), "Title of the thread"},
+        {submission(u"The body under it"_s, QJsonObject{{u"title"_s, u"  "_s}}), "The body under it"},
+        {submission(u"The body under it"_s, std::nullopt), "The body under it"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(postHeadline(c.post), QString::fromUtf8(c.shown));
+        ShownGrid shown({c.post});
+        ShownGrid expected({submission(QString::fromUtf8(c.shown), std::nullopt)});
+        EXPECT_TRUE(shown.picture() == expected.picture()) << c.shown;
+    }
+    // Other platforms keep their text even with a title among their own fields.
+    SocialPost linkedIn = submission(u"The body under it"_s, titled);
+    linkedIn.platform = u"linkedin"_s;
+    EXPECT_EQ(postHeadline(linkedIn), u"The body under it"_s);
+
+    // A title edited after the chip was drawn is drawn anew, not the label made before.
+    ShownGrid grid({submission(u"The body under it"_s, titled)});
+    const QImage before = grid.picture();
+    grid.grid.setPosts({submission(u"The body under it"_s, QJsonObject{{u"title"_s, u"Another title"_s}})});
+    ShownGrid::settle();
+    ShownGrid renamed({submission(u"Another title"_s, std::nullopt)});
+    EXPECT_FALSE(grid.picture() == before);
+    EXPECT_TRUE(grid.picture() == renamed.picture());
 }
 
 TEST(CalendarLogic, OneZoneScopeReadsEveryTimeAsTheSystemZoneDoes)

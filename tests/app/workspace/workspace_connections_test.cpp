@@ -10,6 +10,8 @@
 #include "brand_fixture.h"
 #include "support/scripted_server.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -83,6 +85,7 @@ protected:
     void TearDown() override
     {
         DesktopNleBridge::instance().resetForTesting();
+        WorkspaceConnectionsSection::setSignInPollIntervalForTesting(3000);
         BrandScreenTest::TearDown();
     }
     WorkspaceConnectionsSection *open(const Workspace &workspace, bool statusChecks = false)
@@ -122,6 +125,8 @@ protected:
         QString url;
         if (platform == u"youtube"_s)
             url = runTask(ApiService::getYouTubeConnectUrl());
+        else if (platform == u"reddit"_s)
+            url = runTask(ApiService::getRedditConnectUrl());
         else
             url = runTask(ApiService::getLinkedInConnectUrl());
         const QString state = QUrlQuery(QUrl(url)).queryItemValue(u"state"_s);
@@ -194,6 +199,48 @@ TEST_F(ConnectionsTest, YouTubeIsConnectedOnlyWhenTheBackendSaysSo)
     ASSERT_TRUE(clickInSheet(u"checkConnectionButton"_s));
     ASSERT_TRUE(waitUntil([&] { return cardSaysConnected(u"youtube"_s); }));
     EXPECT_TRUE(waitUntil([&] { return storedAccounts(id).value(u"youtube"_s); }));
+}
+
+TEST_F(ConnectionsTest, ACardTurnsConnectedOnceTheBrowserConsentsWithoutAskingToCheck)
+{
+    WorkspaceConnectionsSection::setSignInPollIntervalForTesting(20);
+    const QString id = createWorkspace(u"Bakery"_s);
+    open(fetch(id));
+    ASSERT_TRUE(clickIn(u"reddit"_s, u"connectButton"_s));
+    ASSERT_TRUE(clickInSheet(u"signInButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return snackText(holderPage).startsWith(u"Reddit is not connected yet."_s); }));
+    EXPECT_TRUE(section->isAwaitingSignIn(u"reddit"_s));
+    // The user may not see a browser at all: the link can be copied to open by hand.
+    VSnackBar *bar = currentVSnackBar(holderPage);
+    ASSERT_TRUE(bar);
+    bar->triggerAction();
+    EXPECT_EQ(QApplication::clipboard()->text(), facilities.urlLauncher->launched.value(0).toString());
+
+    consentOnBackend(u"reddit"_s);
+    ASSERT_TRUE(waitUntil([&] { return cardSaysConnected(u"reddit"_s); }));
+    EXPECT_TRUE(waitUntil([&] { return snackText(holderPage) == u"Reddit connected successfully."_s; }));
+    EXPECT_TRUE(waitUntil([&] { return storedAccounts(id).value(u"reddit"_s); }));
+    EXPECT_FALSE(section->isAwaitingSignIn(u"reddit"_s));
+}
+
+TEST_F(ConnectionsTest, WithoutABrowserTheSheetStaysAndOffersTheLinkToCopy)
+{
+    facilities.urlLauncher->accepts = [](const QUrl &) { return false; };
+    const QString id = createWorkspace(u"Bakery"_s);
+    open(fetch(id));
+    ASSERT_TRUE(clickIn(u"youtube"_s, u"connectButton"_s));
+    ASSERT_TRUE(clickInSheet(u"signInButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return snackText(holderPage).startsWith(u"Could not open YouTube auth: no browser could be started."_s); }));
+    VSnackBar *bar = currentVSnackBar(holderPage);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isErrorLook());
+    bar->triggerAction();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(backend.baseUrl() + u"/youtube/connect"_s)) << copied.toStdString();
+    // Still open: the user signs in by hand, then checks.
+    consentOnBackend(u"youtube"_s);
+    ASSERT_TRUE(clickInSheet(u"checkConnectionButton"_s));
+    EXPECT_TRUE(waitUntil([&] { return cardSaysConnected(u"youtube"_s); }));
 }
 
 TEST_F(ConnectionsTest, TheOpeningStatusReadsCorrectTheRecord)
