@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -173,7 +175,17 @@ TEST_F(BioLinkEditorTest, StoredPageLoadsAndTheMediaKitShowsOnlyWhatItHolds)
         "links":[{"id":"a","title":"Shop","url":"https://a.example","is_featured":true,"clicks_count":7}]})"));
     auto *page = open();
     EXPECT_EQ(find<QLineEdit>(u"handleField"_s)->text(), u"ana"_s);
-    EXPECT_EQ(find<QPlainTextEdit>(u"descriptionField"_s)->toPlainText(), u"Hi"_s);
+    auto *description = find<QPlainTextEdit>(u"descriptionField"_s);
+    EXPECT_EQ(description->toPlainText(), u"Hi"_s);
+    // The box is sized for two lines inside its inset: they show whole, without scrolling.
+    description->setPlainText(u"Creator\nSpeaker"_s);
+    pump();
+    EXPECT_EQ(description->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(description->document()->lineCount(), 2);
+    description->moveCursor(QTextCursor::End);
+    EXPECT_LE(description->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottom(), description->viewport()->height())
+        << "the second line stands whole";
+    description->setPlainText(u"Hi"_s);
     EXPECT_EQ(BioLinkEditorPage::_parseColor(page->themeColor()).rgb(), QColor(0xFF642D).rgb());
     // Lower case colours the page alike but matches no swatch exactly.
     EXPECT_EQ(window->findChild<QLabel *>(u"linkClicks"_s)->text(), u"7 clicks"_s);
