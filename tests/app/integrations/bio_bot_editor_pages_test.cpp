@@ -284,7 +284,18 @@ TEST_F(BotSettingsTest, SettingsShowTheBackendsAddressesAndSaveLeavesEmptyTokens
     auto *page = open();
     EXPECT_EQ(find<QLabel>(u"whatsappWebhookUrl"_s)->text(), u"https://hooks.example/bot-webhooks/whatsapp/w-1"_s);
     EXPECT_TRUE(find<QLabel>(u"telegramWebhookUrl"_s)->text().endsWith(u"/bot-webhooks/telegram/w-1"_s));
-    EXPECT_EQ(find<QLabel>(u"verifyToken"_s)->text(), u"Zq8-random-verify-token"_s);
+    // The token is a secret: masked until revealed, while Copy always gives the real one.
+    auto *token = find<QLabel>(u"verifyToken"_s);
+    auto *reveal = find<QToolButton>(u"revealVerifyToken"_s);
+    EXPECT_FALSE(token->text().contains(u"Zq8"_s)) << token->text().toStdString();
+    EXPECT_EQ(token->textInteractionFlags(), Qt::NoTextInteraction);
+    EXPECT_EQ(reveal->toolTip(), u"Show token"_s);
+    reveal->click();
+    EXPECT_EQ(token->text(), u"Zq8-random-verify-token"_s);
+    EXPECT_TRUE(token->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(reveal->toolTip(), u"Hide token"_s);
+    reveal->click();
+    EXPECT_FALSE(token->text().contains(u"Zq8"_s));
     EXPECT_TRUE(find<QCheckBox>(u"whatsappEnabled"_s)->isChecked());
     EXPECT_FALSE(find<QCheckBox>(u"telegramEnabled"_s)->isChecked());   // only a JSON true counts
     EXPECT_EQ(find<QLineEdit>(u"botUsername"_s)->text(), u"@VantrelAIApprovalBot"_s);
@@ -294,6 +305,7 @@ TEST_F(BotSettingsTest, SettingsShowTheBackendsAddressesAndSaveLeavesEmptyTokens
 
     find<QPushButton>(u"copyVerifyToken"_s)->click();
     EXPECT_EQ(snack(), u"Verify Token copied to clipboard"_s);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Zq8-random-verify-token"_s);
 
     QTest::keyClicks(find<QLineEdit>(u"botToken"_s), u"  123:abc  "_s);
     server.answer("POST", u"/bot-webhooks/settings/w-1"_s, ScriptedAnswer::json(200, kSettings));
