@@ -2,6 +2,7 @@
 
 #include "Components/long_form_common.h"
 #include "Components/tint_panel.h"
+#include "Developer/developer_parts.h"
 #include "Services/Api/api_service.h"
 #include "Services/Backend/api_config.h"
 #include "Theme/Sheets/feature_rules.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTabBar>
 #include <QToolButton>
 #include <QUrl>
@@ -197,7 +199,7 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
     column->addWidget(banner);
 
     const auto labelRow = [this](QVBoxLayout *into, const QString &label, const QString &copyName,
-                                 std::function<void()> onCopy) {
+                                 std::function<void()> onCopy) -> QHBoxLayout * {
         auto *row = new QHBoxLayout;
         row->addWidget(long_form_ui::label(label, u"label-md text-secondary"_s), 1);
         auto *copy = new QPushButton(icons::icon(AppIcon::copy, AppThemeContext::colors(this).primary, 16), u"Copy"_s);
@@ -207,6 +209,7 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
         connect(copy, &QPushButton::clicked, this, std::move(onCopy));
         row->addWidget(copy);
         into->addLayout(row);
+        return row;
     };
 
     column->addWidget(long_form_ui::label(u"WhatsApp Cloud API Webhook"_s, u"title-sm text-primary"_s));
@@ -221,8 +224,15 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
     style::addClass(rule, u"divider"_s);
     rule->setFixedHeight(1);
     whatsapp->addWidget(rule);
-    labelRow(whatsapp, u"Verify Token"_s, u"copyVerifyToken"_s,
-             [this] { _copyToClipboard(_verifyToken, u"Verify Token"_s); });
+    QHBoxLayout *tokenRow = labelRow(whatsapp, u"Verify Token"_s, u"copyVerifyToken"_s,
+                                     [this] { _copyToClipboard(_verifyToken, u"Verify Token"_s); });
+    // The token proves the webhook to the backend: hidden until asked for, like the other secrets.
+    _verifyTokenReveal = developer_parts::iconButton(AppIcon::visibilityOff, u"Show token"_s, u"revealVerifyToken"_s, this);
+    connect(_verifyTokenReveal, &QToolButton::clicked, this, [this] {
+        _verifyTokenShown = !_verifyTokenShown;
+        _redraw();
+    });
+    tokenRow->insertWidget(1, _verifyTokenReveal);
     _verifyTokenLabel = selectable(content);
     _verifyTokenLabel->setObjectName(u"verifyToken"_s);
     whatsapp->addWidget(_verifyTokenLabel);
@@ -407,7 +417,17 @@ void MessagingBotSettingsPage::_redraw()
 {
     _body->setCurrentIndex(_settingsLoading ? 0 : 1);
     _whatsappUrlLabel->setText(whatsappWebhookAddress());
-    _verifyTokenLabel->setText(_verifyToken.isEmpty() ? u"—"_s : _verifyToken);
+    if (_verifyToken.isEmpty())
+        _verifyTokenLabel->setText(u"—"_s);
+    else
+        _verifyTokenLabel->setText(_verifyTokenShown ? _verifyToken : QString(12, QChar(0x2022)));
+    // Hidden, the dots are not worth selecting; Copy gives the real token.
+    _verifyTokenLabel->setTextInteractionFlags(_verifyTokenShown ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                                                 : Qt::NoTextInteraction);
+    const QString revealTip = _verifyTokenShown ? u"Hide token"_s : u"Show token"_s;
+    _verifyTokenReveal->setIcon(icons::icon(_verifyTokenShown ? AppIcon::visibility : AppIcon::visibilityOff, ColorRole::textSecondary));
+    _verifyTokenReveal->setToolTip(revealTip);
+    _verifyTokenReveal->setAccessibleName(revealTip);
     _telegramUrlLabel->setText(telegramWebhookAddress());
     _accessToken->setPlaceholderText(_maskedWhatsappToken.isEmpty() ? u"Enter new token..."_s : _maskedWhatsappToken);
     _botToken->setPlaceholderText(_maskedTelegramToken.isEmpty() ? u"Enter token..."_s : _maskedTelegramToken);

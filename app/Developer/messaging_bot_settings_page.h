@@ -78,6 +78,7 @@ private:
     QString _maskedWhatsappToken;
     QString _maskedTelegramToken;
     QString _verifyToken;
+    bool _verifyTokenShown = false;
     QString _simulationChannel = QStringLiteral("whatsapp");
     QString _simulationAction = QStringLiteral("approve");
     std::optional<QJsonObject> _lastDispatch;
@@ -90,6 +91,7 @@ private:
     QStackedWidget *_tabPages = nullptr;
     QLabel *_whatsappUrlLabel = nullptr;
     QLabel *_verifyTokenLabel = nullptr;
+    QToolButton *_verifyTokenReveal = nullptr;
     QLabel *_telegramUrlLabel = nullptr;
     QCheckBox *_whatsappEnabled = nullptr;
     QCheckBox *_telegramEnabled = nullptr;

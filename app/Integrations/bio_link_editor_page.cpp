@@ -230,7 +230,9 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     _description = new QPlainTextEdit;
     _description->setObjectName(u"descriptionField"_s);
     v_field::cardTextFieldDecoration(_description, u"Short bio description..."_s);
-    _description->setFixedHeight(2 * _description->fontMetrics().lineSpacing() + 30);
+    // Two whole lines inside the card field's inset: 14 px above and below, the document's 2 px
+    // margins, and a pixel each for the lines' rounding.
+    _description->setFixedHeight(2 * _description->fontMetrics().lineSpacing() + 34);
     body->addWidget(fieldCard(_description));
 
     // 6. Swatches

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -491,7 +492,10 @@ void cardTextFieldDecoration(QWidget *editor, const QString &hint, CardDecoratio
     } else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor)) {
         plain->setPlaceholderText(hint);
         plain->setFrameShape(QFrame::NoFrame);
-        plain->setContentsMargins(pad);
+        // The app's sheet sets a scroll area's margins from its padding, so the inset goes there;
+        // the document keeps the 2 px that a line field keeps inside its text margins.
+        plain->document()->setDocumentMargin(2);
+        plain->setStyleSheet(u"QPlainTextEdit { padding: %1px %2px %3px %4px; }"_s.arg(pad.top()).arg(pad.right()).arg(pad.bottom()).arg(pad.left()));
     }
     editor->setFont(AppTypography::bodyMd().font());
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -173,7 +175,17 @@ TEST_F(BioLinkEditorTest, StoredPageLoadsAndTheMediaKitShowsOnlyWhatItHolds)
         "links":[{"id":"a","title":"Shop","url":"https://a.example","is_featured":true,"clicks_count":7}]})"));
     auto *page = open();
     EXPECT_EQ(find<QLineEdit>(u"handleField"_s)->text(), u"ana"_s);
-    EXPECT_EQ(find<QPlainTextEdit>(u"descriptionField"_s)->toPlainText(), u"Hi"_s);
+    auto *description = find<QPlainTextEdit>(u"descriptionField"_s);
+    EXPECT_EQ(description->toPlainText(), u"Hi"_s);
+    // The box is sized for two lines inside its inset: they show whole, without scrolling.
+    description->setPlainText(u"Creator\nSpeaker"_s);
+    pump();
+    EXPECT_EQ(description->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(description->document()->lineCount(), 2);
+    description->moveCursor(QTextCursor::End);
+    EXPECT_LE(description->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottom(), description->viewport()->height())
+        << "the second line stands whole";
+    description->setPlainText(u"Hi"_s);
     EXPECT_EQ(BioLinkEditorPage::_parseColor(page->themeColor()).rgb(), QColor(0xFF642D).rgb());
     // Lower case colours the page alike but matches no swatch exactly.
     EXPECT_EQ(window->findChild<QLabel *>(u"linkClicks"_s)->text(), u"7 clicks"_s);
@@ -272,7 +284,18 @@ TEST_F(BotSettingsTest, SettingsShowTheBackendsAddressesAndSaveLeavesEmptyTokens
     auto *page = open();
     EXPECT_EQ(find<QLabel>(u"whatsappWebhookUrl"_s)->text(), u"https://hooks.example/bot-webhooks/whatsapp/w-1"_s);
     EXPECT_TRUE(find<QLabel>(u"telegramWebhookUrl"_s)->text().endsWith(u"/bot-webhooks/telegram/w-1"_s));
-    EXPECT_EQ(find<QLabel>(u"verifyToken"_s)->text(), u"Zq8-random-verify-token"_s);
+    // The token is a secret: masked until revealed, while Copy always gives the real one.
+    auto *token = find<QLabel>(u"verifyToken"_s);
+    auto *reveal = find<QToolButton>(u"revealVerifyToken"_s);
+    EXPECT_FALSE(token->text().contains(u"Zq8"_s)) << token->text().toStdString();
+    EXPECT_EQ(token->textInteractionFlags(), Qt::NoTextInteraction);
+    EXPECT_EQ(reveal->toolTip(), u"Show token"_s);
+    reveal->click();
+    EXPECT_EQ(token->text(), u"Zq8-random-verify-token"_s);
+    EXPECT_TRUE(token->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(reveal->toolTip(), u"Hide token"_s);
+    reveal->click();
+    EXPECT_FALSE(token->text().contains(u"Zq8"_s));
     EXPECT_TRUE(find<QCheckBox>(u"whatsappEnabled"_s)->isChecked());
     EXPECT_FALSE(find<QCheckBox>(u"telegramEnabled"_s)->isChecked());   // only a JSON true counts
     EXPECT_EQ(find<QLineEdit>(u"botUsername"_s)->text(), u"@VantrelAIApprovalBot"_s);
@@ -282,6 +305,7 @@ TEST_F(BotSettingsTest, SettingsShowTheBackendsAddressesAndSaveLeavesEmptyTokens
 
     find<QPushButton>(u"copyVerifyToken"_s)->click();
     EXPECT_EQ(snack(), u"Verify Token copied to clipboard"_s);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Zq8-random-verify-token"_s);
 
     QTest::keyClicks(find<QLineEdit>(u"botToken"_s), u"  123:abc  "_s);
     server.answer("POST", u"/bot-webhooks/settings/w-1"_s, ScriptedAnswer::json(200, kSettings));

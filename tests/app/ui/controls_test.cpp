@@ -1,6 +1,8 @@
 #include "ui_test_fixture.h"
 
+#include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
+#include "Theme/theme_controller.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
@@ -14,6 +16,7 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -215,6 +218,46 @@ TEST_F(ControlsTest, InputActionAndLengthLimit)
     shown(limitedMulti);
     typeText(limitedMulti->textEdit(), u"123456"_s);
     EXPECT_EQ(limitedMulti->text(), u"1234"_s);
+}
+
+TEST_F(ControlsTest, CardFieldsInsetTheirTextAlikeOnOneLineAndOnSeveral)
+{
+    // The app's sheet is what used to undo the multi-line box's inset.
+    AppTheme::instance().apply(AppTheme::build(ThemeController::instance().activeDarkColors()));
+    const struct {
+        const char *name;
+        v_field::CardDecoration decoration;
+    } cases[] = {
+        {"default", {}},
+        {"dense", {.contentPadding = QMargins(8, 10, 8, 10), .isDense = true, .prefixIcon = {}, .suffixIcon = {}}},
+        {"lopsided", {.contentPadding = QMargins(2, 14, 16, 14), .isDense = false, .prefixIcon = {}, .suffixIcon = {}}},
+    };
+    for (const auto &c : cases) {
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        auto *line = new QLineEdit(u"Ag"_s);
+        auto *plain = new QPlainTextEdit(u"Ag"_s);
+        v_field::cardTextFieldDecoration(line, u"hint"_s, c.decoration);
+        v_field::cardTextFieldDecoration(plain, u"hint"_s, c.decoration);
+        plain->setFixedHeight(120);
+        layout->addWidget(line);
+        layout->addWidget(plain);
+        shown(column, QSize(480, 260));
+        line->setCursorPosition(0);
+        // In the editors' own coordinates; the box answers in its viewport's.
+        const QRect lineCursor = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const auto cursorOf = [](QPlainTextEdit *box) {
+            return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(box->viewport()->pos());
+        };
+        const QRect plainCursor = cursorOf(plain);
+        const int topPad = c.decoration.isDense ? 8 : c.decoration.contentPadding.top();
+        EXPECT_NEAR(plainCursor.center().x(), lineCursor.center().x(), 1) << c.name;
+        EXPECT_NEAR(plainCursor.top(), topPad, 2) << c.name;
+        // The box keeps the inset when it gains and loses the focus (the sheet re-polishes then).
+        plain->setFocus();
+        QApplication::processEvents();
+        EXPECT_NEAR(cursorOf(plain).center().x(), lineCursor.center().x(), 1) << c.name;
+    }
 }
 
 TEST_F(ControlsTest, DraftHookSeesFieldsWithAKey)
