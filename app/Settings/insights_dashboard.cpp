@@ -483,7 +483,8 @@ void InsightsDashboardView::rebuild()
     auto *syncButton = new QPushButton(s.isSyncing() ? u"Syncing..."_s : u"Sync"_s);
     syncButton->setObjectName(u"insightsSync"_s);
     syncButton->setCursor(Qt::PointingHandCursor);
-    syncButton->setIcon(s.isSyncing() ? QIcon() : icons::icon(AppIcon::refresh, colors.textPrimary, 16));
+    syncButton->setIcon(s.isSyncing() ? QIcon() : icons::icon(AppIcon::refresh, ColorRole::textPrimary));
+    syncButton->setIconSize(QSize(16, 16));
     syncButton->setEnabled(!s.isSyncing());
     style::addClass(syncButton, u"ghost"_s);
     connect(syncButton, &QPushButton::clicked, this, [this] { detached_task::runDetached(sync(), u"InsightsDashboardView.sync"_s); });

@@ -247,11 +247,12 @@ constexpr StyleRule kSheet = StyleRule::SheetColour;
 constexpr StyleRule kHex = StyleRule::HexColour;
 constexpr StyleRule kPage = StyleRule::PageScaffold;
 const StyleException kStyleExceptions[] = {
+    // A sample video title's "#104", not a colour: by its text alone it cannot be told from a sheet piece such as "1px solid #333".
     {"Services/State/email_notification_settings_service.cpp", kHex, 1},
+    // A brand palette's fallback colours are data handed to the workspace, the same in both themes.
     {"Services/State/image_palette_extractor_service.cpp", kHex, 4},
+    // The white cut-outs inside glyphs filled in currentColor belong to the glyph's drawing.
     {"UI/icons.cpp", kHex, 8},
-    {"Workspace/Skills/skills_hub_page.cpp", kSheet, 1},
-    {"Workspace/Skills/skills_ui.cpp", kSheet, 1},
 };
 
 using StyleKey = std::pair<QString, StyleRule>;

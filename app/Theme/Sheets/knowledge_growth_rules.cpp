@@ -12,8 +12,8 @@ ClickableCard[class~="kb-inspiration"] { background: {primary12}; border: 1px so
 QLabel[class~="kb-inspiration-badge"] { background: {primary16}; border-radius: 20px; }
 QToolButton[class~="profile-tab"] { color: {text2}; }
 QToolButton[class~="profile-tab"]:checked { color: {primary}; font-weight: 700; border-bottom: 2px solid {primary}; }
-QPushButton[class~="skill-filled"] { border: 2px solid transparent; }
-QPushButton[class~="skill-filled"]:focus { border-color: {text}; }
+QPushButton[class~="skill-filled"] { border: 2px solid transparent; border-radius: 10px; padding: 6px 14px; font-weight: 600; }
+QPushButton[class~="chip"][class~="skills-hub-chosen"] { font-weight: 700; }
 QWidget[class~="skill-toggle"] { background: transparent; border: 1px solid transparent; border-radius: 8px; }
 QWidget[class~="skill-toggle"]:focus { border-color: {primary}; }
 /* Outside services and platforms in their own colours, the same in both themes. */

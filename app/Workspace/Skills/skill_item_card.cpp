@@ -4,9 +4,11 @@
 #include "Components/page_chrome.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Workspace/Skills/skills_logic.h"
 #include "Workspace/Skills/skills_ui.h"
@@ -99,23 +101,24 @@ SkillItemCard::SkillItemCard(WorkspaceSkill skill, QColor accent, Actions action
     auto *more = new QToolButton(this);
     more->setObjectName(u"skillActions"_s);
     more->setAccessibleName(u"Skill actions"_s);
-    more->setIcon(icons::icon(AppIcon::moreHorizontal, c.textSecondary, 18));
+    more->setIcon(icons::icon(AppIcon::moreHorizontal, ColorRole::textSecondary));
+    more->setIconSize(QSize(18, 18));
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
     more->setCursor(Qt::PointingHandCursor);
     style::addClass(more, u"ghost"_s);
     auto *menu = new QMenu(more);
     menu->setObjectName(u"skillActionsMenu"_s);
-    const auto entry = [this, menu](AppIcon icon, const QString &text, const QString &value, const QColor &color) {
-        QAction *action = menu->addAction(icons::icon(icon, color, 16), text);
+    const auto entry = [this, menu](AppIcon icon, const QString &text, const QString &value, ColorRole role) {
+        QAction *action = menu->addAction(icons::icon(icon, role), text);
         action->setData(value);
         connect(action, &QAction::triggered, this, [this, value] { choose(value); });
     };
-    entry(AppIcon::edit, u"Edit"_s, u"edit"_s, c.textPrimary);
-    entry(AppIcon::copy, u"Duplicate"_s, u"duplicate"_s, c.textPrimary);
-    entry(AppIcon::download, u"Export JSON"_s, u"export"_s, c.textPrimary);
+    entry(AppIcon::edit, u"Edit"_s, u"edit"_s, ColorRole::textPrimary);
+    entry(AppIcon::copy, u"Duplicate"_s, u"duplicate"_s, ColorRole::textPrimary);
+    entry(AppIcon::download, u"Export JSON"_s, u"export"_s, ColorRole::textPrimary);
     menu->addSeparator();
-    entry(AppIcon::trash, u"Delete"_s, u"delete"_s, c.error);
+    entry(AppIcon::trash, u"Delete"_s, u"delete"_s, ColorRole::error);
     more->setMenu(menu);
     head->addWidget(more, 0, Qt::AlignTop);
     column->addLayout(head);
@@ -126,7 +129,7 @@ SkillItemCard::SkillItemCard(WorkspaceSkill skill, QColor accent, Actions action
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(4, 4, 0, 4);
     stripRow->setSpacing(6);
-    _arrow = new QLabel(strip);
+    _arrow = new IconView(AppIcon::chevronDown, ColorRole::textSecondary, 16, strip);
     stripRow->addWidget(_arrow);
     _stripLabel = skills_ui::label(QString(), u"label-md text-secondary"_s, strip);
     _stripLabel->setObjectName(u"skillInstructionsLabel"_s);
@@ -151,8 +154,7 @@ SkillItemCard::SkillItemCard(WorkspaceSkill skill, QColor accent, Actions action
 void SkillItemCard::setExpanded(bool expanded)
 {
     _expanded = expanded;
-    const AppColors c = AppThemeContext::colors(this);
-    _arrow->setPixmap(icons::pixmap(expanded ? AppIcon::chevronUp : AppIcon::chevronDown, c.textSecondary, 16));
+    _arrow->setIcon(expanded ? AppIcon::chevronUp : AppIcon::chevronDown);
     _stripLabel->setText(expanded ? u"Hide Instructions"_s : u"View Instructions & Rules"_s);
     _instructions->setVisible(expanded);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class MarkdownView;
+class IconView;
 class QLabel;
 class QToolButton;
 
@@ -32,7 +33,7 @@ private:
     QColor _accent;
     Actions _actions;
     bool _expanded = false;
-    QLabel *_arrow = nullptr;
+    IconView *_arrow = nullptr;
     QLabel *_stripLabel = nullptr;
     MarkdownView *_instructions = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/page_frame.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
@@ -232,7 +233,10 @@ void SkillsHubPage::buildWorkspaceSwitcher()
     for (const Workspace &workspace : std::as_const(_workspaces)) {
         const bool chosen = _selected && _selected->id == workspace.id;
         const QString text = skills_hub::chipLabel(workspace);
-        auto *chip = new QPushButton(text, _chipRow->parentWidget());   // the app's style draws button texts literally
+        // The chosen one in the workspace's own colour, painted; the app's style draws button texts literally.
+        QPushButton *chip = chosen ? new AccentButton(text, skills_hub::chipColor(workspace), accent_ink::Look::filled, 15,
+                                                      _chipRow->parentWidget())
+                                   : new QPushButton(text, _chipRow->parentWidget());
         chip->setObjectName(u"skillsHubChip"_s);
         chip->setProperty("workspaceId", workspace.id);
         chip->setAccessibleName(text);
@@ -240,12 +244,10 @@ void SkillsHubPage::buildWorkspaceSwitcher()
         chip->setChecked(chosen);
         chip->setFixedHeight(34);
         style::addClass(chip, u"chip"_s);
-        if (chosen) {
-            const QString color = skills_hub::chipColor(workspace).name();
-            chip->setStyleSheet(u"QPushButton { background: %1; border: 1px solid %1; color: white; font-weight: 700; }"_s.arg(color));
-        } else {
+        if (chosen)
+            style::addClass(chip, u"skills-hub-chosen"_s);
+        else
             chip->setStyleSheet(u"QPushButton { font-weight: 400; }"_s);
-        }
         const QString id = workspace.id;
         connect(chip, &QPushButton::clicked, this, [this, id] { selectWorkspace(id); });
         _chipRow->addWidget(chip);

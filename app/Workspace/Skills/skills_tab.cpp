@@ -5,6 +5,7 @@
 #include "Services/State/workspace_context_service.h"
 #include "Services/Storage/save_file_io.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/shimmer.h"
@@ -226,7 +227,7 @@ QWidget *SkillsTab::buildSearchAndActionsBar()
     _search = new QLineEdit(bar);
     _search->setObjectName(u"skillsSearch"_s);
     _search->setPlaceholderText(u"Search skills by name, tag, or rule..."_s);
-    _search->addAction(icons::icon(AppIcon::search, c.textTertiary, 16), QLineEdit::LeadingPosition);
+    _search->addAction(icons::icon(AppIcon::search, ColorRole::textTertiary), QLineEdit::LeadingPosition);
     _search->setClearButtonEnabled(true);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         _query = text;
@@ -238,25 +239,27 @@ QWidget *SkillsTab::buildSearchAndActionsBar()
     _menuButton->setObjectName(u"skillsImportExport"_s);
     _menuButton->setToolTip(u"Import / Export"_s);
     _menuButton->setAccessibleName(u"Import / Export"_s);
-    _menuButton->setIcon(icons::icon(AppIcon::upload, c.textPrimary, 18));
+    _menuButton->setIcon(icons::icon(AppIcon::upload, ColorRole::textPrimary));
+    _menuButton->setIconSize(QSize(18, 18));
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setCursor(Qt::PointingHandCursor);
     style::addClass(_menuButton, u"ghost"_s);
     auto *menu = new QMenu(_menuButton);
     menu->setObjectName(u"skillsImportExportMenu"_s);
-    const auto entry = [this, menu](AppIcon icon, const QColor &color, const QString &text, const QString &value,
+    // Icons in the theme's text colour follow a theme switch; the presets' amber is the same in both.
+    const auto entry = [this, menu](const QIcon &icon, const QString &text, const QString &value,
                                     std::function<QCoro::Task<>()> flow) {
-        QAction *action = menu->addAction(icons::icon(icon, color, 16), text);
+        QAction *action = menu->addAction(icon, text);
         action->setData(value);
         connect(action, &QAction::triggered, this, [this, flow, value] { run(flow(), u"SkillsTab."_s + value); });
         return action;
     };
-    entry(AppIcon::sparkles, kSkillsTabAmber, u"Curated Presets"_s, u"presets"_s, [this] { return openPresetsLibrary(); });
-    entry(AppIcon::upload, c.textPrimary, u"Import (JSON/ZIP)"_s, u"import"_s, [this] { return importSkills(); });
+    entry(icons::icon(AppIcon::sparkles, kSkillsTabAmber, 16), u"Curated Presets"_s, u"presets"_s, [this] { return openPresetsLibrary(); });
+    entry(icons::icon(AppIcon::upload, ColorRole::textPrimary), u"Import (JSON/ZIP)"_s, u"import"_s, [this] { return importSkills(); });
     menu->addSeparator();
-    QAction *json = entry(AppIcon::download, c.textPrimary, u"Export JSON"_s, u"export_json"_s,
+    QAction *json = entry(icons::icon(AppIcon::download, ColorRole::textPrimary), u"Export JSON"_s, u"export_json"_s,
                           [this] { return exportSkillsJson(); });
-    QAction *zip = entry(AppIcon::folder, c.textPrimary, u"Export ZIP (.md)"_s, u"export_zip"_s,
+    QAction *zip = entry(icons::icon(AppIcon::folder, ColorRole::textPrimary), u"Export ZIP (.md)"_s, u"export_zip"_s,
                          [this] { return exportSkillsZip(); });
     // The exports count the loaded skills, whatever the search shows.
     connect(menu, &QMenu::aboutToShow, this, [this, json, zip] {

@@ -4,6 +4,7 @@
 #include "Components/tint_panel.h"
 #include "Theme/app_fonts.h"
 #include "Theme/style.h"
+#include "UI/accent_ink.h"
 
 #include <QFont>
 #include <QLabel>
@@ -13,15 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace skills_ui {
-
-namespace {
-
-QString rgba(const QColor &color, qreal alpha)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
-} // namespace
 
 QLabel *label(const QString &text, const QString &classes, QWidget *parent)
 {
@@ -64,15 +56,11 @@ QLabel *badge(const QString &text, const QColor &color, QWidget *parent, qreal f
 
 QPushButton *filledButton(const QString &text, const QColor &color, const QString &objectName, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    // The accent is the workspace's own colour, not a theme role: painted, with its size and
+    // type from the class rule.
+    auto *button = new AccentButton(text, color, accent_ink::Look::filled, 10, parent);
     button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    // The accent is the workspace's own colour, not a theme role; the border is left to the
-    // class rule, so that the focus ring shows.
     style::addClass(button, u"skill-filled"_s);
-    button->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 10px; "
-                          "padding: 6px 14px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s.arg(
-                              color.name(), rgba(color, 0.45)));
     return button;
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,14 @@ const std::set<QString> kThemeSwitchExceptions = {
 const std::set<QString> kThemeSwitchMoving = {
     u"BuildingVideoPage"_s,
     u"VantrelOnboardingPage"_s,
+};
+
+// Pages that show their content only once the backend answers: without these answers they would
+// be compared on their error view alone.
+const std::map<QString, std::vector<std::pair<QString, QByteArray>>> kThemeSwitchAnswers = {
+    {u"SkillsPage"_s,
+     {{u"/workspaces/ws-1/skills"_s,
+       R"({"skills":[{"id":"s1","name":"House Style","category":"Writing","description":"How we write."}]})"}}},
 };
 
 // A pixel's lightness, 0 for black to 1 for white.
@@ -86,6 +95,10 @@ TEST_P(ThemeSwitch, APageBuiltDarkLooksAsBuiltLightAfterTheSwitch)
     const QString name = QString::fromStdString(GetParam());
     if (kThemeSwitchMoving.contains(name))
         GTEST_SKIP() << qPrintable(name) << " moves by itself while shown";
+    if (const auto answers = kThemeSwitchAnswers.find(name); answers != kThemeSwitchAnswers.end()) {
+        for (const auto &[path, body] : answers->second)
+            scripted->answer("GET", path, testing_support::ScriptedAnswer::json(200, body));
+    }
     AppTheme::instance().apply(AppTheme::dark());
     const std::unique_ptr<PageNavigator> switched(themeSwitchShown(name));
     if (!switched)
