@@ -6,17 +6,15 @@
 #include "host/launcher/host_entry.h"
 
 #include <cstdio>
-#include <latch>
 #include <string>
 
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr char kHostLibrary[] = "vantrelai_host.so";
-constexpr char kFontconfigLibrary[] = "libfontconfig.so.1";
-using FcInitFunction = int (*)();
 
 // The folder of the program's real path: the host library lives beside it, wherever a link
 // to the program was started from.
@@ -36,23 +34,13 @@ int main(int argc, char *argv[])
 {
     first_frame::step("launcher");
     // --help, --version and the intro's decoding child show no text of their own.
-    // Fontconfig is loaded, not linked: every symbol the host's libraries look up would search
-    // it and its own libraries first. The host is loaded after it, the loader taking one object
-    // at a time.
     std::jthread fontConfiguration;
-    std::latch fontconfigLoaded(1);
     if (argc < 2 || argv[1][0] != '-') {
-        fontConfiguration = std::jthread([&fontconfigLoaded] {
-            void *fontconfig = ::dlopen(kFontconfigLibrary, RTLD_LAZY | RTLD_LOCAL);
-            fontconfigLoaded.count_down();
-            if (auto init = fontconfig ? reinterpret_cast<FcInitFunction>(::dlsym(fontconfig, "FcInit")) : nullptr)
-                init();
+        fontConfiguration = std::jthread([] {
+            FcInit();
             first_frame::step("font configuration read");
         });
-    } else {
-        fontconfigLoaded.count_down();
     }
-    fontconfigLoaded.wait();
     const std::string library = programFolder() + kHostLibrary;
     void *host = ::dlopen(library.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     auto hostMain = host ? reinterpret_cast<HostMain>(::dlsym(host, kHostMainSymbol)) : nullptr;
