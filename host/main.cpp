@@ -92,19 +92,18 @@ extern "C" Q_DECL_EXPORT int vantrel_host_main(int argc, char *argv[], std::jthr
     if (!measuring && (SingleInstance::handOff(arguments) || (!instance.listen() && SingleInstance::handOff(arguments))))
         return 0;
 
-    // The fonts are listed on that core while the app library loads and the app builds its
-    // view. The app only waits for the configuration: were the system's fonts read from two
-    // threads at once, each would read them all; the list is made under the font database's
-    // lock, so the first text waits for the rest of it rather than listing again.
-    std::latch fontConfigurationRead(1);
-    std::jthread fontListing([&fontConfiguration, &fontConfigurationRead] {
+    // The fonts are listed on that core while the app library loads; the app's first text
+    // waits for the list.
+    std::latch fontsListed(1);
+    std::jthread fontListing([&fontConfiguration, &fontsListed] {
         fontConfiguration.join();
-        fontConfigurationRead.count_down();
         QFontDatabase::families();
         first_frame::step("fonts listed");
+        fontsListed.count_down();
         // A family that names a system alias ("monospace") is resolved by a fontconfig search
-        // that the database keeps for every thread: made here, the first text that asks for
-        // it finds the answer, or waits on the database's lock for the rest of the search.
+        // that the database keeps for every thread: made here while the app builds its view,
+        // the first text that asks for it finds the answer, or waits on the database's lock
+        // for the rest of it rather than searching again.
         QFont alias(QStringLiteral("monospace"));
         alias.setStyleHint(QFont::Monospace);
         QFontMetrics(alias).horizontalAdvance(QStringLiteral("0"));
@@ -157,7 +156,7 @@ extern "C" Q_DECL_EXPORT int vantrel_host_main(int argc, char *argv[], std::jthr
             });
         }
 
-        fontConfigurationRead.wait();
+        fontsListed.wait();
         first_frame::step("fonts waited for");
         // The app may make its root view after an await of its start, so it is only missed at the end.
         entry(&window, &arguments);
