@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace first_frame {
 
@@ -15,6 +18,17 @@ void reportAndQuit()
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     std::fflush(stdout);
     QCoreApplication::quit();
+}
+
+void step(const char *name)
+{
+    static const bool tracing = std::getenv(kStepVariable) != nullptr;
+    if (!tracing)
+        return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "start-step %lld %d %s\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                 static_cast<int>(::gettid()), name);
 }
 
 } // namespace first_frame

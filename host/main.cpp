@@ -4,7 +4,6 @@
 #include "engine/log.h"
 #include "first_frame.h"
 #include "host_window.h"
-#include "launcher/host_entry.h"
 #include "plugins/deep_links_plugin.h"
 #include "plugins/identity_plugin.h"
 #include "plugins/native_plugins.h"
@@ -26,7 +25,6 @@
 #include <cstring>
 #include <latch>
 #include <thread>
-#include <type_traits>
 
 #include <fontconfig/fontconfig.h>
 
@@ -58,7 +56,7 @@ int decodeIntroFrames(int argc, char *argv[])
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT int vantrel_host_main(int argc, char *argv[], std::jthread *fontConfigurationStarted)
+int main(int argc, char *argv[])
 {
     // --help and --version print without a display or a window.
     if (command_line::asksToPrintOnly(argc, argv)) {
@@ -71,11 +69,12 @@ extern "C" Q_DECL_EXPORT int vantrel_host_main(int argc, char *argv[], std::jthr
     // Every line of the studio's log, Qt's own too, carries its time and category.
     studio_log::install();
     StartHeap startHeap;
-    // The launcher reads the system's font configuration on another core while it loads this
-    // library: the longest step before the first frame, it needs no application object.
-    std::jthread &fontConfiguration = *fontConfigurationStarted;
-    if (!fontConfiguration.joinable())
-        fontConfiguration = std::jthread([] { FcInit(); });
+    // Reading the system's font configuration is the longest step before the first frame and
+    // needs no application object: it starts on another core at once.
+    std::jthread fontConfiguration([] {
+        FcInit();
+        first_frame::step("font configuration read");
+    });
     portal_dialogs::useWhenAvailable();
     QApplication application(argc, argv);
     first_frame::step("application made");
@@ -173,4 +172,3 @@ extern "C" Q_DECL_EXPORT int vantrel_host_main(int argc, char *argv[], std::jthr
     engine::Engine::instance().reset();
     return exitCode;
 }
-static_assert(std::is_same_v<decltype(&vantrel_host_main), HostMain>);
