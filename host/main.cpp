@@ -23,7 +23,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <latch>
 #include <thread>
 
 #include <fontconfig/fontconfig.h>
@@ -93,16 +92,13 @@ int main(int argc, char *argv[])
 
     // The fonts are listed on that core while the app library loads; the app's first text
     // waits for the list.
-    std::latch fontsListed(1);
-    std::jthread fontListing([&fontConfiguration, &fontsListed] {
+    std::jthread fontListing([&fontConfiguration] {
         fontConfiguration.join();
         QFontDatabase::families();
         first_frame::step("fonts listed");
-        fontsListed.count_down();
         // A family that names a system alias ("monospace") is resolved by a fontconfig search
-        // that the database keeps for every thread: made here while the app builds its view,
-        // the first text that asks for it finds the answer, or waits on the database's lock
-        // for the rest of it rather than searching again.
+        // that the database keeps for every thread: made here, the first text that asks for
+        // it finds the answer.
         QFont alias(QStringLiteral("monospace"));
         alias.setStyleHint(QFont::Monospace);
         QFontMetrics(alias).horizontalAdvance(QStringLiteral("0"));
@@ -155,7 +151,7 @@ int main(int argc, char *argv[])
             });
         }
 
-        fontsListed.wait();
+        fontListing.join();
         first_frame::step("fonts waited for");
         // The app may make its root view after an await of its start, so it is only missed at the end.
         entry(&window, &arguments);
