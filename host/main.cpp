@@ -64,19 +64,14 @@ int main(int argc, char *argv[])
     }
     if (argc > 1 && std::strcmp(argv[1], kIntroFramesArgument) == 0)
         return decodeIntroFrames(argc, argv);
-    first_frame::step("main");
     // Every line of the studio's log, Qt's own too, carries its time and category.
     studio_log::install();
     StartHeap startHeap;
     // Reading the system's font configuration is the longest step before the first frame and
     // needs no application object: it starts on another core at once.
-    std::jthread fontConfiguration([] {
-        FcInit();
-        first_frame::step("font configuration read");
-    });
+    std::jthread fontConfiguration([] { FcInit(); });
     portal_dialogs::useWhenAvailable();
     QApplication application(argc, argv);
-    first_frame::step("application made");
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
     QApplication::setApplicationVersion(QString::fromLatin1(build_settings::appVersion));
@@ -95,14 +90,12 @@ int main(int argc, char *argv[])
     std::jthread fontListing([&fontConfiguration] {
         fontConfiguration.join();
         QFontDatabase::families();
-        first_frame::step("fonts listed");
         // A family that names a system alias ("monospace") is resolved by a fontconfig search
         // that the database keeps for every thread: made here, the first text that asks for
         // it finds the answer.
         QFont alias(QStringLiteral("monospace"));
         alias.setStyleHint(QFont::Monospace);
         QFontMetrics(alias).horizontalAdvance(QStringLiteral("0"));
-        first_frame::step("monospace resolved");
     });
 
     int exitCode = 0;
@@ -126,7 +119,6 @@ int main(int argc, char *argv[])
             engine::Engine::instance().reset();
             return 1;
         }
-        first_frame::step("app library loaded");
 
         // The icon theme's when the studio is installed, else the logo the app carries, read as
         // the PNG it is: a reader that may detect the format asks every image-format plugin
@@ -152,10 +144,8 @@ int main(int argc, char *argv[])
         }
 
         fontListing.join();
-        first_frame::step("fonts waited for");
         // The app may make its root view after an await of its start, so it is only missed at the end.
         entry(&window, &arguments);
-        first_frame::step("app entered");
         window.show();
         exitCode = application.exec();
         if (!window.centralWidget()) {
