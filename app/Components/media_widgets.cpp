@@ -4,6 +4,8 @@
 #include "Theme/style.h"
 #include "UI/icon_view.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -199,9 +201,9 @@ QWidget *scrollingColumn(QWidget *content, QWidget *parent)
     return scroll;
 }
 
-void revealInScroll(QWidget *widget)
+void revealInScroll(QWidget *widget, Reveal how)
 {
-    QTimer::singleShot(0, widget, [widget = QPointer(widget)] {
+    QTimer::singleShot(0, widget, [widget = QPointer(widget), how] {
         if (!widget)
             return;
         for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
@@ -213,8 +215,11 @@ void revealInScroll(QWidget *widget)
             constexpr int margin = 16;
             const int top = widget->mapTo(scroll->widget(), QPoint(0, 0)).y() - margin;
             auto *bar = scroll->verticalScrollBar();
-            if (top > bar->value())
-                bar->setValue(qMin(top, bar->maximum()));
+            int wanted = top;
+            if (how == Reveal::whole && widget->height() + 2 * margin <= scroll->viewport()->height())
+                wanted = std::min(top, top + widget->height() + 2 * margin - scroll->viewport()->height());
+            if (wanted > bar->value())
+                bar->setValue(qMin(wanted, bar->maximum()));
             return;
         }
     });

@@ -67,8 +67,14 @@ protected:
 // A scroll area for a page body whose content is as wide as the viewport.
 QWidget *scrollingColumn(QWidget *content, QWidget *parent = nullptr);
 
-// Scrolls the page body that holds the widget until the widget's top is in view, once the
-// body has laid it out: a result that appears below the fold is otherwise easy to miss.
-void revealInScroll(QWidget *widget);
+// How much of a widget revealInScroll brings into view.
+enum class Reveal {
+    top,     // its top, at the top of the window
+    whole,   // all of it where it fits, else its top at the top: a result is read from its title down
+};
+
+// Scrolls the page body that holds the widget down until the widget is in view, once the body
+// has laid it out: a result that appears below the fold is otherwise easy to miss.
+void revealInScroll(QWidget *widget, Reveal how = Reveal::top);
 
 } // namespace media_widgets

@@ -1,5 +1,6 @@
 #include "Studios/shorts_factory_page.h"
 
+#include "Components/media_widgets.h"
 #include "Components/long_form_common.h"
 #include "Components/model_selectors.h"
 #include "Components/studio_widgets.h"
@@ -27,10 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -419,24 +418,6 @@ void ShortsFactoryPage::_buildResultSection()
     _resultLayout->addWidget(package);
 }
 
-// The result opens under the form, below the fold of most windows: once it is laid out the
-// page scrolls so that it starts at the top.
-void ShortsFactoryPage::_scrollToResult()
-{
-    QPointer<QWidget> section = _resultSection;
-    QTimer::singleShot(0, this, [section] {
-        if (!section)
-            return;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (QWidget *up = section->parentWidget(); up; up = up->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                scroll->verticalScrollBar()->setValue(section->mapTo(scroll->widget(), QPoint()).y());
-                return;
-            }
-        }
-    });
-}
-
 void ShortsFactoryPage::_buildRecipesTab()
 {
     studio_ui::clearLayout(_recipesLayout);
@@ -604,7 +585,7 @@ QCoro::Task<> ShortsFactoryPage::_runPipeline()
         _isRunning = false;
         refresh();
         _buildResultSection();
-        _scrollToResult();
+        media_widgets::revealInScroll(_resultSection);
     } catch (...) {
         const QString message = long_form_ui::errorText(std::current_exception());
         if (!self)

@@ -87,7 +87,6 @@ private:
     QWidget *_buildFactoryTab();
     QWidget *_buildPlatformChip(const QString &id, const QString &label, AppIcon icon);
     void _buildResultSection();
-    void _scrollToResult();
     void _buildRecipesTab();
     void refresh();
 

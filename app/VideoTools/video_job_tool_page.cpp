@@ -1,5 +1,6 @@
 #include "VideoTools/video_job_tool_page.h"
 
+#include "Components/media_widgets.h"
 #include "Components/clip_player.h"
 #include "Components/link_opener.h"
 #include "Components/studio_widgets.h"
@@ -28,9 +29,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -205,28 +203,8 @@ void VideoJobToolPage::refresh()
     // once it is laid out, so a failure or a result is seen without looking for it.
     const bool newCard = _status != _cardShownFor;
     _cardShownFor = _status;
-    if (card && formShown && newCard) {
-        QPointer<QWidget> shown = card;
-        QTimer::singleShot(0, this, [shown] {
-            if (!shown)
-                return;
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            for (QWidget *up = shown->parentWidget(); up; up = up->parentWidget()) {
-                if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                    // The whole card where it fits, else its top at the top: a result is read from its title down.
-                    constexpr int margin = 24;
-                    const int top = shown->mapTo(scroll->widget(), QPoint()).y() - margin;
-                    const int room = scroll->viewport()->height();
-                    QScrollBar *bar = scroll->verticalScrollBar();
-                    if (shown->height() + 2 * margin > room)
-                        bar->setValue(top);
-                    else
-                        bar->setValue(std::clamp(bar->value(), top + shown->height() + 2 * margin - room, top));
-                    return;
-                }
-            }
-        });
-    }
+    if (card && formShown && newCard)
+        media_widgets::revealInScroll(card, media_widgets::Reveal::whole);
 }
 
 void VideoJobToolPage::cancelFollowing()
