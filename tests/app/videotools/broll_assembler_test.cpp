@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -277,10 +278,11 @@ TEST_F(BRollAssembler, EscapeInTheScriptEndsTypingAndATypedScriptIsAskedAbout)
     EXPECT_EQ(script->toPlainText(), u"My own script"_s);
 
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
-    QWidget *card = confirm();
+    // The dialog may be deleted once it closes.
+    QPointer<QWidget> card = confirm();
     ASSERT_NE(card, nullptr);
     findButton(card, u"Cancel"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !card || !card->isVisible(); }));
     EXPECT_EQ(navigator.depth(), 2);
     EXPECT_EQ(script->toPlainText(), u"My own script"_s);
 
