@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -34,8 +35,13 @@ constexpr int sqliteLocked = 6;       // SQLITE_LOCKED, likewise
 constexpr auto lockWaitLimit = std::chrono::seconds(5);
 constexpr unsigned long lockRetryPause = 2;  // ms
 
-// How far ahead of the journal's end room is set aside: more than a busy second writes.
+// How far ahead of the journal's end room is set aside (more than a busy second writes), once
+// less than half of it is left, and how much a call: the file system holds the journal while it
+// finds room, and a commit of the request thread waits for it then. 64 MB at once held it for
+// up to most of a second on a busy machine.
 constexpr qint64 journalRoomAhead = 64 * 1024 * 1024;
+constexpr qint64 journalRoomLow = journalRoomAhead / 2;
+constexpr qint64 journalRoomStep = 1024 * 1024;
 
 // How long a connection of a data folder waits for the write lock that another one holds (the
 // writer thread's transactions are short), and between its tries: SQLite's own busy timeout
@@ -43,8 +49,42 @@ constexpr qint64 journalRoomAhead = 64 * 1024 * 1024;
 constexpr int busyWaitLimitMs = 5000;
 constexpr int busyRetryPauseUs = 250;
 
+using TraceClock = std::chrono::steady_clock;
+
+// With VANTREL_TRACE_WRITES set, what a write held up waited for is logged: each write, begin
+// and commit of 2 ms or more with the part of it spent waiting for another connection's write
+// lock, each work of the writer thread as long, each call setting journal room aside of 1 ms or
+// more, and each copy of the journal into the database.
+const bool tracingWrites = qEnvironmentVariableIsSet("VANTREL_TRACE_WRITES");
+constexpr double tracedMs = 2;
+thread_local TraceClock::time_point lockWaitStarted;
+thread_local double lockWaitedMs = 0;
+
+double msSince(TraceClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(TraceClock::now() - start).count();
+}
+
+// Times one step of a connection from its construction to done().
+class WriteTrace {
+public:
+    WriteTrace() : _start(TraceClock::now()) { lockWaitedMs = 0; }
+    void done(const QString &connection, const char *step, const QString &sql = {}) const
+    {
+        if (const auto ms = msSince(_start); tracingWrites && ms >= tracedMs)
+            qCInfo(lcBackend).noquote().nospace() << "write trace: " << connection << ' ' << step << ' ' << ms << " ms, "
+                                                  << lockWaitedMs << " ms of it waiting for the lock " << sql.left(60);
+    }
+
+private:
+    TraceClock::time_point _start;
+};
+
 int waitForTheWriteLock(void *, int tries)
 {
+    if (tries == 0)
+        lockWaitStarted = TraceClock::now();
+    lockWaitedMs = msSince(lockWaitStarted);
     if (tries * busyRetryPauseUs >= busyWaitLimitMs * 1000)
         return 0;
     QThread::usleep(busyRetryPauseUs);
@@ -60,8 +100,21 @@ void reserveJournalRoomOf(const QString &databasePath)
         return;
     // Beyond the end, which stays where it is: SQLite reads the journal's size as its own.
     struct stat status{};
-    if (::fstat(fd, &status) == 0)
-        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, status.st_size, journalRoomAhead);
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return;
+    }
+    // The journal is written from its start on: what it holds beyond its end is room set aside.
+    auto end = std::max<qint64>(status.st_size, qint64(status.st_blocks) * 512);
+    if (end - status.st_size < journalRoomLow) {
+        for (; end - status.st_size < journalRoomAhead; end += journalRoomStep) {
+            const auto start = TraceClock::now();
+            if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, end, journalRoomStep) != 0)
+                break;
+            if (const auto ms = msSince(start); tracingWrites && ms >= 1)
+                qCInfo(lcBackend).noquote().nospace() << "write trace: journal room at " << end << ' ' << ms << " ms";
+        }
+    }
     ::close(fd);
 #else
     Q_UNUSED(databasePath)
@@ -240,10 +293,13 @@ std::function<void()> Database::checkpointApart() const
             connection.setDatabaseName(path);
             connection.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
             QString failure;
+            const auto start = TraceClock::now();
             if (!connection.open())
                 failure = connection.lastError().text();
             else if (QSqlQuery query(connection); !query.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s))
                 failure = query.lastError().text();
+            else if (tracingWrites)
+                qCInfo(lcBackend).noquote().nospace() << "write trace: journal copied " << msSince(start) << " ms";
             connection.close();
             if (!failure.isEmpty())
                 qCWarning(lcBackend).noquote() << "the journal was not copied into the database:" << failure;
@@ -327,10 +383,14 @@ CachedQuery Database::execOnce(const QString &sql, const QVariantList &values)
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values[i]);
     // Counted before it runs: a write that fails halfway may still have changed something.
-    if (!onlyReads(sql))
+    const bool writes = !onlyReads(sql);
+    if (writes)
         ++_writeGeneration;
+    const WriteTrace trace;
     if (!query.exec())
         raiseFailure(query);
+    if (writes)
+        trace.done(_connectionName, "write", sql);
     if (schemaChange) {
         _statements->clear();
         return CachedQuery(std::move(query), sql, nullptr);
@@ -478,8 +538,10 @@ Database::Transaction::Transaction(Database &database) : _database(database)
     ++_database._writeGeneration;
     // The write lock from the start: a transaction that read first and wrote after another
     // connection's commit (WriterThread) would be refused without waiting.
+    const WriteTrace trace;
     if (QSqlQuery begin(_database._db); !begin.exec(u"BEGIN IMMEDIATE"_s))
         throw DatabaseError("cannot begin a transaction: " + begin.lastError().text().toStdString());
+    trace.done(_database._connectionName, "begin");
 }
 
 Database::Transaction::~Transaction()
@@ -493,8 +555,10 @@ Database::Transaction::~Transaction()
 
 void Database::Transaction::commit()
 {
+    const WriteTrace trace;
     if (!_database._db.commit())
         throw DatabaseError("cannot commit a transaction");
+    trace.done(_database._connectionName, "commit");
     _done = true;
 }
 

@@ -54,6 +54,13 @@ void WriterThread::setWorkHook(std::function<void()> hook)
     _hook = std::move(hook);
 }
 
+namespace {
+
+// With VANTREL_TRACE_WRITES set, each work of 2 ms or more is logged beside the writes it held up.
+const bool tracingWork = qEnvironmentVariableIsSet("VANTREL_TRACE_WRITES");
+
+} // namespace
+
 // Not lowered in priority as the workers are: the request thread waits for this thread's
 // transaction at times, and a lowered thread would hold it up for long on a busy machine.
 void WriterThread::loop(QString path)
@@ -81,6 +88,7 @@ void WriterThread::loop(QString path)
             hook = _hook;
         }
         std::exception_ptr failure;
+        const auto started = std::chrono::steady_clock::now();
         try {
             if (hook)
                 hook();
@@ -90,6 +98,9 @@ void WriterThread::loop(QString path)
         } catch (...) {
             failure = std::current_exception();
         }
+        if (const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+            tracingWork && took.count() >= 2)
+            qCInfo(lcBackend).noquote().nospace() << "write trace: writer work " << took.count() << " ms";
         // This thread lengthens the journal most; the room it sets aside is the request thread's too.
         if (opened)
             writer.reserveJournalRoom();

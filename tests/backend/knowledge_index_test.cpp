@@ -256,6 +256,36 @@ TEST_P(KnowledgeOnDisk, TheJournalHasRoomSetAsideAheadOfItsEnd)
     EXPECT_GE(qint64(status.st_blocks) * 512, qint64(status.st_size) + 16 * 1024 * 1024)
         << status.st_size << " bytes in " << status.st_blocks << " blocks";
 }
+
+// A journal that outgrew the room set aside gets room again right after its new end.
+TEST(JournalRoom, IsSetAsideAgainOnceTheJournalOutgrowsIt)
+{
+    QTemporaryDir folder;
+    const auto path = folder.filePath(u"journal.db"_s);
+    backend::Database database(u"journal_room_test"_s);
+    QString error;
+    ASSERT_TRUE(database.open(path, &error)) << error.toStdString();
+    database.exec(u"CREATE TABLE filler (data BLOB)"_s);
+    const auto journal = QFile::encodeName(path + u"-wal"_s);
+    const auto room = [&journal] {
+        struct stat status{};
+        EXPECT_EQ(::stat(journal.constData(), &status), 0);
+        return qint64(status.st_blocks) * 512 - qint64(status.st_size);
+    };
+    constexpr qint64 enough = 16 * 1024 * 1024;
+    database.reserveJournalRoom();
+    ASSERT_GE(room(), enough);
+
+    // Far more than was set aside, in one commit.
+    backend::Database::Transaction transaction(database);
+    for (int i = 0; i < 96; ++i)
+        database.exec(u"INSERT INTO filler (data) VALUES (zeroblob(1024 * 1024))"_s);
+    transaction.commit();
+    ASSERT_LT(room(), enough);
+
+    database.reserveJournalRoom();
+    EXPECT_GE(room(), enough);
+}
 #endif
 
 // A store whose workspace goes while its text is on its way in is refused, and its pieces go.
