@@ -107,7 +107,6 @@ QPushButton[class~="api-key-brand-button"][class~="tone-fill"] { border: none; b
 /* The bio link editor. */
 QPushButton[class~="bio-publish"][class~="tone-fill"] { border: none; border-radius: 12px; font-weight: 700; font-size: 14px; }
 QFrame[class~="bio-link-card"] { border: 1px solid transparent; border-radius: 14px; }
-QFrame[class~="bio-link-card"][class~="focused"] { border-color: {primary}; }
 QLabel[class~="bio-grip"] { color: {text3}; font-size: 16px; border: none; }
 QLabel[class~="bio-clicks"] { border-radius: 8px; padding: 3px 8px; font-size: 11px; border: none; }
 QLabel[class~="bio-figure"] { font-weight: 700; }

@@ -1,5 +1,6 @@
 #include "ui_test_fixture.h"
 
+#include "Components/tint_panel.h"
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
 #include "Theme/theme_controller.h"
@@ -289,7 +290,14 @@ TEST_F(ControlsTest, TheCardOfAFocusedCardFieldDrawsTheRing)
     rowLayout->addWidget(plain);
     plainLayout->addWidget(row);
     v_field::cardTextFieldDecoration(plain, u"Bio"_s);
-    shown(column, QSize(480, 320));
+    auto *panel = new TintPanel(std::nullopt, 0.0, 1.0, 14);   // a card that paints itself
+    style::addClass(panel, u"bio-link-card"_s);
+    auto *panelLayout = new QVBoxLayout(panel);
+    auto *url = new QLineEdit;
+    v_field::cardTextFieldDecoration(url, u"https://..."_s);
+    panelLayout->addWidget(url);
+    layout->addWidget(panel);
+    shown(column, QSize(480, 420));
     // The card's left edge, half-way down, as the screen paints it.
     const auto edge = [](QFrame *frame) {
         frame->repaint();
@@ -307,7 +315,9 @@ TEST_F(ControlsTest, TheCardOfAFocusedCardFieldDrawsTheRing)
         QWidget *field;
         QFrame *ringed;
         QFrame *other;
-    } cases[] = {{"line field", line, lineCard, plainCard}, {"text area in a row", plain, plainCard, lineCard}};
+    } cases[] = {{"line field", line, lineCard, plainCard},
+                 {"text area in a row", plain, plainCard, lineCard},
+                 {"field on a painted panel", url, panel, plainCard}};
     for (const auto &c : cases) {
         c.field->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
