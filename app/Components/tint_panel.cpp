@@ -1,6 +1,7 @@
 #include "Components/tint_panel.h"
 
 #include "Theme/app_theme.h"
+#include "Theme/style.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,6 +41,9 @@ void TintPanel::paintEvent(QPaintEvent *)
         line = *_color;
         line.setAlphaF(_border);
     }
+    // A borderless text field on the panel has the keyboard (v_field::cardTextFieldDecoration).
+    if (style::hasClass(this, QStringLiteral("focused")))
+        line = c.primary;
     fill.setAlphaF(fill.alphaF() * _opacity);
     line.setAlphaF(line.alphaF() * (_opacity < 1.0 ? 0.4 : 1.0));
     QPainter p(this);

@@ -17,6 +17,9 @@
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QBoxLayout>
 #include <QFile>
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +74,16 @@ void borderIn(QFrame *card, ColorRole role)
     style::addClass(card, role == ColorRole::error       ? u"outline-error"_s
                           : role == ColorRole::secondary ? u"outline-secondary"_s
                                                          : u"outline-warning"_s);
+}
+
+// The scroll area of the page body that holds the layout.
+QWidget *scannerBodyScroll(QLayout *layout)
+{
+    for (QWidget *up = layout ? layout->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            return scroll;
+    }
+    return nullptr;
 }
 
 // A zone that runs its action when clicked anywhere.
@@ -215,9 +229,16 @@ void ContractScannerPage::_analyzeContract()
 {
     if (!_file || _isAnalyzing)
         return;
+    _keyboardScan = isAncestorOf(QApplication::focusWidget());
     _isAnalyzing = true;
     _errorMessage.reset();
     render();
+    // The scan button is gone with the form: the body holds the keyboard while the scan runs,
+    // rather than the window handing it to the first control of the bar.
+    if (_keyboardScan) {
+        if (QWidget *scroll = scannerBodyScroll(_bodyLayout))
+            scroll->setFocus(Qt::OtherFocusReason);
+    }
     detached_task::runDetached(analyze(*_file, _scan), u"ContractScannerPage::analyze"_s);
 }
 
@@ -277,6 +298,39 @@ QCoro::Task<> ContractScannerPage::analyze(PickedFile file, quint64 scan)
         }
     }
     render();
+    if (std::exchange(_keyboardScan, false) && (!QApplication::focusWidget() || isAncestorOf(QApplication::focusWidget())))
+        focusAnswer();
+}
+
+void ContractScannerPage::focusAnswer()
+{
+    // Once the new body is laid out and the old one gone, as after a pick.
+    QTimer::singleShot(0, this, [this] {
+        auto *scroll = qobject_cast<QScrollArea *>(scannerBodyScroll(_bodyLayout));
+        // The shown answer, not one that a rebuild retired and has not yet deleted.
+        QWidget *answer = nullptr;
+        for (QWidget *w : findChildren<QWidget *>()) {
+            if ((w->objectName() == u"results"_s || w->objectName() == u"errorCard"_s) && w->isVisibleTo(this)) {
+                answer = w;
+                break;
+            }
+        }
+        QWidget *action = nullptr;
+        if (answer) {
+            const auto controls = answer->findChildren<QWidget *>();
+            const auto first = std::find_if(controls.cbegin(), controls.cend(), [answer](const QWidget *w) {
+                return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(answer);
+            });
+            action = first != controls.cend() ? *first : nullptr;
+        }
+        if (action) {
+            action->setFocus(Qt::TabFocusReason);
+            if (scroll)
+                scroll->ensureWidgetVisible(action);
+        } else if (scroll) {
+            scroll->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 void ContractScannerPage::_copyNegotiationTips()

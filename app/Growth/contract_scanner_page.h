@@ -58,6 +58,8 @@ private:
     QCoro::Task<> pick();
     QCoro::Task<> analyze(PickedFile file, quint64 scan);
     void render();
+    // The keyboard goes to the answer's first action, else to the page body that shows it.
+    void focusAnswer();
     QWidget *buildDropzone();
     QWidget *buildSelectedFileCard();
     QWidget *buildProcessingState();
@@ -74,6 +76,8 @@ private:
     QString _suggestions;
     // A clear or a new pick starts a new scan; an older answer is dropped.
     quint64 _scan = 0;
+    // The page had the keyboard when the scan started: its answer takes it when it comes.
+    bool _keyboardScan = false;
 
     QToolButton *_clearButton = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;

@@ -58,6 +58,8 @@ QWidget[class~="offline-banner"] { background: qlineargradient(x1:0, y1:0, x2:1,
 /* Sign-in and sign-up. */
 QFrame[class~="field-box"] { background: {surface}; border: 1px solid {border}; border-radius: 12px; }
 QFrame[class~="field-box"][class~="focused"] { border: 1.5px solid {primary}; }
+/* A card whose borderless field has the keyboard. */
+QFrame[class~="card"][class~="focused"] { border: 1.5px solid {primary}; }
 QLabel[class~="wordmark-accent"] { color: {secondary}; }
 QFrame[class~="error-strip"] { background: {error8}; border: 1px solid {error25}; border-radius: 12px; }
 QFrame[class~="warning-hint"] { background: {warning10}; border-radius: 12px; }

@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -471,6 +472,40 @@ void ClearFieldButton::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT clicked();
 }
 
+namespace {
+
+// The box a card field sits in: the nearest framed ancestor that carries a class of its own.
+QFrame *cardFieldBox(QWidget *editor)
+{
+    for (QWidget *up = editor->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *frame = qobject_cast<QFrame *>(up);
+        if (frame && !frame->property("class").toString().isEmpty())
+            return frame;
+    }
+    return nullptr;
+}
+
+// A card field draws no border of its own, so its card shows the focus ring (the "focused"
+// class) while the field has the keyboard. Looked up at each focus change: screens decorate a
+// field before they put it on its card.
+class CardFieldFocusRing final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+            if (QFrame *box = cardFieldBox(static_cast<QWidget *>(watched)))
+                style::toggleClass(box, u"focused"_s, type == QEvent::FocusIn);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 namespace v_field {
 
 void cardTextFieldDecoration(QWidget *editor, const QString &hint, CardDecoration decoration)
@@ -498,6 +533,11 @@ void cardTextFieldDecoration(QWidget *editor, const QString &hint, CardDecoratio
         plain->setStyleSheet(u"QPlainTextEdit { padding: %1px %2px %3px %4px; }"_s.arg(pad.top()).arg(pad.right()).arg(pad.bottom()).arg(pad.left()));
     }
     editor->setFont(AppTypography::bodyMd().font());
+    if (!editor->findChild<QObject *>(u"cardFieldFocusRing"_s, Qt::FindDirectChildrenOnly)) {
+        auto *ring = new CardFieldFocusRing(editor);
+        ring->setObjectName(u"cardFieldFocusRing"_s);
+        editor->installEventFilter(ring);
+    }
 }
 
 } // namespace v_field

@@ -164,7 +164,8 @@ private:
 namespace v_field {
 
 // Makes a bare text field fit inside a card: no border in any state, the hint in the tertiary
-// text colour, the given padding.
+// text colour, the given padding. While the field has the focus, the card it sits on carries
+// the "focused" class, which draws the ring.
 struct CardDecoration {
     QMargins contentPadding = QMargins(16, 14, 16, 14);
     bool isDense = false;

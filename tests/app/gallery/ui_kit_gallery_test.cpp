@@ -31,11 +31,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -209,6 +211,28 @@ TEST_F(UiKitGallery, FieldsAndDropdowns)
         });
     }));
     VField::setPromptToolFactory({});
+}
+
+// Fields that sit on cards: the card draws the ring of the one that has the keyboard.
+TEST_F(UiKitGallery, CardFields)
+{
+    gallery::expectWritten(gallery::render(u"ui-card-fields"_s, [] {
+        const auto onCard = [](QWidget *field) {
+            auto *card = new QFrame;
+            style::addClass(card, u"card radius-sm"_s);
+            auto *layout = new QVBoxLayout(card);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(field);
+            return card;
+        };
+        auto *title = new QLineEdit(u"Maya Lee | AI Creator"_s);
+        v_field::cardTextFieldDecoration(title, u"Bio Title"_s);
+        auto *bio = new QPlainTextEdit(u"Short bio description."_s);
+        v_field::cardTextFieldDecoration(bio, u"Short bio description..."_s);
+        bio->setFixedHeight(2 * bio->fontMetrics().lineSpacing() + 34);
+        QTimer::singleShot(0, title, [title] { title->setFocus(); });
+        return tightColumn({caption(u"Focused"_s), onCard(title), caption(u"At rest"_s), onCard(bio)});
+    }));
 }
 
 TEST_F(UiKitGallery, DropdownMenuOpen)

@@ -4,6 +4,7 @@
 #include "Growth/contract_scanner_page.h"
 #include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -164,6 +165,41 @@ TEST_F(ContractScannerPageTest, APickFromTheKeyboardLeavesTheFocusOnTheScanButto
     }));
     // On the button's part that takes Tab, which draws the ring.
     EXPECT_TRUE(QApplication::focusWidget()->focusPolicy() & Qt::TabFocus);
+}
+
+// A scan started from the keyboard hands it to its answer's first action, a failure's to
+// "Try Again"; never to the bar's back arrow, which the window would pick once the scan button
+// is gone.
+TEST_F(ContractScannerPageTest, TheAnswerOfAKeyboardScanTakesTheKeyboard)
+{
+    useScriptedBackend();
+    scripted->answerInTurn("POST", u"/contract-scanner/analyze"_s,
+                           {ScriptedAnswer::json(200, R"({"status":"review","red_flags":[{"clause":"A","severity":"high"}],)"
+                                                      R"("negotiation_suggestions":"Ask for a term."})"),
+                            ScriptedAnswer::text(500, "oops")});
+    auto *page = show(new ContractScannerPage(u"ws-1"_s));
+    const QString deal = writePdf(dir.filePath(u"deal.pdf"_s), {u"Text"_s});
+    const struct {
+        const char *name;
+        QString focused;
+    } cases[] = {{"result", u"copyStrategyButton"_s}, {"failure", u"tryAgainButton"_s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        page->_clearSelectedFile();
+        page->_takeFile(deal);
+        pump();
+        auto *scan = findByObjectName<QWidget>(page, u"scanButton"_s);
+        scan->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(scan->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_TRUE(page->isAnalyzing());
+        EXPECT_FALSE(PageFrame::of(page)->backButton()->hasFocus()) << "while the scan runs";
+        ASSERT_TRUE(waitUntil([&] { return !page->isAnalyzing(); }));
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused && focused->objectName() == c.focused && focused->isVisible();
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    }
 }
 
 TEST_F(ContractScannerPageTest, AScanFlagsEachRiskyClauseWithItsQuoteAndACleanOneSaysSo)

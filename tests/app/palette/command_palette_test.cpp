@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using namespace palette_testing;
@@ -317,6 +318,26 @@ TEST_F(CommandPaletteTest, RunningAToolPushesItsPageOnTheRootNavigatorAndRecords
     EXPECT_EQ(RecentToolsService::instance().tools(), QStringList{u"kinetic_captions"_s});
 }
 
+// Keys come from the window system as fast as they are typed: Ctrl+K, the query and Enter
+// arrive with nothing run in between (no fade-in finished, no turn of the event loop), each to
+// whatever has the focus when it lands. Enter opens the first match of the whole query.
+TEST_F(CommandPaletteTest, KeysTypedStraightAfterOpeningReachTheFieldAndEnterOpensTheFirstMatch)
+{
+    registerStandIn(u"KineticCaptionsPage"_s);
+    homeField->setFocus(Qt::OtherFocusReason);
+    QWindow *handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    QTest::keyClick(handle, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_NE(GlobalCommandPalette::current(), nullptr);
+    for (const QChar c : u"kinetic captions"_s)
+        QTest::keyClick(handle, c.toLatin1());
+    QTest::keyClick(handle, Qt::Key_Return);
+    EXPECT_TRUE(homeField->text().isEmpty()) << "no key went to the page under the palette";
+    EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    EXPECT_EQ(topPageName(), u"KineticCaptionsPage"_s);
+}
+
 TEST_F(CommandPaletteTest, WorkspaceRowSwitchesAndConfirmsOnTheWindow)
 {
     GlobalCommandPalette *palette = openPalette();
@@ -504,3 +525,4 @@ TEST_F(CommandPaletteTest, CtrlKOpensWithNothingFocused)
     EXPECT_EQ(palette->parentWidget()->parentWidget(), hostNavigator);
     closeAnyPalette();
 }
+

@@ -1,5 +1,6 @@
 #include "ui_test_fixture.h"
 
+#include "Components/tint_panel.h"
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
 #include "Theme/theme_controller.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,6 +259,72 @@ TEST_F(ControlsTest, CardFieldsInsetTheirTextAlikeOnOneLineAndOnSeveral)
         plain->setFocus();
         QApplication::processEvents();
         EXPECT_NEAR(cursorOf(plain).center().x(), lineCursor.center().x(), 1) << c.name;
+    }
+}
+
+// A card field has no border of its own: its card draws the theme's focus ring while the field
+// has the keyboard, whichever field of the card it is and whether the screen put the field on
+// the card before or after decorating it.
+TEST_F(ControlsTest, TheCardOfAFocusedCardFieldDrawsTheRing)
+{
+    AppTheme::instance().apply(AppTheme::build(ThemeController::instance().activeDarkColors()));
+    const QColor primary = ThemeController::instance().activeDarkColors().primary;
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    const auto card = [layout] {
+        auto *frame = new QFrame;
+        style::addClass(frame, u"card radius-sm"_s);
+        auto *inside = new QVBoxLayout(frame);
+        inside->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(frame);
+        return std::make_pair(frame, inside);
+    };
+    const auto [lineCard, lineLayout] = card();
+    auto *line = new QLineEdit;
+    v_field::cardTextFieldDecoration(line, u"Title"_s);   // decorated before it is on its card
+    lineLayout->addWidget(line);
+    const auto [plainCard, plainLayout] = card();
+    auto *row = new QWidget;   // a row between the field and its card
+    auto *rowLayout = new QHBoxLayout(row);
+    auto *plain = new QPlainTextEdit(row);
+    rowLayout->addWidget(plain);
+    plainLayout->addWidget(row);
+    v_field::cardTextFieldDecoration(plain, u"Bio"_s);
+    auto *panel = new TintPanel(std::nullopt, 0.0, 1.0, 14);   // a card that paints itself
+    style::addClass(panel, u"bio-link-card"_s);
+    auto *panelLayout = new QVBoxLayout(panel);
+    auto *url = new QLineEdit;
+    v_field::cardTextFieldDecoration(url, u"https://..."_s);
+    panelLayout->addWidget(url);
+    layout->addWidget(panel);
+    shown(column, QSize(480, 420));
+    // The card's left edge, half-way down, as the screen paints it.
+    const auto edge = [](QFrame *frame) {
+        frame->repaint();
+        return frame->grab().toImage().pixelColor(0, frame->height() / 2);
+    };
+    const auto isPrimary = [&](const QColor &c) {
+        return std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) + std::abs(c.blue() - primary.blue()) < 60;
+    };
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();   // the window gave its first field the focus when shown
+    QApplication::processEvents();
+    EXPECT_FALSE(isPrimary(edge(lineCard)));
+    const struct {
+        const char *name;
+        QWidget *field;
+        QFrame *ringed;
+        QFrame *other;
+    } cases[] = {{"line field", line, lineCard, plainCard},
+                 {"text area in a row", plain, plainCard, lineCard},
+                 {"field on a painted panel", url, panel, plainCard}};
+    for (const auto &c : cases) {
+        c.field->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(style::hasClass(c.ringed, u"focused"_s)) << c.name;
+        EXPECT_TRUE(isPrimary(edge(c.ringed))) << c.name << " " << edge(c.ringed).name().toStdString();
+        EXPECT_FALSE(style::hasClass(c.other, u"focused"_s)) << c.name << ": the other card";
+        EXPECT_FALSE(isPrimary(edge(c.other))) << c.name << ": the other card";
     }
 }
 
