@@ -1,5 +1,6 @@
 #include "Publishing/video_link_fetch.h"
 #include "Publishing/youtube_upload_page.h"
+#include "Theme/app_theme.h"
 #include "UI/Layout/elided_label.h"
 
 #include "app/publishing/publishing_fixture.h"
@@ -9,13 +10,28 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
 using publishing_tests::PublishingScreen;
 
 namespace {
+
+// How many pixels of the chip's top edge, between its rounded corners, are (nearly) the colour.
+int youtubeEdgePixels(QPushButton *chip, const QColor &colour)
+{
+    const QImage image = chip->grab().toImage();
+    int count = 0;
+    for (int x = 16; x < image.width() - 16; ++x) {
+        const QColor pixel = image.pixelColor(x, 0);
+        count += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                     + qAbs(pixel.blue() - colour.blue()) < 40;
+    }
+    return count;
+}
 
 ScriptedAnswer videoAnswer(const QByteArray &bytes, const QByteArray &type = "video/mp4")
 {
@@ -158,6 +174,36 @@ TEST_F(YoutubePublisher, UploadingChecksTheVideoFirstAndRecordsTheWatchLink)
     click(named(u"watchButton"_s));
     ASSERT_EQ(fakes.urlLauncher->launched.size(), 1);
     EXPECT_EQ(fakes.urlLauncher->launched.first().toString(), *page->watchLink());
+}
+
+// The chosen chip is outlined in the accent, so the keyboard's ring must look otherwise, on the
+// chosen chip and on the others alike.
+TEST_F(YoutubePublisher, TheKeyboardRingOnAVisibilityChipIsNotTheChosenOutline)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    open();
+    const AppColors colours = AppThemeContext::colors();
+    QPushButton *chosen = named(u"visibility_private"_s);
+    QPushButton *other = named(u"visibility_unlisted"_s);
+    ASSERT_TRUE(chosen->isChecked());
+    auto *tags = findByObjectName<QLineEdit>(page, u"tagsField"_s);
+    tags->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return tags->hasFocus(); }));
+    const int edge = chosen->width() - 32;
+    EXPECT_GT(youtubeEdgePixels(chosen, colours.primary), edge / 2) << "the chosen outline";
+    EXPECT_EQ(youtubeEdgePixels(chosen, colours.textPrimary), 0);
+    EXPECT_EQ(youtubeEdgePixels(other, colours.textPrimary), 0);
+
+    QTest::keyClick(tags, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return chosen->hasFocus(); })) << "Tab goes from the tags to the chips";
+    EXPECT_GT(youtubeEdgePixels(chosen, colours.textPrimary), edge / 4) << "the ring on the chosen chip";
+    EXPECT_LT(youtubeEdgePixels(chosen, colours.primary), edge / 2);
+    QTest::keyClick(chosen, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
+    EXPECT_GT(youtubeEdgePixels(other, colours.textPrimary), (other->width() - 32) / 4) << "the ring on another chip";
+    EXPECT_EQ(youtubeEdgePixels(chosen, colours.textPrimary), 0) << "the ring left the chosen chip";
+    EXPECT_GT(youtubeEdgePixels(chosen, colours.primary), edge / 2);
 }
 
 TEST_F(YoutubePublisher, SchedulingSendsAFutureTimeAndSaysWhenItGoesLive)
