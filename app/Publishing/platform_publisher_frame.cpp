@@ -18,6 +18,7 @@
 #include "Utils/web_link.h"
 #include "animations.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
@@ -152,14 +153,29 @@ void PlatformPublisherFrame::start()
 
 void PlatformPublisherFrame::beginBusy()
 {
+    QWidget *focus = QApplication::focusWidget();
+    const bool first = _busy == 0;
     ++_busy;
     refresh();
+    // Qt hands the focus of a disabled button to the next control, which after the send buttons
+    // is the back arrow: the next Enter would leave the screen. It comes back when the spell ends.
+    if (first && focus && isAncestorOf(focus) && !focus->isEnabled()) {
+        _focusBeforeBusy = focus;
+        _focusWhileBusy = QApplication::focusWidget();
+    }
 }
 
 void PlatformPublisherFrame::endBusy()
 {
     _busy = qMax(0, _busy - 1);
     refresh();
+    if (_busy > 0 || !_focusBeforeBusy)
+        return;
+    QWidget *before = _focusBeforeBusy;
+    _focusBeforeBusy = nullptr;
+    // Unless the user moved on meanwhile.
+    if (QApplication::focusWidget() == _focusWhileBusy && before->isEnabled() && before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 bool PlatformPublisherFrame::canSend() const
