@@ -64,7 +64,7 @@ QPushButton *platformChip(const QJsonObject &entry, bool selected, QWidget *pare
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
-    style::addClass(chip, u"chip"_s);
+    style::addClass(chip, u"chip choice-chip"_s);
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);

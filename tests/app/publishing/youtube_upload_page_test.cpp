@@ -20,19 +20,6 @@ using publishing_tests::PublishingScreen;
 
 namespace {
 
-// How many pixels of the chip's top edge, between its rounded corners, are (nearly) the colour.
-int youtubeEdgePixels(QPushButton *chip, const QColor &colour)
-{
-    const QImage image = chip->grab().toImage();
-    int count = 0;
-    for (int x = 16; x < image.width() - 16; ++x) {
-        const QColor pixel = image.pixelColor(x, 0);
-        count += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
-                     + qAbs(pixel.blue() - colour.blue()) < 40;
-    }
-    return count;
-}
-
 ScriptedAnswer videoAnswer(const QByteArray &bytes, const QByteArray &type = "video/mp4")
 {
     return ScriptedAnswer{.status = 200, .headers = {{"Content-Type", type}}, .body = bytes};
@@ -191,19 +178,19 @@ TEST_F(YoutubePublisher, TheKeyboardRingOnAVisibilityChipIsNotTheChosenOutline)
     tags->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return tags->hasFocus(); }));
     const int edge = chosen->width() - 32;
-    EXPECT_GT(youtubeEdgePixels(chosen, colours.primary), edge / 2) << "the chosen outline";
-    EXPECT_EQ(youtubeEdgePixels(chosen, colours.textPrimary), 0);
-    EXPECT_EQ(youtubeEdgePixels(other, colours.textPrimary), 0);
+    EXPECT_GT(publishing_tests::topEdgePixels(chosen, colours.primary), edge / 2) << "the chosen outline";
+    EXPECT_EQ(publishing_tests::topEdgePixels(chosen, colours.textPrimary), 0);
+    EXPECT_EQ(publishing_tests::topEdgePixels(other, colours.textPrimary), 0);
 
     QTest::keyClick(tags, Qt::Key_Tab);
     ASSERT_TRUE(waitUntil([&] { return chosen->hasFocus(); })) << "Tab goes from the tags to the chips";
-    EXPECT_GT(youtubeEdgePixels(chosen, colours.textPrimary), edge / 4) << "the ring on the chosen chip";
-    EXPECT_LT(youtubeEdgePixels(chosen, colours.primary), edge / 2);
+    EXPECT_GT(publishing_tests::topEdgePixels(chosen, colours.textPrimary), edge / 4) << "the ring on the chosen chip";
+    EXPECT_LT(publishing_tests::topEdgePixels(chosen, colours.primary), edge / 2);
     QTest::keyClick(chosen, Qt::Key_Tab);
     ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
-    EXPECT_GT(youtubeEdgePixels(other, colours.textPrimary), (other->width() - 32) / 4) << "the ring on another chip";
-    EXPECT_EQ(youtubeEdgePixels(chosen, colours.textPrimary), 0) << "the ring left the chosen chip";
-    EXPECT_GT(youtubeEdgePixels(chosen, colours.primary), edge / 2);
+    EXPECT_GT(publishing_tests::topEdgePixels(other, colours.textPrimary), (other->width() - 32) / 4) << "the ring on another chip";
+    EXPECT_EQ(publishing_tests::topEdgePixels(chosen, colours.textPrimary), 0) << "the ring left the chosen chip";
+    EXPECT_GT(publishing_tests::topEdgePixels(chosen, colours.primary), edge / 2);
 }
 
 TEST_F(YoutubePublisher, SchedulingSendsAFutureTimeAndSaysWhenItGoesLive)
