@@ -419,6 +419,23 @@ TEST_F(PublisherEntry, ChipsComeFromThePlatformListWithSoonWhereNothingPublishes
     EXPECT_TRUE(page->continueButton()->isEnabled());
 }
 
+// A platform chosen with Space keeps the focus, though its chips are made again, so Tab goes on
+// from there to Continue to Composer.
+TEST_F(PublisherEntry, APlatformChosenFromTheKeyboardKeepsTheFocus)
+{
+    auto *page = open(workspace());
+    chip(page, u"tiktok"_s)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return chip(page, u"tiktok"_s)->hasFocus(); }));
+    QTest::keyClick(chip(page, u"tiktok"_s), Qt::Key_Space);
+    EXPECT_EQ(page->selectedPlatform(), u"tiktok"_s);
+    QPushButton *chosen = chip(page, u"tiktok"_s);
+    ASSERT_TRUE(chosen->isChecked());
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, chosen) << "the focus is on " << (focus ? focus->objectName().toStdString() : "nothing");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->continueButton()) << "TikTok is the last platform";
+}
+
 // The chosen platform's outline is the accent; the keyboard's ring on it is another.
 TEST_F(PublisherEntry, TheKeyboardRingOnTheChosenPlatformIsNotItsOutline)
 {
