@@ -137,7 +137,7 @@ void PlatformPublisherFrame::retintIcons()
     const AppColors c = AppThemeContext::colors();
     _scheduleButton->setIcon(icons::icon(AppIcon::history, c.textPrimary, 18));
     if (_disconnectButton)
-        _disconnectButton->setIcon(icons::icon(AppIcon::close, c.error, 16));
+        _disconnectButton->setIcon(icons::icon(AppIcon::linkOff, c.error, 16));
     if (_saveChanges)
         _saveChanges->setIcon(icons::icon(AppIcon::check, Qt::white, 18));
 }
