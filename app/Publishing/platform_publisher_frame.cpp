@@ -18,7 +18,6 @@
 #include "Utils/web_link.h"
 #include "animations.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
@@ -153,7 +152,8 @@ void PlatformPublisherFrame::start()
 
 void PlatformPublisherFrame::beginBusy()
 {
-    QWidget *focus = QApplication::focusWidget();
+    // The window's focus, not the application's: after a question the window may not be active yet.
+    QWidget *focus = window()->focusWidget();
     const bool first = _busy == 0;
     ++_busy;
     refresh();
@@ -161,7 +161,7 @@ void PlatformPublisherFrame::beginBusy()
     // is the back arrow: the next Enter would leave the screen. It comes back when the spell ends.
     if (first && focus && isAncestorOf(focus) && !focus->isEnabled()) {
         _focusBeforeBusy = focus;
-        _focusWhileBusy = QApplication::focusWidget();
+        _focusWhileBusy = window()->focusWidget();
     }
 }
 
@@ -174,7 +174,7 @@ void PlatformPublisherFrame::endBusy()
     QWidget *before = _focusBeforeBusy;
     _focusBeforeBusy = nullptr;
     // Unless the user moved on meanwhile.
-    if (QApplication::focusWidget() == _focusWhileBusy && before->isEnabled() && before->isVisible())
+    if (window()->focusWidget() == _focusWhileBusy && before->isEnabled() && before->isVisible())
         before->setFocus(Qt::OtherFocusReason);
 }
 

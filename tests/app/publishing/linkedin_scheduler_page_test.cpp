@@ -146,6 +146,17 @@ TEST_F(LinkedInPublisher, AButtonPressedFromTheKeyboardHasTheFocusAgainWhenItsWo
     back->setFocus(Qt::BacktabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
     EXPECT_TRUE(back->hasFocus());
+
+    // A second publish asks first; answered, the focus is on the button again.
+    QPushButton *publish = named(u"publishNowButton"_s);
+    publish->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(publish, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return openDialog(u"confirmDialog"_s) != nullptr; }));
+    click(findByObjectName(openDialog(u"confirmDialog"_s), u"dialogConfirm"_s));
+    ASSERT_TRUE(waitUntil([&] { return posts().size() == 2 && !page->isBusy(); }));
+    // The window's focus: the offscreen platform does not give the window back its activation.
+    QWidget *held = page->window()->focusWidget();
+    EXPECT_EQ(held, publish) << "the focus is on " << (held ? held->objectName().toStdString() : "nothing");
 }
 
 TEST_F(LinkedInPublisher, SchedulingTwiceGivesTwoPostsEachWithItsOwnJob)
