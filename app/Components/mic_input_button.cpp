@@ -391,6 +391,12 @@ void MicInputButton::paintEvent(QPaintEvent *)
     const double pulse = pulseRaw <= 1 ? pulseRaw : 2 - pulseRaw;
     const double rotation = double(elapsed % kRotateMs) / kRotateMs;
     const QPointF centre = QRectF(rect()).center();
+    // Reached with Tab, the microphone shows a ring in the accent, as the kit's buttons do.
+    if (hasFocus()) {
+        p.setPen(QPen(colors.primary, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(centre, s / 2 + 7, s / 2 + 7);
+    }
     if (_polishing) {
         p.setPen(Qt::NoPen);
         p.setBrush(rgba(kCyan, 0.22));

@@ -136,7 +136,7 @@ void PlatformPublisherFrame::retintIcons()
     const AppColors c = AppThemeContext::colors();
     _scheduleButton->setIcon(icons::icon(AppIcon::history, c.textPrimary, 18));
     if (_disconnectButton)
-        _disconnectButton->setIcon(icons::icon(AppIcon::close, c.error, 16));
+        _disconnectButton->setIcon(icons::icon(AppIcon::linkOff, c.error, 16));
     if (_saveChanges)
         _saveChanges->setIcon(icons::icon(AppIcon::check, Qt::white, 18));
 }
@@ -152,14 +152,30 @@ void PlatformPublisherFrame::start()
 
 void PlatformPublisherFrame::beginBusy()
 {
+    // The window's focus, not the application's: after a question the window may not be active yet.
+    QWidget *focus = window()->focusWidget();
+    const bool first = _busy == 0;
     ++_busy;
     refresh();
+    // Qt hands the focus of a disabled button to the next control, which after the send buttons
+    // is the back arrow: the next Enter would leave the screen. It comes back when the spell ends.
+    if (first && focus && isAncestorOf(focus) && !focus->isEnabled()) {
+        _focusBeforeBusy = focus;
+        _focusWhileBusy = window()->focusWidget();
+    }
 }
 
 void PlatformPublisherFrame::endBusy()
 {
     _busy = qMax(0, _busy - 1);
     refresh();
+    if (_busy > 0 || !_focusBeforeBusy)
+        return;
+    QWidget *before = _focusBeforeBusy;
+    _focusBeforeBusy = nullptr;
+    // Unless the user moved on meanwhile.
+    if (window()->focusWidget() == _focusWhileBusy && before->isEnabled() && before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 bool PlatformPublisherFrame::canSend() const

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -133,9 +134,12 @@ private:
     std::optional<Workspace> _givenWorkspace;
     std::optional<SocialPost> _post;
     std::optional<Workspace> _target;
-    bool _sentOnce = false;
-    bool _focusOrdered = false;          // a publish or schedule of this screen went out
+    bool _sentOnce = false;              // a publish or schedule of this screen went out
+    bool _focusOrdered = false;
     int _busy = 0;
+    // The control that had the focus when it was disabled for a busy spell, and where Qt moved it.
+    QPointer<QWidget> _focusBeforeBusy;
+    QPointer<QWidget> _focusWhileBusy;
     bool _configured = true;
     bool _connected = false;
     bool _statusLoaded = false;

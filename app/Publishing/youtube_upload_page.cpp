@@ -133,7 +133,7 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
         chip->setObjectName(u"visibility_"_s + id);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        style::addClass(chip, u"chip"_s);
+        style::addClass(chip, u"chip choice-chip"_s);
         connect(chip, &QPushButton::clicked, this, [this, id] { setVisibility(id); });
         chipRow->addWidget(chip);
         _chips.append(chip);

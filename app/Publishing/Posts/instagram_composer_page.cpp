@@ -231,7 +231,7 @@ void InstagramComposerPage::buildSections()
         b->setObjectName(name);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
-        style::addClass(b, u"chip"_s);
+        style::addClass(b, u"chip choice-chip"_s);
         connect(b, &QPushButton::clicked, this, [this, mode] { setMode(mode); });
         return b;
     };

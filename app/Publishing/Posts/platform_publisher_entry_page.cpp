@@ -64,7 +64,7 @@ QPushButton *platformChip(const QJsonObject &entry, bool selected, QWidget *pare
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
-    style::addClass(chip, u"chip"_s);
+    style::addClass(chip, u"chip choice-chip"_s);
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
@@ -173,6 +173,12 @@ void PlatformPublisherEntryPage::resizeEvent(QResizeEvent *event)
 
 void PlatformPublisherEntryPage::rebuildChips()
 {
+    // The chip chosen from the keyboard is made again: the focus goes to its new self.
+    std::optional<QString> focused;
+    for (QAbstractButton *chip : std::as_const(_chipButtons)) {
+        if (chip->hasFocus())
+            focused = chip->property("platformId").toString();
+    }
     while (QLayoutItem *item = _chipFlow->takeAt(0)) {
         // Hidden at once; deleted later, since the press that got here may come from it.
         if (item->widget()) {
@@ -192,6 +198,8 @@ void PlatformPublisherEntryPage::rebuildChips()
         _chipFlow->addWidget(chip);
         chip->show();
         _chipButtons << chip;
+        if (focused == id)
+            chip->setFocus(Qt::OtherFocusReason);
     }
     // The flow places its items again only when told: the rectangle it has may be the same.
     _chipFlow->invalidate();

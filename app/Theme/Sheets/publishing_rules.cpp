@@ -25,6 +25,9 @@ QPushButton[class~="video-box"][class~="attached"] { border-color: rgba(255, 0, 
 QPushButton[class~="video-box"]:focus { border-color: {primary}; }
 QPushButton[class~="watch-link"] { background: transparent; border: 1px solid transparent; color: #FF0000; font-weight: 600; text-align: left; padding: 4px 0; }
 QPushButton[class~="watch-link"]:focus { border-color: {primary}; }
+/* A chosen chip is outlined in the accent already: the keyboard's ring is dashed in the text
+   colour, so focus never passes for the choice. */
+QPushButton[class~="chip"][class~="choice-chip"]:focus { border: 2px dashed {text}; padding: 4px 11px; }
 QToolButton[class~="thumb-remove"] { background: rgba(0, 0, 0, 170); border-radius: 10px; border: none; padding: 0; }
 QToolButton[class~="media-remove"] { background: rgba(0, 0, 0, 150); border-radius: 14px; border: none; padding: 6px; }
 QToolButton[class~="thumb-remove"]:focus, QToolButton[class~="media-remove"]:focus { border: 1px solid #ffffff; }

@@ -1,3 +1,4 @@
+#include "Components/mic_input_button.h"
 #include "Publishing/Posts/instagram_composer_page.h"
 #include "Publishing/Posts/platform_composer_router.h"
 #include "Publishing/Posts/platform_publisher_entry_page.h"
@@ -5,6 +6,7 @@
 #include "Publishing/Posts/twitter_composer_page.h"
 #include "Theme/style.h"
 #include "Services/State/draft_auto_save_service.h"
+#include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/publishing/publishing_fixture.h"
 
@@ -16,7 +18,9 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -326,6 +330,37 @@ TEST_F(DraftComposers, AFailedSaveSaysSoKeepsEverythingAndClearsOnTheNextTry)
     EXPECT_TRUE(posts().isEmpty());
 }
 
+// Reached with Tab, the dictation button beside a field shows a ring, and the chosen post type a
+// ring that is not its chosen outline.
+TEST_F(DraftComposers, TheKeyboardRingShowsOnTheMicrophoneAndOnTheChosenPostType)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    auto *page = open<InstagramComposerPage>();
+    const AppColors colours = AppThemeContext::colors();
+    const auto pixelsOf = [](QWidget *w, const QColor &colour) {
+        return publishing_tests::colourPixels(w->grab().toImage(), colour);
+    };
+    auto *caption = findByObjectName<QPlainTextEdit>(page, u"captionField"_s);
+    caption->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return caption->hasFocus(); }));
+    QTest::keyClick(caption, Qt::Key_Tab);
+    auto *mic = qobject_cast<MicInputButton *>(QApplication::focusWidget());
+    ASSERT_NE(mic, nullptr) << "Tab goes from the caption to its microphone";
+    EXPECT_GT(pixelsOf(mic, colours.primary), 20);
+    QTest::keyClick(mic, Qt::Key_Tab);
+    ASSERT_FALSE(mic->hasFocus());
+    EXPECT_EQ(pixelsOf(mic, colours.primary), 0);
+
+    auto *carousel = findByObjectName<QPushButton>(page, u"carouselModeChip"_s);
+    ASSERT_TRUE(carousel->isChecked());
+    const int edge = carousel->width() - 32;
+    EXPECT_EQ(publishing_tests::topEdgePixels(carousel, colours.textPrimary), 0);
+    carousel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return carousel->hasFocus(); }));
+    EXPECT_GT(publishing_tests::topEdgePixels(carousel, colours.textPrimary), edge / 4);
+}
+
 TEST_F(DraftComposers, ThePreviewShowsFromItsWidth)
 {
     for (const int width : {849, 850}) {
@@ -382,6 +417,41 @@ TEST_F(PublisherEntry, ChipsComeFromThePlatformListWithSoonWhereNothingPublishes
     EXPECT_EQ(page->selectedPlatform(), u"tiktok"_s) << "a second tap keeps the selection";
     EXPECT_TRUE(chip(page, u"tiktok"_s)->isChecked());
     EXPECT_TRUE(page->continueButton()->isEnabled());
+}
+
+// A platform chosen with Space keeps the focus, though its chips are made again, so Tab goes on
+// from there to Continue to Composer.
+TEST_F(PublisherEntry, APlatformChosenFromTheKeyboardKeepsTheFocus)
+{
+    auto *page = open(workspace());
+    chip(page, u"tiktok"_s)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return chip(page, u"tiktok"_s)->hasFocus(); }));
+    QTest::keyClick(chip(page, u"tiktok"_s), Qt::Key_Space);
+    EXPECT_EQ(page->selectedPlatform(), u"tiktok"_s);
+    QPushButton *chosen = chip(page, u"tiktok"_s);
+    ASSERT_TRUE(chosen->isChecked());
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, chosen) << "the focus is on " << (focus ? focus->objectName().toStdString() : "nothing");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->continueButton()) << "TikTok is the last platform";
+}
+
+// The chosen platform's outline is the accent; the keyboard's ring on it is another.
+TEST_F(PublisherEntry, TheKeyboardRingOnTheChosenPlatformIsNotItsOutline)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    auto *page = open(workspace());
+    click(chip(page, u"reddit"_s));
+    QPushButton *chosen = chip(page, u"reddit"_s);
+    ASSERT_TRUE(chosen->isChecked());
+    const QColor ring = AppThemeContext::colors().textPrimary;
+    findByObjectName(page, u"bulkImportButton"_s)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return !chosen->hasFocus(); }));
+    EXPECT_EQ(publishing_tests::topEdgePixels(chosen, ring), 0);
+    chosen->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return chosen->hasFocus(); }));
+    EXPECT_GT(publishing_tests::topEdgePixels(chosen, ring), (chosen->width() - 32) / 4);
 }
 
 TEST_F(PublisherEntry, WithoutAWorkspaceNothingContinuesOrImports)

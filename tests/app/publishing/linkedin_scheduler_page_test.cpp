@@ -115,6 +115,50 @@ TEST_F(LinkedInPublisher, EachPublishFromTheScreenKeepsItsOwnPost)
     EXPECT_FALSE(closed->done) << "publishing leaves the screen open";
 }
 
+// A button pressed from the keyboard is disabled while it works; the focus comes back to it
+// afterwards instead of staying on the back arrow, where the next Enter would leave the screen.
+TEST_F(LinkedInPublisher, AButtonPressedFromTheKeyboardHasTheFocusAgainWhenItsWorkEnds)
+{
+    connect(u"linkedin"_s);
+    open();
+    write(u"Big news"_s);
+    for (const QString &name : {u"publishNowButton"_s, u"refreshStatusButton"_s}) {
+        QPushButton *button = named(name);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); })) << name.toStdString();
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(page->isBusy()) << name.toStdString();
+        EXPECT_FALSE(button->isEnabled());
+        ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, button) << name.toStdString() << ": the focus is on "
+                                 << (focus ? focus->objectName().toStdString() : "nothing");
+    }
+    EXPECT_EQ(posts().size(), 1);
+
+    // A control the user moves to meanwhile keeps the focus.
+    QPushButton *refresh = named(u"refreshStatusButton"_s);
+    refresh->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Space);
+    ASSERT_TRUE(page->isBusy());
+    QWidget *back = findByObjectName(page, u"backButton"_s);
+    ASSERT_NE(back, nullptr);
+    back->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
+    EXPECT_TRUE(back->hasFocus());
+
+    // A second publish asks first; answered, the focus is on the button again.
+    QPushButton *publish = named(u"publishNowButton"_s);
+    publish->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(publish, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return openDialog(u"confirmDialog"_s) != nullptr; }));
+    click(findByObjectName(openDialog(u"confirmDialog"_s), u"dialogConfirm"_s));
+    ASSERT_TRUE(waitUntil([&] { return posts().size() == 2 && !page->isBusy(); }));
+    // The window's focus: the offscreen platform does not give the window back its activation.
+    QWidget *held = page->window()->focusWidget();
+    EXPECT_EQ(held, publish) << "the focus is on " << (held ? held->objectName().toStdString() : "nothing");
+}
+
 TEST_F(LinkedInPublisher, SchedulingTwiceGivesTwoPostsEachWithItsOwnJob)
 {
     // A zone with daylight saving: the second post lies half a year on, so mostly in the other

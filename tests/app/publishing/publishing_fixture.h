@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -38,6 +39,29 @@ inline QDialog *openDialog(const QString &name)
         }
     }
     return nullptr;
+}
+
+// How many pixels of the picture are (nearly) the colour.
+inline int colourPixels(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                         + qAbs(pixel.blue() - colour.blue()) < 40;
+        }
+    }
+    return count;
+}
+
+// The same along a rounded control's top edge, between its corners: where its outline or the
+// keyboard's ring shows.
+inline int topEdgePixels(QWidget *control, const QColor &colour)
+{
+    const QImage image = control->grab().toImage();
+    const int corner = qMin(16, image.height() / 2);
+    return colourPixels(image.copy(corner, 0, image.width() - 2 * corner, 1), colour);
 }
 
 // What a pushed page was closed with.

@@ -1,5 +1,6 @@
 #include "Publishing/video_link_fetch.h"
 #include "Publishing/youtube_upload_page.h"
+#include "Theme/app_theme.h"
 #include "UI/Layout/elided_label.h"
 
 #include "app/publishing/publishing_fixture.h"
@@ -9,7 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -158,6 +161,36 @@ TEST_F(YoutubePublisher, UploadingChecksTheVideoFirstAndRecordsTheWatchLink)
     click(named(u"watchButton"_s));
     ASSERT_EQ(fakes.urlLauncher->launched.size(), 1);
     EXPECT_EQ(fakes.urlLauncher->launched.first().toString(), *page->watchLink());
+}
+
+// The chosen chip is outlined in the accent, so the keyboard's ring must look otherwise, on the
+// chosen chip and on the others alike.
+TEST_F(YoutubePublisher, TheKeyboardRingOnAVisibilityChipIsNotTheChosenOutline)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    open();
+    const AppColors colours = AppThemeContext::colors();
+    QPushButton *chosen = named(u"visibility_private"_s);
+    QPushButton *other = named(u"visibility_unlisted"_s);
+    ASSERT_TRUE(chosen->isChecked());
+    auto *tags = findByObjectName<QLineEdit>(page, u"tagsField"_s);
+    tags->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return tags->hasFocus(); }));
+    const int edge = chosen->width() - 32;
+    EXPECT_GT(publishing_tests::topEdgePixels(chosen, colours.primary), edge / 2) << "the chosen outline";
+    EXPECT_EQ(publishing_tests::topEdgePixels(chosen, colours.textPrimary), 0);
+    EXPECT_EQ(publishing_tests::topEdgePixels(other, colours.textPrimary), 0);
+
+    QTest::keyClick(tags, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return chosen->hasFocus(); })) << "Tab goes from the tags to the chips";
+    EXPECT_GT(publishing_tests::topEdgePixels(chosen, colours.textPrimary), edge / 4) << "the ring on the chosen chip";
+    EXPECT_LT(publishing_tests::topEdgePixels(chosen, colours.primary), edge / 2);
+    QTest::keyClick(chosen, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
+    EXPECT_GT(publishing_tests::topEdgePixels(other, colours.textPrimary), (other->width() - 32) / 4) << "the ring on another chip";
+    EXPECT_EQ(publishing_tests::topEdgePixels(chosen, colours.textPrimary), 0) << "the ring left the chosen chip";
+    EXPECT_GT(publishing_tests::topEdgePixels(chosen, colours.primary), edge / 2);
 }
 
 TEST_F(YoutubePublisher, SchedulingSendsAFutureTimeAndSaysWhenItGoesLive)
