@@ -7,6 +7,7 @@
 #include "Integrations/notion_setup_page.h"
 #include "Integrations/slack_setup_page.h"
 #include "Integrations/zapier_setup_page.h"
+#include "Settings/history_page.h"
 #include "UI/Layout/page_frame.h"
 #include "app/services/services_fixture.h"
 #include "support/widget_helpers.h"
@@ -57,6 +58,7 @@ const QList<FrameLoadCase> &frameLoadCases()
          {{u"/bot-webhooks/history/w-1"_s, R"({"events":[]})"}}},
         {"AdminConsole", [] { return new AdminConsolePage; }, u"/admin/dashboard/stats"_s, R"({"total_users":1})",
          {{u"/admin/content/flags"_s, "[]"}, {u"/admin/users"_s, "[]"}, {u"/health"_s, R"({"status":"ok"})"}}},
+        {"History", [] { return new HistoryPage; }, u"/generations"_s, "[]", {}},
     };
     return cases;
 }
@@ -85,7 +87,9 @@ TEST_F(FrameLoadState, EveryScreenWaitsFailsWithARetryAndRecoversThroughTheFrame
         SCOPED_TRACE(c.name);
         for (const auto &[path, body] : c.otherReads)
             server.answer("GET", path, ScriptedAnswer::json(200, body));
-        server.answer("GET", c.heldPath, ScriptedAnswer::heldBack(ScriptedAnswer::json(200, c.heldBody)));
+        // Only the first read waits: a screen that reads the path again gets its answer at once.
+        server.answerInTurn("GET", c.heldPath,
+                            {ScriptedAnswer::heldBack(ScriptedAnswer::json(200, c.heldBody)), ScriptedAnswer::json(200, c.heldBody)});
 
         useClosedBackend();
         QWidget *page = c.make();
