@@ -125,8 +125,12 @@ MessagingBotSettingsPage::MessagingBotSettingsPage(QString workspaceId, QWidget 
     page_sheet::attach(this, feature_rules::settingsPages);
     _frame = new PageFrame(this, u"MessagingBotSettingsPage"_s,
                            {.title = u"WhatsApp & Telegram Approval Bots"_s, .body = PageFrame::Body::fixed});
-    connect(_frame, &PageFrame::retryRequested, this,
-            [this] { detached_task::runDetached(_loadSettings(), u"MessagingBotSettingsPage.loadSettings"_s); });
+    // The outage that kept the settings away usually kept the log away too: one Retry reads both.
+    connect(_frame, &PageFrame::retryRequested, this, [this] {
+        detached_task::runDetached(_loadSettings(), u"MessagingBotSettingsPage.loadSettings"_s);
+        if (!_historyError.isEmpty())
+            detached_task::runDetached(_loadHistory(), u"MessagingBotSettingsPage.loadHistory"_s);
+    });
     QVBoxLayout *root = _frame->body();
     _tabs = new QTabBar;
     _tabs->setObjectName(u"botTabs"_s);

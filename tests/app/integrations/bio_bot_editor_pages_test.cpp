@@ -374,6 +374,26 @@ TEST_F(BotSettingsTest, AnUnreadAuditLogSaysSoAndItsRetryReadsAgain)
     EXPECT_EQ(window->findChildren<QWidget *>(u"auditEvent"_s).size(), 1);
 }
 
+TEST_F(BotSettingsTest, TheFramesRetryAfterAnOutageReadsTheSettingsAndTheLogAgain)
+{
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+    auto *page = new MessagingBotSettingsPage(u"w-1"_s);
+    window.reset(page);
+    showAndWait(page, {900, 900});
+    ASSERT_TRUE(waitUntil([page] { return !page->settingsLoading() && !page->historyLoading(); }));
+    ASSERT_TRUE(page->settingsFailed());
+
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    server.answer("GET", u"/bot-webhooks/settings/w-1"_s, ScriptedAnswer::json(200, kSettings));
+    server.answer("GET", u"/bot-webhooks/history/w-1"_s,
+                  ScriptedAnswer::json(200, R"({"events":[{"action":"approved","channel":"whatsapp","comment":"Ship it"}]})"));
+    click(find<QPushButton>(u"retryButton"_s));
+    ASSERT_TRUE(waitUntil([page] { return !page->settingsLoading() && !page->settingsFailed() && page->events().size() == 1; }));
+    settle();
+    EXPECT_FALSE(find(u"auditError"_s));
+    EXPECT_TRUE(find<QPushButton>(u"saveButton"_s)->isEnabled());
+}
+
 TEST_F(BotSettingsTest, DispatchNeedsARecipientAndTheSimulationAnswersTheCardJustSent)
 {
     server.answer("GET", u"/bot-webhooks/settings/w-1"_s, ScriptedAnswer::json(200, kSettings));
