@@ -1,4 +1,5 @@
 #include "Developer/admin_console_page.h"
+#include "Developer/custom_mcp_page.h"
 #include "Developer/messaging_bot_settings_page.h"
 #include "Integrations/apify_setup_page.h"
 #include "Integrations/bio_link_editor_page.h"
@@ -12,6 +13,7 @@
 #include "app/services/services_fixture.h"
 #include "support/widget_helpers.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -127,4 +129,31 @@ TEST_F(FrameLoadState, EveryScreenWaitsFailsWithARetryAndRecoversThroughTheFrame
         pump();
         server.clearRequests();
     }
+}
+
+// Only the first read of the custom MCP servers blanks the page; a reload keeps the cards.
+TEST_F(FrameLoadState, TheCustomMcpPageWaitsUnderTheFrameOnlyForItsFirstRead)
+{
+    server.answer("GET", u"/api/custom-mcps/templates"_s, ScriptedAnswer::json(200, R"({"templates":[]})"));
+    const QByteArray servers = R"({"servers":[{"id":"s1","name":"Docs","server_url":"https://mcp.example.test"}]})";
+    server.answerInTurn("GET", u"/api/custom-mcps"_s,
+                        {ScriptedAnswer::heldBack(ScriptedAnswer::json(200, servers)),
+                         ScriptedAnswer::heldBack(ScriptedAnswer::json(200, servers))});
+    auto *page = new CustomMcpPage;
+    window.reset(page);
+    showAndWait(page, {1000, 800});
+    auto *frame = page->findChild<PageFrame *>();
+    ASSERT_TRUE(waitUntil([this] { return server.heldCount() == 1; }));
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::loading);
+    EXPECT_TRUE(findLabel(page->findChild<QWidget *>(u"pageLoading"_s), u"Loading MCP servers…"_s));
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([page] { return !page->isLoading() && page->servers().size() == 1; }));
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
+
+    click(frame->titleBar()->findChild<QWidget *>(u"refresh"_s));
+    ASSERT_TRUE(waitUntil([this] { return server.heldCount() == 1; }));
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle) << "a reload keeps the cards in sight";
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([page] { return !page->isLoading(); }));
 }
