@@ -67,7 +67,7 @@ QString userTitle(const QJsonObject &user)
 
 namespace {
 
-enum Body { checkingBody, refusedBody, failedBody, consoleBody };
+enum Body { refusedBody, consoleBody };
 enum FlagBody { listLoading, listFailed, listEmpty, listReady };
 // The users' message says why there is no list: a failure, or nobody found.
 enum UserBody { usersLoading, usersMessage, usersList };
@@ -134,28 +134,18 @@ QWidget *scrollingTab(const QString &objectName, QVBoxLayout **column)
 AdminConsolePage::AdminConsolePage(QWidget *parent)
     : QWidget(parent)
 {
-    auto *frame = new PageFrame(this, u"AdminConsolePage"_s,
-                                {.title = u"Super-Admin & Operations"_s, .body = PageFrame::Body::fixed});
-    QVBoxLayout *column = frame->body();
+    _frame = new PageFrame(this, u"AdminConsolePage"_s,
+                           {.title = u"Super-Admin & Operations"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *column = _frame->body();
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_loadAll(), u"AdminConsolePage._loadAll"_s); });
 
     _bodies = new QStackedWidget(this);
     column->addWidget(_bodies, 1);
-    _bodies->insertWidget(checkingBody, centredSpinner(u"adminConsoleLoading"_s));
     _bodies->insertWidget(refusedBody, centredNotice(u"adminConsoleRefused"_s, AppIcon::lock, ColorRole::error,
                                                      u"Operators only"_s,
                                                      u"This console is for the service's operators, and this account "
                                                      u"is not one of them."_s));
-
-    QLabel *failedText = nullptr;
-    auto *failed = centredNotice(u"adminConsoleFailed"_s, AppIcon::errorOutline, ColorRole::error,
-                                 u"The console could not be loaded"_s, QString(), &failedText);
-    _failedText = failedText;
-    auto *retry = retryButton(u"adminConsoleRetry"_s, failed);
-    static_cast<QVBoxLayout *>(failed->layout())->insertWidget(4, retry, 0, Qt::AlignHCenter);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        detached_task::runDetached(_loadAll(), u"AdminConsolePage._loadAll"_s);
-    });
-    _bodies->insertWidget(failedBody, failed);
 
     auto *console = new QWidget(_bodies);
     console->setObjectName(u"adminConsoleBody"_s);
@@ -189,11 +179,18 @@ AdminConsolePage::AdminConsolePage(QWidget *parent)
 
 // --- loads ------------------------------------------------------------------------------------
 
+bool AdminConsolePage::isLoading() const
+{
+    if (_access != Access::granted)
+        return _access == Access::checking;
+    return _flagsState == ListState::loading || _usersState == ListState::loading || !_healthy;
+}
+
 QCoro::Task<> AdminConsolePage::_loadAll()
 {
     QPointer<AdminConsolePage> self = this;
-    _loading = true;
     _access = Access::checking;
+    _healthy.reset();
     _showAccess();
     // The figures come first: their answer says whether this account may see the console at all.
     try {
@@ -210,12 +207,12 @@ QCoro::Task<> AdminConsolePage::_loadAll()
         const bool refused = QString::fromUtf8(failure.what()) == QLatin1String(ApiService::notAuthorisedText);
         _access = refused ? Access::refused : Access::failed;
         _accessError = text;
-        _loading = false;
         _showAccess();
         co_return;
     }
     _refreshFigures();
     _refreshCutoff();
+    _showAccess();
     // The rest loads side by side; each list shows its own state.
     auto flags = _loadFlags();
     auto users = _loadUsers();
@@ -223,10 +220,6 @@ QCoro::Task<> AdminConsolePage::_loadAll()
     co_await flags;
     co_await users;
     co_await health;
-    if (!self)
-        co_return;
-    _loading = false;
-    _showAccess();
 }
 
 QCoro::Task<> AdminConsolePage::_loadFlags()
@@ -654,16 +647,18 @@ void AdminConsolePage::_showAccess()
 {
     switch (_access) {
     case Access::checking:
-        _bodies->setCurrentIndex(checkingBody);
+        _frame->showLoading();
         break;
     case Access::refused:
+        _frame->showContent();
         _bodies->setCurrentIndex(refusedBody);
         break;
     case Access::failed:
-        _failedText->setText(_accessError);
-        _bodies->setCurrentIndex(failedBody);
+        _frame->showError(u"The console could not be loaded"_s, u"Try Again"_s, _accessError)
+            ->setObjectName(u"adminConsoleRetry"_s);
         break;
     case Access::granted:
+        _frame->showContent();
         _bodies->setCurrentIndex(consoleBody);
         break;
     }

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class PageFrame;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -43,7 +44,8 @@ public:
     explicit AdminConsolePage(QWidget *parent = nullptr);
 
     Access access() const { return _access; }
-    bool isLoading() const { return _loading; }
+    // The access check, then the lists and the health check of a granted console.
+    bool isLoading() const;
     const QJsonObject &stats() const { return _stats; }
     const QList<QJsonObject> &flags() const { return _flags; }
     ListState flagsState() const { return _flagsState; }
@@ -77,7 +79,6 @@ private:
     void _refreshCutoff();
 
     Access _access = Access::checking;
-    bool _loading = true;
     QString _accessError;
     QJsonObject _stats;
     QList<QJsonObject> _flags;
@@ -93,8 +94,8 @@ private:
     bool _cutoffSending = false;
     std::optional<bool> _healthy;
 
+    PageFrame *_frame = nullptr;
     QStackedWidget *_bodies = nullptr;
-    QLabel *_failedText = nullptr;
     QTabBar *_tabController = nullptr;
     QStackedWidget *_tabs = nullptr;
     QList<QLabel *> _figures;

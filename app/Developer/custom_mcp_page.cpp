@@ -101,7 +101,8 @@ CustomMcpPage::CustomMcpPage(QWidget *parent, bool loadWhenShown)
     , _loadWhenShown(loadWhenShown)
 {
     page_sheet::attach(this, feature_rules::settingsPages);
-    auto *frame = new PageFrame(this, u"CustomMcpPage"_s, {.title = u"Custom MCP Servers"_s, .body = PageFrame::Body::fixed});
+    _frame = new PageFrame(this, u"CustomMcpPage"_s, {.title = u"Custom MCP Servers"_s, .body = PageFrame::Body::fixed});
+    auto *frame = _frame;
     QVBoxLayout *outer = frame->body();
     auto *docs = frame->addIconAction(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s,
                                       ColorRole::textSecondary);
@@ -160,6 +161,7 @@ void CustomMcpPage::showLoaded(QList<QJsonObject> servers, QList<QJsonObject> te
     _templates = std::move(templates);
     _loading = false;
     _shownOnce = true;
+    _frame->showContent();
     auto *bar = _scroll->verticalScrollBar();
     const int scrolledTo = bar->value();
     disconnect(_scrollRestore);
@@ -178,7 +180,9 @@ QCoro::Task<> CustomMcpPage::_load()
 {
     QPointer<CustomMcpPage> self = this;
     _loading = true;
-    _render();
+    // A reload after a sync, switch or delete keeps the cards and the place the user scrolled to.
+    if (!_shownOnce)
+        _frame->showLoading(u"Loading MCP servers…"_s);
     auto servers = ApiService::getCustomMcpServers();
     auto templates = ApiService::getCustomMcpTemplates();
     QList<QJsonObject> serverList;
@@ -207,15 +211,6 @@ void CustomMcpPage::_openDocs()
 void CustomMcpPage::_render()
 {
     layout_utils::clearLayout(_body);
-    // A reload after a sync, switch or delete keeps the cards and the place the user scrolled to.
-    if (_loading && !_shownOnce) {
-        auto *wait = label(u"Loading MCP servers…"_s, u"body-md text-secondary"_s);
-        wait->setObjectName(u"loading"_s);
-        wait->setAlignment(Qt::AlignCenter);
-        _body->addWidget(wait);
-        _body->addStretch(1);
-        return;
-    }
     auto *header = new QFrame;
     header->setObjectName(u"headerCard"_s);
     style::addClass(header, u"card"_s);

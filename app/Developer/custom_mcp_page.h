@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class PageFrame;
 class QDialog;
 class QScrollArea;
 class QVBoxLayout;
@@ -54,12 +55,14 @@ private:
     QCoro::Task<> _save(QPointer<QDialog> dialog);
     QCoro::Task<> _execute(QPointer<QDialog> dialog, QString serverId);
 
+    PageFrame *_frame = nullptr;
     QScrollArea *_scroll = nullptr;
     QMetaObject::Connection _scrollRestore;
     QVBoxLayout *_body = nullptr;
     QList<QJsonObject> _servers;
     QList<QJsonObject> _templates;
     QString _syncingId;
+    // A read is on its way; only the first one shows the frame's spinner.
     bool _loading = false;
     bool _shownOnce = false;
     bool _loadWhenShown = true;

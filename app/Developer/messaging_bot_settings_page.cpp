@@ -21,9 +21,7 @@
 #include "engine/log.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,9 +123,15 @@ MessagingBotSettingsPage::MessagingBotSettingsPage(QString workspaceId, QWidget 
     , _workspaceId(std::move(workspaceId))
 {
     page_sheet::attach(this, feature_rules::settingsPages);
-    auto *frame = new PageFrame(this, u"MessagingBotSettingsPage"_s,
-                                {.title = u"WhatsApp & Telegram Approval Bots"_s, .body = PageFrame::Body::fixed});
-    QVBoxLayout *root = frame->body();
+    _frame = new PageFrame(this, u"MessagingBotSettingsPage"_s,
+                           {.title = u"WhatsApp & Telegram Approval Bots"_s, .body = PageFrame::Body::fixed});
+    // The outage that kept the settings away usually kept the log away too: one Retry reads both.
+    connect(_frame, &PageFrame::retryRequested, this, [this] {
+        detached_task::runDetached(_loadSettings(), u"MessagingBotSettingsPage.loadSettings"_s);
+        if (!_historyError.isEmpty())
+            detached_task::runDetached(_loadHistory(), u"MessagingBotSettingsPage.loadHistory"_s);
+    });
+    QVBoxLayout *root = _frame->body();
     _tabs = new QTabBar;
     _tabs->setObjectName(u"botTabs"_s);
     for (const auto *name : {"Webhooks", "Credentials", "Test Studio", "Audit Log"})
@@ -139,24 +143,20 @@ MessagingBotSettingsPage::MessagingBotSettingsPage(QString workspaceId, QWidget 
     tabRow->addStretch(1);
     root->addLayout(tabRow);
 
-    _body = new QStackedWidget;
-    auto *spinnerPage = new QWidget;
-    auto *spinnerBox = new QVBoxLayout(spinnerPage);
-    spinnerBox->addWidget(new ProgressSpinner(32, 3, ColorRole::primary), 0, Qt::AlignCenter);
-    _body->addWidget(spinnerPage);
     _tabPages = new QStackedWidget;
     _tabPages->addWidget(_buildWebhooksTab());
     _tabPages->addWidget(_buildCredentialsTab());
     _tabPages->addWidget(_buildTestStudioTab());
     _tabPages->addWidget(_buildAuditLogTab());
-    _body->addWidget(_tabPages);
-    root->addWidget(_body, 1);
+    root->addWidget(_tabPages, 1);
     connect(_tabs, &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
 
     _redraw();
     detached_task::runDetached(_loadSettings(), u"MessagingBotSettingsPage.loadSettings"_s);
     detached_task::runDetached(_loadHistory(), u"MessagingBotSettingsPage.loadHistory"_s);
 }
+
+bool MessagingBotSettingsPage::settingsLoading() const { return _frame->loadState() == PageFrame::LoadState::loading; }
 
 void MessagingBotSettingsPage::selectTab(int index)
 {
@@ -225,7 +225,7 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
     rule->setFixedHeight(1);
     whatsapp->addWidget(rule);
     QHBoxLayout *tokenRow = labelRow(whatsapp, u"Verify Token"_s, u"copyVerifyToken"_s,
-                                     [this] { _copyToClipboard(_verifyToken, u"Verify Token"_s); });
+                                     [this] { _copyToClipboard(_verifyToken, u"Verify Token"_s, true); });
     // The token proves the webhook to the backend: hidden until asked for, like the other secrets.
     _verifyTokenReveal = developer_parts::iconButton(AppIcon::visibilityOff, u"Show token"_s, u"revealVerifyToken"_s, this);
     connect(_verifyTokenReveal, &QToolButton::clicked, this, [this] {
@@ -253,9 +253,6 @@ QWidget *MessagingBotSettingsPage::_buildCredentialsTab()
 {
     auto *content = new QWidget;
     auto *column = tabColumn(content);
-    _settingsErrorLine = long_form_ui::label({}, u"body-sm text-error"_s, content);
-    _settingsErrorLine->setObjectName(u"settingsError"_s);
-    column->addWidget(_settingsErrorLine);
 
     const auto heading = [&](const QString &title, QCheckBox **box, const QString &name, const QColor &colour) {
         auto *row = new QHBoxLayout;
@@ -415,7 +412,6 @@ QWidget *MessagingBotSettingsPage::_buildAuditLogTab()
 
 void MessagingBotSettingsPage::_redraw()
 {
-    _body->setCurrentIndex(_settingsLoading ? 0 : 1);
     _whatsappUrlLabel->setText(whatsappWebhookAddress());
     if (_verifyToken.isEmpty())
         _verifyTokenLabel->setText(u"—"_s);
@@ -431,9 +427,6 @@ void MessagingBotSettingsPage::_redraw()
     _telegramUrlLabel->setText(telegramWebhookAddress());
     _accessToken->setPlaceholderText(_maskedWhatsappToken.isEmpty() ? u"Enter new token..."_s : _maskedWhatsappToken);
     _botToken->setPlaceholderText(_maskedTelegramToken.isEmpty() ? u"Enter token..."_s : _maskedTelegramToken);
-    _settingsErrorLine->setText(_settingsError);
-    _settingsErrorLine->setVisible(!_settingsError.isEmpty());
-    _saveButton->setEnabled(!_saving && _settingsError.isEmpty());
     setBusy(_saveButton, _saving, _saving ? QString() : u"Save Bot Credentials"_s);
     _saveButton->setEnabled(!_saving && _settingsError.isEmpty());
     setBusy(_dispatchButton, _dispatching, u"Send 1-Tap Review Card"_s);
@@ -471,6 +464,23 @@ void MessagingBotSettingsPage::_drawAuditLog()
     layout_utils::clearLayout(_auditList);
     if (_historyLoading) {
         _auditList->addWidget(new ProgressSpinner(28, 3, ColorRole::primary), 0, Qt::AlignCenter);
+        _auditList->addStretch(1);
+        return;
+    }
+    // A log that could not be read is not an empty one.
+    if (!_historyError.isEmpty()) {
+        auto *error = long_form_ui::label(_historyError, u"body-md text-error"_s);
+        error->setObjectName(u"auditError"_s);
+        error->setAlignment(Qt::AlignCenter);
+        error->setWordWrap(true);
+        _auditList->addWidget(error);
+        auto *retry = new QPushButton(u"Retry"_s);
+        retry->setObjectName(u"auditRetry"_s);
+        retry->setCursor(Qt::PointingHandCursor);
+        style::addClass(retry, u"primary"_s);
+        connect(retry, &QPushButton::clicked, this,
+                [this] { detached_task::runDetached(_loadHistory(), u"MessagingBotSettingsPage.loadHistory"_s); });
+        _auditList->addWidget(retry, 0, Qt::AlignHCenter);
         _auditList->addStretch(1);
         return;
     }
@@ -522,9 +532,12 @@ void MessagingBotSettingsPage::_showSnack(const QString &message, bool isSuccess
                   SnackBarOptions{}.withIsSuccess(isSuccess).withIcon(isSuccess ? AppIcon::checkCircle : AppIcon::infoCircle));
 }
 
-void MessagingBotSettingsPage::_copyToClipboard(const QString &value, const QString &label)
+void MessagingBotSettingsPage::_copyToClipboard(const QString &value, const QString &label, bool secret)
 {
-    QGuiApplication::clipboard()->setText(value);
+    if (secret)
+        developer_parts::copySecret(value);
+    else
+        developer_parts::copyText(value);
     _showSnack(label + u" copied to clipboard"_s, true);
 }
 
@@ -570,7 +583,7 @@ std::optional<QJsonObject> MessagingBotSettingsPage::simulationRequest() const
 QCoro::Task<> MessagingBotSettingsPage::_loadSettings()
 {
     QPointer self = this;
-    _settingsLoading = true;
+    _frame->showLoading();
     _redraw();
     try {
         const QString workspace = _workspaceId;
@@ -592,7 +605,7 @@ QCoro::Task<> MessagingBotSettingsPage::_loadSettings()
             _maskedTelegramToken = textOr(*record, u"telegram_bot_token_masked"_s, {});
         } else {
             // Saving the defaults now would overwrite settings that were only not read.
-            _settingsError = u"Could not load the bot settings, so saving stays off. Close and reopen the page to try again."_s;
+            _settingsError = u"Could not load the bot settings, so saving stays off."_s;
         }
     } catch (...) {
         qCWarning(lcIntegrations).noquote() << u"Error loading bot settings: "_s + error_text::raised(std::current_exception());
@@ -600,7 +613,11 @@ QCoro::Task<> MessagingBotSettingsPage::_loadSettings()
             co_return;
         _settingsError = u"Error loading bot settings: "_s + error_text::raised(std::current_exception());
     }
-    _settingsLoading = false;
+    // Settings that were not read must not be saved over: the frame shows why, with a Retry.
+    if (_settingsError.isEmpty())
+        _frame->showContent();
+    else
+        _frame->showError(_settingsError);
     _redraw();
 }
 
@@ -638,6 +655,7 @@ QCoro::Task<> MessagingBotSettingsPage::_loadHistory()
 {
     QPointer self = this;
     _historyLoading = true;
+    _historyError.clear();
     _redraw();
     try {
         const QString workspace = _workspaceId;
@@ -646,9 +664,11 @@ QCoro::Task<> MessagingBotSettingsPage::_loadHistory()
             co_return;
         _events = std::move(events);
     } catch (...) {
-        qCWarning(lcIntegrations).noquote() << u"Error loading bot history: "_s + error_text::raised(std::current_exception());
+        const QString failure = u"Error loading bot history: "_s + error_text::raised(std::current_exception());
+        qCWarning(lcIntegrations).noquote() << failure;
         if (!self)
             co_return;
+        _historyError = failure;
     }
     _historyLoading = false;
     _redraw();

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class PageFrame;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,13 +31,14 @@ public:
 
     explicit MessagingBotSettingsPage(QString workspaceId, QWidget *parent = nullptr);
 
-    bool settingsLoading() const { return _settingsLoading; }
+    bool settingsLoading() const;
     bool historyLoading() const { return _historyLoading; }
     bool saving() const { return _saving; }
     bool dispatching() const { return _dispatching; }
     bool simulating() const { return _simulating; }
     // The settings could not be read: nothing may be saved over them.
     bool settingsFailed() const { return !_settingsError.isEmpty(); }
+    const QString &settingsError() const { return _settingsError; }
     QString whatsappWebhookAddress() const;
     QString telegramWebhookAddress() const;
     const QString &verifyToken() const { return _verifyToken; }
@@ -54,7 +56,8 @@ public:
     QCoro::Task<> _loadHistory();
     QCoro::Task<> _handleDispatch();
     QCoro::Task<> _handleSimulate();
-    void _copyToClipboard(const QString &text, const QString &label);
+    // A secret goes through the secret copy: kept out of clipboard history and cleared again.
+    void _copyToClipboard(const QString &text, const QString &label, bool secret = false);
 
 private:
     QWidget *_buildWebhooksTab();
@@ -67,12 +70,12 @@ private:
     void _drawTestResults();
 
     QString _workspaceId;
-    bool _settingsLoading = true;
     bool _historyLoading = false;
     bool _saving = false;
     bool _dispatching = false;
     bool _simulating = false;
     QString _settingsError;
+    QString _historyError;
     QString _whatsappWebhook;
     QString _telegramWebhook;
     QString _maskedWhatsappToken;
@@ -86,7 +89,7 @@ private:
     QList<QJsonObject> _events;
 
     // Owned by their Qt parents.
-    QStackedWidget *_body = nullptr;
+    PageFrame *_frame = nullptr;
     QTabBar *_tabs = nullptr;
     QStackedWidget *_tabPages = nullptr;
     QLabel *_whatsappUrlLabel = nullptr;
@@ -101,7 +104,6 @@ private:
     QLineEdit *_botToken = nullptr;
     QLineEdit *_botUsername = nullptr;
     QLineEdit *_chatId = nullptr;
-    QLabel *_settingsErrorLine = nullptr;
     QPushButton *_saveButton = nullptr;
     QLineEdit *_deliverableTitle = nullptr;
     QComboBox *_dispatchChannel = nullptr;

@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -61,7 +60,11 @@ ApiKeySetupPage::ApiKeySetupPage(QString workspaceId, ApiKeyPageTexts texts, QWi
     page_sheet::attach(this, feature_rules::settingsPages);
     _frame = new PageFrame(this, {}, {.title = _texts.pageTitle, .body = PageFrame::Body::fixed});
     _frame->setBackHandler([this] { animations::safePop(this); });
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_loadStatus(), u"ApiKeySetup.loadStatus"_s); });
 }
+
+bool ApiKeySetupPage::loading() const { return _frame->loadState() == PageFrame::LoadState::loading; }
 
 ApiKeySetupPage::~ApiKeySetupPage()
 {
@@ -73,15 +76,7 @@ ApiKeySetupPage::~ApiKeySetupPage()
 void ApiKeySetupPage::begin()
 {
     const AppColors colors = AppThemeContext::colors(this);
-    _stack = new QStackedWidget(this);
-    auto *spinnerPage = new QWidget(_stack);
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    auto *spinner = new ProgressSpinner(36, 3, ColorRole::primary, spinnerPage);
-    spinner->setObjectName(u"statusSpinner"_s);
-    spinnerColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    _stack->addWidget(spinnerPage);
-
-    auto *scroll = new QScrollArea(_stack);
+    auto *scroll = new QScrollArea;
     scroll->setObjectName(u"apiKeyScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -99,8 +94,7 @@ void ApiKeySetupPage::begin()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     scroll->setWidget(outer);
-    _stack->addWidget(scroll);
-    _frame->body()->addWidget(_stack, 1);
+    _frame->body()->addWidget(scroll, 1);
 
     // Header card tinted with the service's colour.
     auto *header = new QFrame(body);
@@ -230,7 +224,6 @@ void ApiKeySetupPage::showMessage(const QString &message)
 
 void ApiKeySetupPage::refresh()
 {
-    _stack->setCurrentIndex(_loading ? 0 : 1);
     const ApiKeyStatusLook look = statusLook();
     _statusIcon->setPixmap(icons::pixmap(look.icon, look.color, 22));
     _statusTitle->setText(look.title);
@@ -245,7 +238,7 @@ void ApiKeySetupPage::refresh()
 QCoro::Task<> ApiKeySetupPage::_loadStatus()
 {
     QPointer self = this;
-    _loading = true;
+    _frame->showLoading();
     refresh();
     try {
         const QJsonObject status = co_await fetchStatus();
@@ -253,12 +246,13 @@ QCoro::Task<> ApiKeySetupPage::_loadStatus()
             co_return;
         _connected = status.value(u"configured"_s) == QJsonValue(true);
         applyStatus(status);
+        _frame->showContent();
     } catch (...) {
-        // Unreadable: the page shows the not-connected state, without a message.
+        // Unreadable is not unconfigured: the frame says why, with a Retry.
         if (!self)
             co_return;
+        _frame->showError(describeError(std::current_exception()));
     }
-    _loading = false;
     refresh();
 }
 

@@ -14,7 +14,6 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class ProgressSpinner;
 enum class AccentToken;
@@ -51,7 +50,7 @@ class ApiKeySetupPage : public QWidget {
 public:
     ~ApiKeySetupPage() override;
 
-    bool loading() const { return _loading; }
+    bool loading() const;
     bool saving() const { return _saving; }
     bool connected() const { return _connected; }
     const QString &workspaceId() const { return _workspaceId; }
@@ -90,12 +89,10 @@ private:
 
     QString _workspaceId;
     ApiKeyPageTexts _texts;
-    bool _loading = true;
     bool _saving = false;
     bool _connected = false;
     QString _lastMessage;
     PageFrame *_frame = nullptr;
-    QStackedWidget *_stack = nullptr;
     QAction *_lock = nullptr;
     QLabel *_statusIcon = nullptr;
     QLabel *_statusTitle = nullptr;

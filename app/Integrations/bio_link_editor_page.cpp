@@ -36,7 +36,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -150,17 +149,13 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     , _workspaceName(std::move(workspaceName))
 {
     page_sheet::attach(this, feature_rules::settingsPages);
-    auto *frame = new PageFrame(this, u"BioLinkEditorPage"_s,
-                                {.title = u"Link in Bio Builder"_s, .body = PageFrame::Body::fixed});
-    QVBoxLayout *root = frame->body();
-    auto *open = frame->addIconAction(AppIcon::globe, u"Open public page"_s, u"openPublicPage"_s, ColorRole::textSecondary);
+    _frame = new PageFrame(this, u"BioLinkEditorPage"_s,
+                           {.title = u"Link in Bio Builder"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *root = _frame->body();
+    auto *open = _frame->addIconAction(AppIcon::globe, u"Open public page"_s, u"openPublicPage"_s, ColorRole::textSecondary);
     connect(open, &QToolButton::clicked, this, &BioLinkEditorPage::openPublicPage);
-
-    _stack = new QStackedWidget;
-    auto *spinnerPage = new QWidget;
-    auto *spinnerBox = new QVBoxLayout(spinnerPage);
-    spinnerBox->addWidget(new ProgressSpinner(32, 3, ColorRole::primary), 0, Qt::AlignCenter);
-    _stack->addWidget(spinnerPage);
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_load(), u"BioLinkEditorPage.load"_s); });
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"bioScroll"_s);
@@ -174,8 +169,7 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     body->setContentsMargins(20, 16, 20, 32);
     body->setSpacing(12);
     scroll->setWidget(content);
-    _stack->addWidget(scroll);
-    root->addWidget(_stack, 1);
+    root->addWidget(scroll, 1);
 
     // 3. Header card
     _header = new TintPanel(_parseColor(_themeColor), 0.10, 0.30, 16);
@@ -198,11 +192,6 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     headerText->addWidget(_headerUrl);
     headerRow->addLayout(headerText, 1);
     body->addWidget(_header);
-
-    _loadErrorLine = text({}, u"body-sm text-error"_s);
-    _loadErrorLine->setObjectName(u"bioLoadError"_s);
-    _loadErrorLine->hide();
-    body->addWidget(_loadErrorLine);
 
     // 4. Handle
     body->addWidget(text(u"Custom Page Handle"_s, u"label-md text-secondary"_s));
@@ -357,6 +346,8 @@ void BioLinkEditorPage::openPublicPage()
         link_opener::openLink(this, _publicUrl);
 }
 
+bool BioLinkEditorPage::loading() const { return _frame->loadState() == PageFrame::LoadState::loading; }
+
 void BioLinkEditorPage::showMessage(const QString &message)
 {
     showVSnackBar(this, message);
@@ -365,7 +356,7 @@ void BioLinkEditorPage::showMessage(const QString &message)
 QCoro::Task<> BioLinkEditorPage::_load()
 {
     QPointer self = this;
-    _loading = true;
+    _frame->showLoading();
     _redraw();
     try {
         const QString workspace = _workspaceId;
@@ -395,21 +386,23 @@ QCoro::Task<> BioLinkEditorPage::_load()
         // An empty kit holds no figure to show: the card keeps offering "Generate".
         if (const QJsonObject kit = config.value(u"media_kit"_s).toObject(); !kit.isEmpty())
             _mediaKit = kit;
-        _loading = false;
+        _loadError.clear();
+        _frame->showContent();
         _redraw();
     } catch (...) {
         if (!self)
             co_return;
-        // Publishing what is on screen now would replace the stored page with blanks.
+        // Publishing what is on screen now would replace the stored page with blanks: the frame
+        // shows the failure in its place, with a Retry.
         _loadError = u"Failed to load: "_s + error_text::raised(std::current_exception());
-        _loading = false;
+        _frame->showError(_loadError);
         _redraw();
     }
 }
 
 QCoro::Task<> BioLinkEditorPage::_save()
 {
-    if (_saving || loadFailed() || _loading)
+    if (_saving || loadFailed() || loading())
         co_return;
     QPointer self = this;
     _saving = true;
@@ -479,7 +472,6 @@ void BioLinkEditorPage::_redraw()
     };
     if (QWidget *focused = QApplication::focusWidget(); focused && rebuilt(focused))
         setFocus(Qt::OtherFocusReason);
-    _stack->setCurrentIndex(_loading ? 0 : 1);
     _drawHeader();
     _drawSwatches();
     _drawLinks();
@@ -503,8 +495,6 @@ void BioLinkEditorPage::_drawHeader()
     static_cast<TintedIconTile *>(_headerIcon)->setTint(theme);
     const QString line = _publicUrl.isEmpty() ? u"Customize your bio link page for social media profiles."_s : _publicUrl;
     _headerUrl->setFullText(line);
-    _loadErrorLine->setText(_loadError);
-    _loadErrorLine->setVisible(!_loadError.isEmpty());
 }
 
 void BioLinkEditorPage::_drawSwatches()
@@ -677,7 +667,7 @@ void BioLinkEditorPage::_drawPublish()
         _publishRefocus = true;
         setFocus(Qt::OtherFocusReason);
     }
-    _publish->setEnabled(!_saving && !_loading && _loadError.isEmpty());
+    _publish->setEnabled(!_saving && !loading() && _loadError.isEmpty());
     if (!_saving && _publishRefocus) {
         _publishRefocus = false;
         if (hasFocus())

@@ -11,11 +11,11 @@
 #include <optional>
 
 class ElidedLabel;
+class PageFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class TintPanel;
 
@@ -33,7 +33,7 @@ public:
 
     BioLinkEditorPage(QString workspaceId, QString workspaceName, QWidget *parent = nullptr);
 
-    bool loading() const { return _loading; }
+    bool loading() const;
     bool saving() const { return _saving; }
     bool generating() const { return _generating; }
     // The read failed: nothing loaded may be published over the stored page.
@@ -68,7 +68,6 @@ private:
 
     QString _workspaceId;
     QString _workspaceName;
-    bool _loading = true;
     bool _saving = false;
     bool _publishRefocus = false;   // the publish button had the focus when the save began
     bool _generating = false;
@@ -79,11 +78,10 @@ private:
     std::optional<QJsonObject> _mediaKit;
 
     // Owned by their Qt parents.
-    QStackedWidget *_stack = nullptr;
+    PageFrame *_frame = nullptr;
     TintPanel *_header = nullptr;
     QLabel *_headerIcon = nullptr;
     ElidedLabel *_headerUrl = nullptr;
-    QLabel *_loadErrorLine = nullptr;
     QLineEdit *_handle = nullptr;
     QLineEdit *_title = nullptr;
     QPlainTextEdit *_description = nullptr;

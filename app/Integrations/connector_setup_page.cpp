@@ -48,11 +48,7 @@ ConnectorSetupPage::ConnectorSetupPage(QString workspaceId, QString workspaceNam
 
 QCoro::Task<QJsonObject> ConnectorSetupPage::sendSync() { co_return QJsonObject{}; }
 
-void ConnectorSetupPage::begin()
-{
-    redraw();
-    refresh();
-}
+void ConnectorSetupPage::begin() { refresh(); }
 
 void ConnectorSetupPage::refresh()
 {
@@ -63,8 +59,7 @@ QCoro::Task<> ConnectorSetupPage::loadStatus()
 {
     QPointer self = this;
     const quint64 request = ++_statusRequest;
-    _loading = true;
-    redraw();
+    beginLoad();
     try {
         const QJsonObject status = co_await fetchStatus();
         // A newer read is on its way: this older answer must not overwrite it.
@@ -73,15 +68,14 @@ QCoro::Task<> ConnectorSetupPage::loadStatus()
         _connected = status.value(u"configured"_s) == QJsonValue(true);
         applyStatus(status);
         _lastSynced = optionalText(status, u"last_synced_at"_s);
-        _loading = false;
-        redraw();
+        endLoad();
         if (_connected)
             afterConnectedStatus();
     } catch (...) {
         if (!self || request != _statusRequest)
             co_return;
-        _loading = false;
-        redraw();
+        // Unread is not disconnected: the frame says why, with a Retry.
+        endLoad(failureText(std::current_exception()));
     }
 }
 

@@ -46,7 +46,6 @@ struct ConnectorLook {
 class ConnectorSetupPage : public SetupPageShell {
     Q_OBJECT
 public:
-    bool loading() const { return _loading; }
     bool connecting() const { return _connecting; }
     bool syncing() const { return _syncing; }
     bool disconnecting() const { return _disconnecting; }
@@ -98,9 +97,7 @@ protected:
                      std::function<QCoro::Task<>()> action);
 
 private:
-    bool showsSpinner() const override { return _loading; }
     // A read may start again while one is on its way: only the newest applies its answer.
-    bool refreshEnabled() const override { return true; }
     void refresh() override;
     void buildBody(QVBoxLayout *column) override;
     QWidget *buildHeader();
@@ -114,7 +111,6 @@ private:
     ConnectorLook _look;
     bool _hasSync;
 
-    bool _loading = true;
     bool _connecting = false;
     bool _syncing = false;
     bool _disconnecting = false;

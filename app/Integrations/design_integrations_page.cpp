@@ -13,7 +13,6 @@
 #include "Theme/style.h"
 #include "UI/Feedback/dialog_result.h"
 #include "UI/Feedback/in_window_dialog.h"
-#include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
@@ -187,6 +186,8 @@ DesignIntegrationsPage::DesignIntegrationsPage(QString workspaceId, QString work
     _refresh = _frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refreshButton"_s, ColorRole::textSecondary);
     connect(_refresh, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_load(), u"DesignIntegrationsPage.load"_s); });
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_load(), u"DesignIntegrationsPage.load"_s); });
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"designScroll"_s);
@@ -202,9 +203,10 @@ DesignIntegrationsPage::DesignIntegrationsPage(QString workspaceId, QString work
     scroll->setWidget(content);
     root->addWidget(scroll, 1);
 
-    redraw();
     detached_task::runDetached(_load(), u"DesignIntegrationsPage.load"_s);
 }
+
+bool DesignIntegrationsPage::loading() const { return _frame->loadState() == PageFrame::LoadState::loading; }
 
 QList<QJsonObject> DesignIntegrationsPage::shownAssets() const
 {
@@ -246,22 +248,12 @@ void DesignIntegrationsPage::redraw()
 {
     _frame->setTitle(_selectedTab == kAll ? u"Design & Assets"_s
                                           : design_tools::provider(_selectedTab).name + u" Integration"_s);
-    _refresh->setEnabled(!_loading);
 
     layout_utils::clearLayout(_body);
-    if (_loading) {
-        auto *spinner = new ProgressSpinner(36, 3, ColorRole::primary);
-        spinner->setObjectName(u"loadingSpinner"_s);
-        _body->addStretch(1);
-        _body->addWidget(spinner, 0, Qt::AlignCenter);
-        _body->addStretch(1);
+    // Under the frame's spinner or failure the body waits for the next good read.
+    if (_frame->loadState() != PageFrame::LoadState::idle) {
         Q_EMIT redrawn();
         return;
-    }
-    if (_error) {
-        auto *error = designWrapped(*_error, u"body-sm text-error"_s);
-        error->setObjectName(u"loadError"_s);
-        _body->addWidget(error);
     }
     _body->addWidget(buildTabs());
 
@@ -521,7 +513,7 @@ QWidget *DesignIntegrationsPage::assetGrid(const QList<QJsonObject> &assets)
 QCoro::Task<> DesignIntegrationsPage::_load()
 {
     QPointer self = this;
-    _loading = true;
+    _frame->showLoading();
     redraw();
     try {
         const QString workspace = _workspaceId;
@@ -532,12 +524,14 @@ QCoro::Task<> DesignIntegrationsPage::_load()
         _status = status;
         _assets = assets;
         _error.reset();
+        _frame->showContent();
     } catch (...) {
         if (!self)
             co_return;
+        // The last good load stays for the next good read; the frame says why this one failed.
         _error = describeError(std::current_exception());
+        _frame->showError(*_error);
     }
-    _loading = false;
     redraw();
 }
 

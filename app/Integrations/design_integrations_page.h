@@ -23,7 +23,7 @@ public:
     DesignIntegrationsPage(QString workspaceId, QString workspaceName, QString initialTab, QWidget *parent = nullptr);
 
     const QString &selectedTab() const { return _selectedTab; }
-    bool loading() const { return _loading; }
+    bool loading() const;
     bool busy() const { return _busy; }
     const std::optional<QString> &errorText() const { return _error; }
     const QJsonObject &status() const { return _status; }
@@ -62,7 +62,6 @@ private:
     QString _selectedTab;
     QJsonObject _status;
     QList<QJsonObject> _assets;
-    bool _loading = true;
     bool _busy = false;
     std::optional<QString> _error;
     QString _lastMessage;

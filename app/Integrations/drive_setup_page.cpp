@@ -41,7 +41,6 @@ GoogleDriveSetupPage::GoogleDriveSetupPage(QString workspaceId, QString workspac
     , _workspaceName(std::move(workspaceName))
 {
     setObjectName(u"GoogleDriveSetupPage"_s);
-    redraw();
     detached_task::runDetached(checkStatus(), u"DriveSetup.status"_s);
 }
 
@@ -85,9 +84,8 @@ QString GoogleDriveSetupPage::countsText(const QJsonValue &counts, const QString
 QCoro::Task<> GoogleDriveSetupPage::checkStatus()
 {
     QPointer self = this;
-    _loading = true;
-    _error.reset();
-    redraw();
+    beginLoad();
+    std::optional<QString> failure;
     try {
         const QString workspace = _workspaceId;
         const QJsonObject status = co_await SupabaseService::getGDriveStatus(workspace);
@@ -97,10 +95,9 @@ QCoro::Task<> GoogleDriveSetupPage::checkStatus()
     } catch (...) {
         if (!self)
             co_return;
-        _error = u"Could not load the Drive status."_s;
+        failure = u"Could not load the Drive status."_s;
     }
-    _loading = false;
-    redraw();
+    endLoad(failure);
 }
 
 QCoro::Task<> GoogleDriveSetupPage::connectDrive()
@@ -202,10 +199,6 @@ QCoro::Task<> GoogleDriveSetupPage::backupNow()
 void GoogleDriveSetupPage::buildBody(QVBoxLayout *column)
 {
     QWidget *owner = column->parentWidget();
-    if (_error) {
-        column->addWidget(errorLine(*_error, u"statusError"_s, owner));
-    }
-
     const bool isConnected = connected();
     QVBoxLayout *statusColumn = nullptr;
     QWidget *status = connectionCard(owner, isConnected, AppIcon::cloudOff, kGoogleGreen, &statusColumn);

@@ -15,10 +15,8 @@ class GoogleDriveSetupPage final : public SetupPageShell {
 public:
     GoogleDriveSetupPage(QString workspaceId, QString workspaceName, QWidget *parent = nullptr);
 
-    bool loading() const { return _loading; }
     bool busy() const { return _busy; }
     bool connected() const;
-    const std::optional<QString> &errorText() const { return _error; }
     // The folder tree the page shows, line by line.
     static QStringList folderTree(const QString &workspaceName);
     // "posts: 12 · drafts: 3" with the keys in `order` first, or "0" for no counts.
@@ -30,7 +28,6 @@ public:
     QCoro::Task<> backupNow();
 
 protected:
-    bool showsSpinner() const override { return _loading; }
     void buildBody(QVBoxLayout *column) override;
     void refresh() override;
 
@@ -38,7 +35,5 @@ private:
     QString _workspaceId;
     QString _workspaceName;
     QJsonObject _status;
-    bool _loading = true;
     bool _busy = false;
-    std::optional<QString> _error;
 };

@@ -26,7 +26,6 @@ public:
 
 protected:
     // The page shows its body while it reads: the connect button says it is busy instead.
-    bool showsSpinner() const override { return false; }
     bool refreshEnabled() const override { return !_loading; }
     void buildBody(QVBoxLayout *column) override;
     void refresh() override;

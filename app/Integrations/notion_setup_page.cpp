@@ -73,6 +73,7 @@ QCoro::Task<> NotionSetupPage::fetchDatabases()
 {
     QPointer self = this;
     _loadingDatabases = true;
+    _databasesError.reset();
     redraw();
     try {
         const QString workspace = workspaceId();
@@ -83,6 +84,7 @@ QCoro::Task<> NotionSetupPage::fetchDatabases()
     } catch (...) {
         if (!self)
             co_return;
+        _databasesError = u"Failed to load databases: "_s + rawErrorText(std::current_exception());
     }
     _loadingDatabases = false;
     redraw();
@@ -127,6 +129,12 @@ void NotionSetupPage::addContentBeforeLastSynced(QVBoxLayout *column)
         bar->setTextVisible(false);
         bar->setFixedHeight(3);
         column->addWidget(bar);
+        return;
+    }
+    // An unread list is no empty one: the refresh above reads it again.
+    if (_databasesError) {
+        auto *line = errorLine(*_databasesError, u"databaseLine"_s, owner);
+        column->addWidget(line);
         return;
     }
     if (_databases.isEmpty()) {

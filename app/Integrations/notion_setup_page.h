@@ -34,4 +34,5 @@ private:
     std::optional<QString> _databaseTitle;
     QList<QJsonObject> _databases;
     bool _loadingDatabases = false;
+    std::optional<QString> _databasesError;
 };

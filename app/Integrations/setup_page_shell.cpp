@@ -38,7 +38,9 @@ SetupPageShell::SetupPageShell(const QString &title, const QString &refreshTip, 
 {
     page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, {}, {.title = title, .body = PageFrame::Body::fixed});
+    _frame = frame;
     frame->setBackHandler([this] { back(); });
+    connect(frame, &PageFrame::retryRequested, this, [this] { refresh(); });
     _refresh = frame->addIconAction(AppIcon::refresh, refreshTip, refreshName, ColorRole::textSecondary);
     connect(_refresh, &QToolButton::clicked, this, [this] { refresh(); });
     auto *spinner = new ProgressSpinner(18, 2, ColorRole::primary);
@@ -91,7 +93,7 @@ void SetupPageShell::setFloatingButton(QPushButton *button)
     _columnLayout->setContentsMargins(margins.left(), margins.top(), margins.right(), kFloatingRoom);
     placeFloatingButton();
     button->raise();
-    button->show();
+    button->setVisible(_frame->loadState() == PageFrame::LoadState::idle);
 }
 
 void SetupPageShell::resizeEvent(QResizeEvent *event)
@@ -128,6 +130,24 @@ void clearLayout(QLayout *layout)
 }
 } // namespace
 
+bool SetupPageShell::loading() const { return _frame->loadState() == PageFrame::LoadState::loading; }
+
+void SetupPageShell::beginLoad()
+{
+    _frame->showLoading();
+    redraw();
+}
+
+void SetupPageShell::endLoad(std::optional<QString> failure)
+{
+    _loadFailure = std::move(failure);
+    if (_loadFailure)
+        _frame->showError(*_loadFailure);
+    else
+        _frame->showContent();
+    redraw();
+}
+
 void SetupPageShell::redraw()
 {
     clearLayout(_columnLayout);
@@ -135,16 +155,15 @@ void SetupPageShell::redraw()
     const bool spinning = refreshSpinning();
     _refresh->setVisible(!spinning);
     _refreshSpinner->setVisible(spinning);
-    if (showsSpinner()) {
-        auto *spinner = new ProgressSpinner(36, 3, ColorRole::primary);
-        spinner->setObjectName(u"pageSpinner"_s);
-        _columnLayout->addStretch(1);
-        _columnLayout->addWidget(spinner, 0, Qt::AlignCenter);
-        _columnLayout->addStretch(1);
-    } else {
+    // Under the frame's spinner or failure the body, and the button over it, wait for the next
+    // good read.
+    const bool shown = _frame->loadState() == PageFrame::LoadState::idle;
+    if (shown) {
         buildBody(_columnLayout);
         _columnLayout->addStretch(1);
     }
+    if (_floating)
+        _floating->setVisible(shown);
     Q_EMIT redrawn();
 }
 

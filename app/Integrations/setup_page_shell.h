@@ -8,21 +8,27 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QColor;
 class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+class PageFrame;
 enum class AppIcon;
 
 // The page of a connector that the backend holds (Drive, Zapier, Slack, LinkedIn, the browser
-// authorised connectors): an app bar
-// with a refresh button, a body that is a spinner while the page reads its state and a scrolling
-// column otherwise, rebuilt whole on every change, and the page's snackbar.
+// authorised connectors): an app bar with a refresh button, a scrolling column rebuilt whole on
+// every change, the frame's load state over it while the page reads its state (a failed read
+// shows its message with a Retry that reads again), and the page's snackbar.
 class SetupPageShell : public QWidget {
     Q_OBJECT
 public:
+    // The page is reading its state: the frame's spinner stands in the body's place.
+    bool loading() const;
+    // Why the last read failed, as the frame shows it; none once a read succeeded.
+    const std::optional<QString> &loadFailure() const { return _loadFailure; }
     // The last message the page showed and whether it was a failure, for the screen's own tests
     // and walk.
     const QString &lastMessage() const { return _lastMessage; }
@@ -35,16 +41,20 @@ protected:
     SetupPageShell(const QString &title, const QString &refreshTip, QWidget *parent,
                    const QString &refreshName = QStringLiteral("refreshButton"));
 
-    virtual bool showsSpinner() const = 0;
     virtual void buildBody(QVBoxLayout *column) = 0;
+    // Reads the page's state again; the frame's Retry calls it too.
     virtual void refresh() = 0;
-    virtual bool refreshEnabled() const { return !showsSpinner(); }
+    virtual bool refreshEnabled() const { return true; }
     // While true a small spinner stands in the refresh button's place.
     virtual bool refreshSpinning() const { return false; }
     // The app bar's back arrow.
     virtual void back();
 
     void redraw();
+    // A read of the page's state begins and ends: the frame shows the spinner, then the body or
+    // the failure.
+    void beginLoad();
+    void endLoad(std::optional<QString> failure = std::nullopt);
     // The snackbar: the error colour behind a failure.
     void toast(const QString &message, bool error = false);
     // A failure as its message alone: the backend's detail, the operation's fallback, or what the
@@ -95,6 +105,8 @@ private:
 
     QString _lastMessage;
     bool _lastMessageWasError = false;
+    std::optional<QString> _loadFailure;
+    PageFrame *_frame = nullptr;
     QToolButton *_refresh = nullptr;
     QWidget *_refreshSpinner = nullptr;
     QWidget *_body = nullptr;

@@ -45,7 +45,6 @@ SlackSetupPage::SlackSetupPage(QString workspaceId, QWidget *parent)
     , _workspaceId(std::move(workspaceId))
 {
     setObjectName(u"SlackSetupPage"_s);
-    redraw();
     detached_task::runDetached(load(), u"Slack.load"_s);
 }
 
@@ -73,8 +72,8 @@ void SlackSetupPage::setBusy(bool busy)
 QCoro::Task<> SlackSetupPage::load()
 {
     QPointer self = this;
-    _loading = true;
-    redraw();
+    beginLoad();
+    std::optional<QString> failure;
     try {
         const QString workspace = _workspaceId;
         auto statusRead = SupabaseService::getSlackStatus(workspace);
@@ -94,14 +93,12 @@ QCoro::Task<> SlackSetupPage::load()
         // The stored address stays with the backend: the field starts empty and shows it masked
         // as its hint.
         _webhookUrl.clear();
-        _loadError.reset();
     } catch (...) {
         if (!self)
             co_return;
-        _loadError = u"Could not load Slack settings."_s;
+        failure = u"Could not load Slack settings."_s;
     }
-    _loading = false;
-    redraw();
+    endLoad(failure);
 }
 
 QCoro::Task<> SlackSetupPage::connectSlack()
@@ -181,9 +178,6 @@ void SlackSetupPage::buildBody(QVBoxLayout *column)
 {
     QWidget *owner = column->parentWidget();
     const AppColors colors = AppThemeContext::colors(this);
-    if (_loadError) {
-        column->addWidget(errorLine(*_loadError, u"loadError"_s, owner));
-    }
 
     const bool isConnected = connected();
     QVBoxLayout *statusColumn = nullptr;

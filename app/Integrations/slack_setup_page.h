@@ -15,10 +15,8 @@ class SlackSetupPage final : public SetupPageShell {
 public:
     explicit SlackSetupPage(QString workspaceId, QWidget *parent = nullptr);
 
-    bool loading() const { return _loading; }
     bool busy() const { return _busy; }
     bool connected() const;
-    const std::optional<QString> &loadError() const { return _loadError; }
     const QStringList &eventTypes() const { return _eventTypes; }
     // In the order they were chosen, without repeats.
     const QStringList &selectedEvents() const { return _selected; }
@@ -34,7 +32,6 @@ public:
     QCoro::Task<> disconnectSlack();
 
 protected:
-    bool showsSpinner() const override { return _loading; }
     void buildBody(QVBoxLayout *column) override;
     void refresh() override;
 
@@ -44,9 +41,7 @@ private:
     QString _workspaceId;
     QJsonObject _status;
     QStringList _eventTypes;
-    bool _loading = true;
     bool _busy = false;
-    std::optional<QString> _loadError;
     QString _webhookUrl;
     QStringList _selected;
 };

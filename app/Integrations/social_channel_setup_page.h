@@ -30,7 +30,6 @@ public:
     void openGuide();
 
 protected:
-    bool showsSpinner() const override { return false; }
     bool refreshEnabled() const override { return !_busy; }
     bool refreshSpinning() const override { return _busy; }
     void buildBody(QVBoxLayout *column) override;

@@ -52,7 +52,6 @@ ZapierSetupPage::ZapierSetupPage(QString workspaceId, QWidget *parent)
     _addButton->setCursor(Qt::PointingHandCursor);
     connect(_addButton, &QPushButton::clicked, this, [this] { detached_task::runDetached(addWebhook(), u"Zapier.add"_s); });
     setFloatingButton(_addButton);
-    redraw();
     detached_task::runDetached(load(), u"Zapier.load"_s);
 }
 
@@ -73,8 +72,8 @@ void ZapierSetupPage::setBusy(bool busy)
 QCoro::Task<> ZapierSetupPage::load()
 {
     QPointer self = this;
-    _loading = true;
-    redraw();
+    beginLoad();
+    std::optional<QString> failure;
     try {
         const QString workspace = _workspaceId;
         auto hooksRead = SupabaseService::listWebhooks(workspace);
@@ -87,12 +86,12 @@ QCoro::Task<> ZapierSetupPage::load()
         _hooks = hooks;
         _eventTypes = types;
     } catch (...) {
-        // Nothing to say: the lists keep what they held.
+        // The lists keep what they held; the frame says why they could not be read.
         if (!self)
             co_return;
+        failure = failureText(std::current_exception());
     }
-    _loading = false;
-    redraw();
+    endLoad(failure);
 }
 
 QCoro::Task<> ZapierSetupPage::addWebhook()

@@ -16,7 +16,6 @@ class ZapierSetupPage final : public SetupPageShell {
 public:
     explicit ZapierSetupPage(QString workspaceId, QWidget *parent = nullptr);
 
-    bool loading() const { return _loading; }
     bool busy() const { return _busy; }
     const QList<QJsonObject> &hooks() const { return _hooks; }
     // What the add sheet offers: the backend's event types, or "post.published" alone.
@@ -31,7 +30,6 @@ public:
     QCoro::Task<> deleteHook(QString hookId);
 
 protected:
-    bool showsSpinner() const override { return _loading; }
     void buildBody(QVBoxLayout *column) override;
     void refresh() override;
 
@@ -41,7 +39,6 @@ private:
     QString _workspaceId;
     QList<QJsonObject> _hooks;
     QStringList _eventTypes;
-    bool _loading = true;
     bool _busy = false;
     QPushButton *_addButton = nullptr;
 };

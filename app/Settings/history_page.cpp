@@ -14,6 +14,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -36,7 +37,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolButton>
@@ -317,14 +317,13 @@ protected:
             path.addRoundedRect(r, radius, radius);
             shimmer::paint(p, path, frame);
         };
+        // Under the page's header: the search, the chips and the first cards.
         const qreal w = width() - 2.0 * 20;
-        block({20, 20, 160, 30}, 8);
-        block({20, 60, 260, 16}, 6);
-        block({20, 96, w, 48}, 14);
+        block({20, 12, w, 48}, 14);
         for (int i = 0; i < 4; ++i)
-            block({20.0 + i * 96, 160, 84, 32}, 16);
+            block({20.0 + i * 96, 76, 84, 32}, 16);
         for (int i = 0; i < 3; ++i)
-            block({20, 212.0 + i * (kFullHeight + kGap), w, qreal(kFullHeight)}, 16);
+            block({20, 128.0 + i * (kFullHeight + kGap), w, qreal(kFullHeight)}, 16);
     }
 };
 
@@ -342,21 +341,12 @@ using namespace history;
 HistoryPage::HistoryPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"HistoryPage"_s);
     page_sheet::attach(this, feature_rules::settingsPages);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _stack = new QStackedWidget;
-    outer->addWidget(_stack);
-    _stack->addWidget(new HistorySkeleton);
-
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 0);
-    column->setSpacing(12);
-
-    // Header: heading and line, the density toggle and the incognito chip.
-    auto *header = new QHBoxLayout;
+    // Header: heading and line, the density toggle and the incognito chip; the page's own bar.
+    auto *bar = new QWidget;
+    bar->setObjectName(u"historyHeader"_s);
+    auto *header = new QHBoxLayout(bar);
+    header->setContentsMargins(20, 20, 20, 0);
     header->setSpacing(10);
     QPointer self = this;
     auto *back = new QToolButton;
@@ -389,7 +379,13 @@ HistoryPage::HistoryPage(QWidget *parent)
     });
     header->addWidget(_density, 0, Qt::AlignTop);
     header->addWidget(new IncognitoToggleChip, 0, Qt::AlignTop);
-    column->addLayout(header);
+    _frame = new PageFrame(this, u"HistoryPage"_s, {.title = u"History"_s, .body = PageFrame::Body::fixed, .bar = bar});
+    connect(_frame, &PageFrame::retryRequested, this, [this] { detached_task::runDetached(_loadAll(), u"HistoryPage::retry"_s); });
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 12, 20, 0);
+    column->setSpacing(12);
     column->addWidget(new IncognitoActiveBanner);
 
     _search = new QLineEdit;
@@ -482,7 +478,7 @@ HistoryPage::HistoryPage(QWidget *parent)
     empty->addWidget(_emptyText);
     _empty->installEventFilter(this);
     column->addWidget(_empty, 1);
-    _stack->addWidget(content);
+    _frame->body()->addWidget(content, 1);
 
     connect(&StudioErgonomicsService::instance(), &StudioErgonomicsService::changed, this, [this] { syncDensity(); });
     syncDensity();
@@ -493,15 +489,17 @@ HistoryPage::HistoryPage(QWidget *parent)
 QCoro::Task<> HistoryPage::_loadAll()
 {
     QPointer self = this;
-    _loading = true;
+    _frame->showLoading(new HistorySkeleton);
     _partialFailure = false;
     rebuild();
     if (!signedIn()) {
-        _loading = false;
+        _frame->showContent();
         rebuild();
         co_return;
     }
     QList<HistoryItem> loaded;
+    int failedKinds = 0;
+    QString failure;
     for (GenType type : allTypes()) {
         const QString key = configOf(type).key;
         try {
@@ -515,13 +513,21 @@ QCoro::Task<> HistoryPage::_loadAll()
             if (!self)
                 co_return;
             _partialFailure = true;
+            ++failedKinds;
+            failure = QString::fromUtf8(error.what());
         }
         if (!self)
             co_return;
     }
+    // Not one kind could be read: that is no empty history, and the frame offers a Retry.
+    if (failedKinds == int(allTypes().size())) {
+        _frame->showError(failure);
+        rebuild();
+        co_return;
+    }
     sortNewestFirst(loaded);
     _items = std::move(loaded);
-    _loading = false;
+    _frame->showContent();
     rebuild();
 }
 
@@ -529,7 +535,7 @@ void HistoryPage::setItemsForTesting(QList<HistoryItem> items)
 {
     sortNewestFirst(items);
     _items = std::move(items);
-    _loading = false;
+    _frame->showContent();
     rebuild();
 }
 
@@ -547,9 +553,10 @@ void HistoryPage::selectType(std::optional<GenType> type)
     rebuild();
 }
 
+bool HistoryPage::isLoading() const { return _frame->loadState() == PageFrame::LoadState::loading; }
+
 void HistoryPage::rebuild()
 {
-    _stack->setCurrentIndex(_loading ? 0 : 1);
     const AppColors colors = AppThemeContext::colors();
     for (QToolButton *chip : std::as_const(_chips)) {
         const int kind = chip->property("genType").toInt();
@@ -622,7 +629,7 @@ bool HistoryPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     // Pulling down past the top of the list, or on the empty state, loads it again.
-    if ((watched == _list->viewport() || watched == _empty) && event->type() == QEvent::Wheel && !_loading) {
+    if ((watched == _list->viewport() || watched == _empty) && event->type() == QEvent::Wheel && !isLoading()) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         const bool atTop = watched == _empty || _list->verticalScrollBar()->value() == _list->verticalScrollBar()->minimum();
         if (atTop && wheel->angleDelta().y() > 0) {

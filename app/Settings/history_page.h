@@ -7,10 +7,10 @@
 
 #include <optional>
 
+class PageFrame;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QStackedWidget;
 class QToolButton;
 class QWidget;
 
@@ -28,7 +28,7 @@ public:
 
     // Loads every kind afresh; also what pulling the list down does.
     QCoro::Task<> _loadAll();
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     bool hasPartialFailure() const { return _partialFailure; }
 
     const QList<history::HistoryItem> &items() const { return _items; }
@@ -55,11 +55,10 @@ private:
 
     QList<history::HistoryItem> _items;
     std::optional<history::GenType> _selected;
-    bool _loading = true;
     bool _partialFailure = false;
     int _pull = 0;
 
-    QStackedWidget *_stack = nullptr;
+    PageFrame *_frame = nullptr;
     QLineEdit *_search = nullptr;
     QList<QToolButton *> _chips;
     QWidget *_failureStrip = nullptr;

@@ -64,6 +64,12 @@ protected:
         click(findButton(dialog, label));
     }
     QList<QUrl> launched() const { return facilities.urlLauncher->launched; }
+    // The frame shows the failure in the body's place, with its Retry.
+    bool shownFailure(const QString &message) const
+    {
+        QWidget *error = find(u"pageError"_s);
+        return isShown(error) && findLabel(error, message) && isShown(find(u"retryButton"_s));
+    }
     // What a channel page told its opener; it outlives the page, which goes in TearDown.
     QList<bool> heard;
 };
@@ -90,9 +96,8 @@ TEST_F(BackendConnectorPages, DriveStatusShowsItsFallbacksAndAFailedReadKeepsThe
     server.answer("GET", path, ScriptedAnswer::json(500, R"({"detail":"down"})"));
     auto *page = show(new GoogleDriveSetupPage(u"w-acme"_s, u"Acme Studio"_s));
     ASSERT_TRUE(waitUntil([page] { return !page->loading(); }));
-    EXPECT_EQ(find<QLabel>(u"connectionState"_s)->text(), u"Not connected"_s);
-    EXPECT_EQ(find<QLabel>(u"statusError"_s)->text(), u"Could not load the Drive status."_s);
-    EXPECT_TRUE(find(u"connectButton"_s));
+    EXPECT_TRUE(shownFailure(u"Could not load the Drive status."_s));
+    EXPECT_FALSE(find(u"connectButton"_s)) << "an unread status offers no connection";
 
     struct Case { QByteArray body; bool connected; QString folder, sync, counts; };
     const QList<Case> cases = {
@@ -105,7 +110,8 @@ TEST_F(BackendConnectorPages, DriveStatusShowsItsFallbacksAndAFailedReadKeepsThe
     for (const Case &c : cases) {
         server.answer("GET", path, ScriptedAnswer::json(200, c.body));
         runTask(page->checkStatus());
-        EXPECT_FALSE(find(u"statusError"_s)) << "a good read clears the error";
+        EXPECT_FALSE(page->loadFailure()) << "a good read clears the error";
+        EXPECT_FALSE(find(u"pageError"_s));
         EXPECT_EQ(page->connected(), c.connected) << c.body.toStdString();
         EXPECT_EQ(bool(find(u"backupButton"_s)), c.connected);
         if (!c.connected)
@@ -120,7 +126,7 @@ TEST_F(BackendConnectorPages, DriveStatusShowsItsFallbacksAndAFailedReadKeepsThe
     server.answer("GET", path, ScriptedAnswer::json(502, "{}"));
     runTask(page->checkStatus());
     EXPECT_TRUE(page->connected()) << "the previous status stays";
-    EXPECT_EQ(find<QLabel>(u"statusError"_s)->text(), u"Could not load the Drive status."_s);
+    EXPECT_TRUE(shownFailure(u"Could not load the Drive status."_s));
 
     const QStringList tree = GoogleDriveSetupPage::folderTree(u"Acme Studio"_s);
     EXPECT_EQ(tree.first(), u"/VantrelAI-Backup/Acme Studio/"_s);
@@ -399,13 +405,14 @@ TEST_F(BackendConnectorPages, SlackMessagesAreTheFailureAloneAndAGoodLoadClearsT
     server.answer("GET", u"/integrations/slack/status/w-acme"_s, ScriptedAnswer::json(500, "{}"));
     auto *page = show(new SlackSetupPage(u"w-acme"_s));
     ASSERT_TRUE(waitUntil([page] { return !page->loading(); }));
-    EXPECT_EQ(find<QLabel>(u"loadError"_s)->text(), u"Could not load Slack settings."_s);
-    EXPECT_EQ(find<QLabel>(u"connectionState"_s)->text(), u"Not connected"_s);
+    EXPECT_TRUE(shownFailure(u"Could not load Slack settings."_s));
+    EXPECT_FALSE(find(u"connectionState"_s)) << "an unread status is not shown as Not connected";
 
     server.answer("GET", u"/integrations/slack/status/w-acme"_s, ScriptedAnswer::json(200, R"({"is_connected":true})"));
     click(find<QToolButton>(u"refreshButton"_s));
     ASSERT_TRUE(waitUntil([page] { return !page->loading() && page->connected(); }));
-    EXPECT_FALSE(find(u"loadError"_s));
+    EXPECT_FALSE(page->loadFailure());
+    EXPECT_FALSE(find(u"pageError"_s));
 
     struct Case { QByteArray method; QString path; int status; QByteArray body; QString message; bool error; };
     const QList<Case> cases = {

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -159,12 +160,22 @@ TEST_F(BioLinkEditorTest, AFailedReadShowsAnErrorAndNeverPublishesTheDefaults)
     server.answer("GET", u"/bio-link/config"_s, ScriptedAnswer::json(500, R"({"detail":"database is down"})"));
     auto *page = open();
     EXPECT_TRUE(page->loadFailed());
-    auto *error = find<QLabel>(u"bioLoadError"_s);
+    // The frame shows the failure in the form's place, so no default can be published.
+    auto *error = find(u"pageError"_s);
+    ASSERT_TRUE(error);
     EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->text(), u"Failed to load: Exception: database is down"_s);
+    EXPECT_TRUE(findLabel(error, u"Failed to load: Exception: database is down"_s));
+    EXPECT_FALSE(find<QPushButton>(u"publishButton"_s)->isVisible());
     EXPECT_FALSE(find<QPushButton>(u"publishButton"_s)->isEnabled());
     runTask(page->_save());
     EXPECT_EQ(requestsTo(u"/bio-link/save"_s), 0);
+
+    // Its Retry reads again; a good read lets the page publish what it read.
+    server.answer("GET", u"/bio-link/config"_s, ScriptedAnswer::json(200, R"({"handle":"acme","links":[]})"));
+    click(find<QPushButton>(u"retryButton"_s));
+    ASSERT_TRUE(waitUntil([page] { return !page->loading() && !page->loadFailed(); }));
+    EXPECT_TRUE(find<QPushButton>(u"publishButton"_s)->isVisible());
+    EXPECT_TRUE(find<QPushButton>(u"publishButton"_s)->isEnabled());
 }
 
 TEST_F(BioLinkEditorTest, StoredPageLoadsAndTheMediaKitShowsOnlyWhatItHolds)
@@ -306,6 +317,11 @@ TEST_F(BotSettingsTest, SettingsShowTheBackendsAddressesAndSaveLeavesEmptyTokens
     find<QPushButton>(u"copyVerifyToken"_s)->click();
     EXPECT_EQ(snack(), u"Verify Token copied to clipboard"_s);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Zq8-random-verify-token"_s);
+    // The token goes through the secret copy, the public addresses through the plain one.
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(u"x-kde-passwordManagerHint"_s));
+    find<QPushButton>(u"copyTelegramUrl"_s)->click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(u"/bot-webhooks/telegram/w-1"_s));
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(u"x-kde-passwordManagerHint"_s));
 
     QTest::keyClicks(find<QLineEdit>(u"botToken"_s), u"  123:abc  "_s);
     server.answer("POST", u"/bot-webhooks/settings/w-1"_s, ScriptedAnswer::json(200, kSettings));
@@ -327,11 +343,55 @@ TEST_F(BotSettingsTest, AFailedSettingsReadKeepsSaveOff)
         auto *page = open();
         EXPECT_TRUE(page->settingsFailed());
         EXPECT_FALSE(find<QPushButton>(u"saveButton"_s)->isEnabled());
-        EXPECT_FALSE(find<QLabel>(u"settingsError"_s)->text().isEmpty());
+        EXPECT_FALSE(page->settingsError().isEmpty());
+        EXPECT_TRUE(findLabel(find(u"pageError"_s), page->settingsError())) << "the frame says why, with a Retry";
+        EXPECT_TRUE(isShown(find(u"retryButton"_s)));
         runTask(page->_saveSettings());
         EXPECT_EQ(requestsTo(u"/bot-webhooks/settings/w-1"_s), 1);
         server.clearRequests();
     }
+}
+
+TEST_F(BotSettingsTest, AnUnreadAuditLogSaysSoAndItsRetryReadsAgain)
+{
+    server.answer("GET", u"/bot-webhooks/settings/w-1"_s, ScriptedAnswer::json(200, kSettings));
+    server.answer("GET", u"/bot-webhooks/history/w-1"_s, ScriptedAnswer::json(200, R"({"events":[]})"));
+    auto *page = open();
+    // The backend stops answering: the log's read fails rather than finding nothing.
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+    runTask(page->_loadHistory());
+    settle();
+    EXPECT_TRUE(find<QLabel>(u"auditError"_s)->text().startsWith(u"Error loading bot history: "_s));
+    EXPECT_FALSE(find(u"auditEmpty"_s)) << "a failed read is no empty log";
+
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    server.answer("GET", u"/bot-webhooks/history/w-1"_s,
+                  ScriptedAnswer::json(200, R"({"events":[{"action":"approved","channel":"whatsapp","comment":"Ship it"}]})"));
+    find<QPushButton>(u"auditRetry"_s)->click();
+    ASSERT_TRUE(waitUntil([page] { return !page->historyLoading() && page->events().size() == 1; }));
+    settle();
+    EXPECT_FALSE(find(u"auditError"_s));
+    EXPECT_EQ(window->findChildren<QWidget *>(u"auditEvent"_s).size(), 1);
+}
+
+TEST_F(BotSettingsTest, TheFramesRetryAfterAnOutageReadsTheSettingsAndTheLogAgain)
+{
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+    auto *page = new MessagingBotSettingsPage(u"w-1"_s);
+    window.reset(page);
+    showAndWait(page, {900, 900});
+    ASSERT_TRUE(waitUntil([page] { return !page->settingsLoading() && !page->historyLoading(); }));
+    ASSERT_TRUE(page->settingsFailed());
+
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    server.answer("GET", u"/bot-webhooks/settings/w-1"_s, ScriptedAnswer::json(200, kSettings));
+    server.answer("GET", u"/bot-webhooks/history/w-1"_s,
+                  ScriptedAnswer::json(200, R"({"events":[{"action":"approved","channel":"whatsapp","comment":"Ship it"}]})"));
+    click(find<QPushButton>(u"retryButton"_s));
+    ASSERT_TRUE(waitUntil([page] { return !page->settingsLoading() && !page->settingsFailed() && page->events().size() == 1; }));
+    settle();
+    EXPECT_FALSE(find(u"auditError"_s));
+    EXPECT_TRUE(find<QPushButton>(u"saveButton"_s)->isEnabled());
 }
 
 TEST_F(BotSettingsTest, DispatchNeedsARecipientAndTheSimulationAnswersTheCardJustSent)

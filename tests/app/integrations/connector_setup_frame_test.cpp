@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,32 @@ TEST_F(ConnectorSetupTest, NotionListsDatabasesAndAnUntitledChoiceIsSentAsConten
     EXPECT_EQ(page->databaseTitle(), u"Content Calendar"_s);
     EXPECT_EQ(page->lastMessage(), u"Linked Notion database \"Content Calendar\""_s);
     EXPECT_EQ(find<QComboBox>(u"databaseDropdown"_s)->currentIndex(), 1);
+}
+
+TEST_F(ConnectorSetupTest, NotionDatabasesThatCouldNotBeReadAreNotNoneFound)
+{
+    server.answer("GET", u"/notion/status"_s, ScriptedAnswer::json(200, R"({"configured":true})"));
+    server.answer("GET", u"/notion/databases"_s, ScriptedAnswer::json(200, R"({"databases":[{"id":"d1","title":"Plans"}]})"));
+    auto *page = open<NotionSetupPage>();
+    ASSERT_TRUE(waitUntil([page] { return !page->loadingDatabases() && page->databases().size() == 1; }));
+
+    // The backend stops answering: the list's read fails and says so instead of "No databases found".
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+    runTask(page->fetchDatabases());
+    pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *line = find<QLabel>(u"databaseLine"_s);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->text().startsWith(u"Failed to load databases: "_s)) << line->text().toStdString();
+
+    // The page's refresh reads the status and the list again.
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    server.answer("GET", u"/notion/databases"_s, ScriptedAnswer::json(200, R"({"databases":[]})"));
+    click(find<QToolButton>(u"refreshStatusButton"_s));
+    ASSERT_TRUE(waitUntil([page] { return !page->loading() && !page->loadingDatabases() && page->databases().isEmpty(); }));
+    pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(find<QLabel>(u"databaseLine"_s)->text().startsWith(u"No databases found."_s));
 }
 
 TEST_F(ConnectorSetupTest, SyncAndDisconnectReportTheBackendsAnswer)

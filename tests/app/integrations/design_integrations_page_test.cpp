@@ -281,7 +281,12 @@ TEST_F(DesignPageTest, AFailedReloadKeepsTheLastGoodLoadAndDeletionReloads)
     runTask(page->_load());
     EXPECT_EQ(page->errorText(), std::optional(u"Could not load the asset library."_s));
     EXPECT_EQ(page->assets().size(), 4);
-    EXPECT_TRUE(find<QLabel>(u"loadError"_s));
+    // The frame says why in the body's place; its Retry reads again.
+    EXPECT_TRUE(isShown(find(u"pageError"_s)));
+    EXPECT_TRUE(findLabel(find(u"pageError"_s), u"Could not load the asset library."_s));
+    answerLoad();
+    click(find<QPushButton>(u"retryButton"_s));
+    ASSERT_TRUE(waitUntil([page] { return !page->loading() && !page->errorText(); }));
     EXPECT_EQ(window->findChildren<QWidget *>(u"assetCard"_s).size(), 4);
 
     server.answer("DELETE", u"/integrations/design/assets/f2"_s, ScriptedAnswer::json(200, R"({"success":true})"));
@@ -290,7 +295,7 @@ TEST_F(DesignPageTest, AFailedReloadKeepsTheLastGoodLoadAndDeletionReloads)
     EXPECT_FALSE(page->errorText());
     EXPECT_EQ(page->assets().size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(find<QLabel>(u"loadError"_s));
+    EXPECT_FALSE(find(u"pageError"_s));
     EXPECT_EQ(window->findChildren<QLabel *>(u"libraryCount"_s).size(), 1) << "a redraw leaves no old heading behind";
     EXPECT_EQ(find<QLabel>(u"libraryCount"_s)->text(), u"1"_s);
 

@@ -101,6 +101,27 @@ TEST_F(AccountDataPages, HistoryLoadsEveryKindInTurnAndMarksAPartialFailure)
     EXPECT_NE(findLabel(&page, u"No results found"_s), nullptr);
 }
 
+TEST_F(AccountDataPages, HistoryThatCouldNotBeReadAtAllIsNoEmptyHistory)
+{
+    // The backend is down: every kind fails, which the frame shows with a Retry, not "No generations yet".
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+    HistoryPage page;
+    showAndWait(&page, QSize(900, 800));
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_TRUE(isShown(findByObjectName(&page, u"pageError"_s)));
+    EXPECT_FALSE(isShown(findLabel(&page, u"No generations yet"_s)));
+    auto *retry = findByObjectName<QPushButton>(&page, u"retryButton"_s);
+    ASSERT_TRUE(retry);
+
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    answerGenerations(kinds({{200, R"([{"id":"s1","result":"first"}])"}}));
+    retry->click();
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && page.items().size() == 1; }));
+    EXPECT_FALSE(page.hasPartialFailure());
+    EXPECT_FALSE(isShown(findByObjectName(&page, u"historyPartialFailure"_s)));
+    EXPECT_EQ(textOf(findByObjectName(&page, u"historyCount"_s)), u"1 generation"_s);
+}
+
 TEST_F(AccountDataPages, HistoryDeleteHidesAtOnceUndoRestoresAndAnItemWithoutIdIsNeverSent)
 {
     OptimisticActionCoordinator::instance().setUndoWindowForTesting(50ms);
