@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -229,12 +230,15 @@ bool Server::start(const Options &options, QString *error)
         // The journal goes into the database file on the pool, a while after it was written.
         auto *checkpoints = new QTimer(this);
         checkpoints->setInterval(checkpointInterval);
-        connect(checkpoints, &QTimer::timeout, this, [this, copied = quint64(0)]() mutable {
+        // Once the writes pause, the journal is copied again and cut back, once a pause.
+        connect(checkpoints, &QTimer::timeout, this, [this, copied = quint64(0), paused = true]() mutable {
             const auto written = _database->writeGeneration();
-            if (written == copied)
+            if (written == copied && std::exchange(paused, true))
                 return;
+            const bool writesPaused = written == copied;
             copied = written;
-            _workers->run(_database->checkpointApart(), [](std::exception_ptr) {});
+            paused = writesPaused;
+            _workers->run(_database->checkpointApart(writesPaused), [](std::exception_ptr) {});
         });
         checkpoints->start();
     }

@@ -42,6 +42,8 @@ constexpr unsigned long lockRetryPause = 2;  // ms
 constexpr qint64 journalRoomAhead = 64 * 1024 * 1024;
 constexpr qint64 journalRoomLow = journalRoomAhead / 2;
 constexpr qint64 journalRoomStep = 1024 * 1024;
+// How much of the journal a hold of its write lock cuts off: some 10 ms of the file system's.
+constexpr qint64 journalCutStep = 8 * 1024 * 1024;
 
 // How long a connection of a data folder waits for the write lock that another one holds (the
 // writer thread's transactions are short), and between its tries: SQLite's own busy timeout
@@ -118,6 +120,66 @@ void reserveJournalRoomOf(const QString &databasePath)
     ::close(fd);
 #else
     Q_UNUSED(databasePath)
+#endif
+}
+
+// Cuts the journal back to no more than it holds, once all of it is in the database file: a
+// cut of hundreds of MB at once held the write lock, and the next commit of the request thread,
+// for most of a second, so it goes a few MB a hold. `copier` copies the journal and tells its
+// length; `holder` holds the write lock, which keeps that length where it is. False when a
+// writer or a reader is at it: it is left for the next pause.
+bool cutJournalBack(QSqlDatabase &copier, QSqlDatabase &holder, const QString &databasePath)
+{
+#ifdef Q_OS_LINUX
+    const auto journal = QFile::encodeName(databasePath + u"-wal"_s);
+    QSqlQuery copy(copier), hold(holder);
+    const auto pageSize = copier.isOpen() && copy.exec(u"PRAGMA page_size"_s) && copy.next() ? copy.value(0).toLongLong() : 0;
+    if (pageSize <= 0 || !hold.exec(u"PRAGMA synchronous = NORMAL"_s))
+        return false;
+    for (bool restarted = false;;) {
+        // What came in meanwhile is copied before the lock is taken, not while it is held.
+        if (!copy.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s) || !hold.exec(u"BEGIN IMMEDIATE"_s))
+            return false;
+        const auto release = [&hold](bool result) {
+            hold.exec(u"ROLLBACK"_s);
+            return result;
+        };
+        if (!copy.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s) || !copy.next() || copy.value(0).toInt() != 0
+            || copy.value(1).toLongLong() != copy.value(2).toLongLong())
+            return release(false);
+        const auto frames = copy.value(1).toLongLong();
+        copy.finish();
+        if (!restarted && frames > 0) {
+            // A write once all is copied starts the journal over from its start, if no reader
+            // is still in it; the same version again changes nothing else.
+            restarted = true;
+            if (!hold.exec(u"PRAGMA user_version"_s) || !hold.next())
+                return release(false);
+            const auto version = hold.value(0).toLongLong();
+            hold.finish();
+            if (!hold.exec(u"PRAGMA user_version = "_s + QString::number(version)) || !hold.exec(u"COMMIT"_s))
+                return release(false);
+            continue;
+        }
+        // The header, then each frame's header and page.
+        const qint64 end = frames == 0 ? 0 : 32 + frames * (24 + pageSize);
+        struct stat status{};
+        if (::stat(journal.constData(), &status) != 0)
+            return release(false);
+        // At its end, the room set aside beyond it goes too.
+        const auto to = std::max(end, qint64(status.st_size) - journalCutStep);
+        const auto start = TraceClock::now();
+        const bool cut = ::truncate(journal.constData(), to) == 0;
+        if (tracingWrites)
+            qCInfo(lcBackend).noquote().nospace() << "write trace: journal cut to " << to << ' ' << msSince(start) << " ms";
+        if (!release(cut) || to == end)
+            return cut;
+    }
+#else
+    Q_UNUSED(copier)
+    Q_UNUSED(holder)
+    Q_UNUSED(databasePath)
+    return false;
 #endif
 }
 
@@ -281,11 +343,11 @@ ReadAccess Database::readAccess() const
     return _readAccess;
 }
 
-std::function<void()> Database::checkpointApart() const
+std::function<void()> Database::checkpointApart(bool writesPaused) const
 {
     if (!isOpen() || _readAccess._uncommitted)
         return [] {};
-    return [path = _readAccess._path, prefix = QString(_connectionName + u"_checkpoint_"_s)] {
+    return [path = _readAccess._path, prefix = QString(_connectionName + u"_checkpoint_"_s), writesPaused] {
         static QAtomicInteger<quint64> checkpoints;
         const QString name = prefix + QString::number(checkpoints.fetchAndAddRelaxed(1));
         {
@@ -293,18 +355,40 @@ std::function<void()> Database::checkpointApart() const
             connection.setDatabaseName(path);
             connection.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
             QString failure;
+            bool cut = false;
             const auto start = TraceClock::now();
-            if (!connection.open())
+            if (!connection.open()) {
                 failure = connection.lastError().text();
-            else if (QSqlQuery query(connection); !query.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s))
+            } else if (QSqlQuery query(connection); !query.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s)) {
                 failure = query.lastError().text();
-            else if (tracingWrites)
-                qCInfo(lcBackend).noquote().nospace() << "write trace: journal copied " << msSince(start) << " ms";
+            } else if (query.next()) {
+                const int busy = query.value(0).toInt(), frames = query.value(1).toInt(), copied = query.value(2).toInt();
+                if (tracingWrites)
+                    qCInfo(lcBackend).noquote().nospace() << "write trace: journal copied " << msSince(start)
+                                                          << " ms, busy " << busy << ", " << copied << " of " << frames
+                                                          << " frames";
+                query.finish();
+                // Once all of it is in the file and nobody writes, the journal starts over and
+                // is cut back: it keeps its largest size and its room otherwise, hundreds of MB
+                // after a large import.
+                if (writesPaused && busy == 0 && copied == frames) {
+                    // Neither waits: a writer or a reader at it means the writes go on.
+                    auto holder = QSqlDatabase::addDatabase(u"QSQLITE"_s, name + u"_holder"_s);
+                    holder.setDatabaseName(path);
+                    holder.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
+                    cut = query.exec(u"PRAGMA busy_timeout = 0"_s) && holder.open()
+                          && cutJournalBack(connection, holder, path);
+                    holder.close();
+                }
+            }
             connection.close();
             if (!failure.isEmpty())
                 qCWarning(lcBackend).noquote() << "the journal was not copied into the database:" << failure;
-            reserveJournalRoomOf(path);
+            // A cut journal gets room again from the next writer work, when it grows again.
+            if (!cut)
+                reserveJournalRoomOf(path);
         }
+        QSqlDatabase::removeDatabase(name + u"_holder"_s);
         QSqlDatabase::removeDatabase(name);
     };
 }

@@ -131,8 +131,9 @@ public:
     // For reads on other threads; only valid once open.
     ReadAccess readAccess() const;
     // Work for another thread that copies the journal of a data folder's database into its
-    // file, as the commits that fill it no longer do; nothing in memory mode.
-    std::function<void()> checkpointApart() const;
+    // file, as the commits that fill it no longer do; nothing in memory mode. With
+    // `writesPaused`, a journal copied whole is also cut back to no size when no one holds it.
+    std::function<void()> checkpointApart(bool writesPaused = false) const;
     // Has the file system set room aside beyond the end of the journal of a data folder's
     // database, so that commits which lengthen it write into room it has: finding new room
     // waited at times for the file system to write the journal out, tens of milliseconds on

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -285,6 +286,87 @@ TEST(JournalRoom, IsSetAsideAgainOnceTheJournalOutgrowsIt)
 
     database.reserveJournalRoom();
     EXPECT_GE(room(), enough);
+}
+
+namespace {
+
+// Sizes of a journal: its length and what it holds on the disk, room set aside included.
+std::pair<qint64, qint64> journalSizesOf(const QString &databasePath)
+{
+    struct stat status{};
+    EXPECT_EQ(::stat(QFile::encodeName(databasePath + u"-wal"_s).constData(), &status), 0);
+    return {qint64(status.st_size), qint64(status.st_blocks) * 512};
+}
+
+constexpr qint64 restingJournalBytes = 64 * 1024;
+constexpr qint64 restingJournalOnDisk = 1024 * 1024;
+
+} // namespace
+
+// Copied while the writes pause, the journal starts over and its file goes back to a few pages,
+// room set aside included; a copy while others write, or a reader still in it, keeps it whole.
+TEST(JournalRoom, IsCutBackOnceCopiedWhileTheWritesPause)
+{
+    QTemporaryDir folder;
+    const auto path = folder.filePath(u"journal.db"_s);
+    auto database = std::make_unique<backend::Database>(u"journal_cut_test"_s);
+    QString error;
+    ASSERT_TRUE(database->open(path, &error)) << error.toStdString();
+    database->exec(u"CREATE TABLE filler (data BLOB)"_s);
+    const auto fill = [&database](int megabytes) {
+        backend::Database::Transaction transaction(*database);
+        for (int i = 0; i < megabytes; ++i)
+            database->exec(u"INSERT INTO filler (data) VALUES (zeroblob(1024 * 1024))"_s);
+        transaction.commit();
+    };
+    fill(48);
+    database->reserveJournalRoom();
+    const auto largest = journalSizesOf(path).first;
+    ASSERT_GE(largest, 48 * 1024 * 1024);
+
+    database->checkpointApart()();
+    EXPECT_EQ(journalSizesOf(path).first, largest);
+
+    // A reader whose reads began before the copy reads from the journal still.
+    fill(1);
+    auto reader = database->readAccess().open();
+    reader->exec(u"BEGIN"_s);
+    EXPECT_EQ(reader->scalar(u"SELECT COUNT(*) FROM filler"_s).toInt(), 49);
+    database->checkpointApart(true)();
+    EXPECT_GE(journalSizesOf(path).first, largest);
+    EXPECT_EQ(reader->scalar(u"SELECT SUM(length(data)) FROM filler"_s).toLongLong(), 49LL * 1024 * 1024);
+    reader->exec(u"COMMIT"_s);
+    reader.reset();
+
+    database->checkpointApart(true)();
+    const auto [resting, onDisk] = journalSizesOf(path);
+    EXPECT_LE(resting, restingJournalBytes);
+    EXPECT_LE(onDisk, restingJournalOnDisk);
+
+    // Nothing of it is lost, and writes go on, kept across a reopening.
+    EXPECT_EQ(database->scalar(u"SELECT SUM(length(data)) FROM filler"_s).toLongLong(), 49LL * 1024 * 1024);
+    fill(1);
+    database.reset();
+    backend::Database reopened(u"journal_cut_test_again"_s);
+    ASSERT_TRUE(reopened.open(path, &error)) << error.toStdString();
+    EXPECT_EQ(reopened.scalar(u"SELECT COUNT(*) FROM filler"_s).toInt(), 50);
+}
+
+// After an import that grew the journal, the backend cuts it back once the writes pause, and
+// what was imported is still found.
+TEST_P(KnowledgeOnDisk, TheJournalIsCutBackOnceTheWritesPause)
+{
+    const auto workspace = workspaceOf(owner, u"Handbook"_s);
+    addText(owner, workspace, u"Ferry"_s, QStringList(50'000, u"The harbour ferry leaves at seven."_s).join(u' '));
+    const auto path = QDir(folder.path()).filePath(QLatin1StringView(backend::data_folder::databaseFileName));
+    EXPECT_GT(journalSizesOf(path).first, 4 * restingJournalBytes);
+
+    EXPECT_TRUE(waitUntil([&] {
+        const auto [size, onDisk] = journalSizesOf(path);
+        return size <= restingJournalBytes && onDisk <= restingJournalOnDisk;
+    })) << journalSizesOf(path).first << " bytes, " << journalSizesOf(path).second << " on the disk";
+    EXPECT_FALSE(backend::searchIndexedChunks(backend.server().database(), workspace, {}, u"ferry"_s, 5).isEmpty());
+    EXPECT_EQ(post(owner, u"/workspaces/create"_s, {{u"name"_s, u"Afterwards"_s}}).status, 200);
 }
 #endif
 
