@@ -38,12 +38,6 @@ constexpr int kPostCardUnsizedWidth = 360;
 constexpr int kPostCardTextLines = 2;
 constexpr int kPostCardPillarMax = 150;
 
-QString postCardStatusName(PostStatus status)
-{
-    const QString name = postStatusName(status);
-    return name.left(1).toUpper() + name.mid(1);
-}
-
 } // namespace
 
 // A text laid out in at most a number of lines: those shown whole stay in the layout, shaped
@@ -98,6 +92,41 @@ namespace calendar_cards {
 QStringList clampLines(const QString &text, const QFont &font, int width, int lines)
 {
     return postCardLayOut(text, font, width, lines, QFontMetrics(font).lineSpacing()).shown;
+}
+
+QString statusText(PostStatus status)
+{
+    const QString name = postStatusName(status);
+    return name.left(1).toUpper() + name.mid(1);
+}
+
+QStaticText shapedText(const QString &text, const QFont &font)
+{
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.prepare(QTransform(), font);
+    return shaped;
+}
+
+// Platforms, times and statuses come back on card after card: each is shaped once.
+QStaticText shortShapedText(const QString &text, const QFont &font)
+{
+    static QHash<QString, QStaticText> shapes;
+    const QString key = font.key() + u'\x1f' + text;
+    if (const auto found = shapes.constFind(key); found != shapes.constEnd())
+        return *found;
+    if (shapes.size() > 4096)
+        shapes.clear();
+    return *shapes.insert(key, calendar_cards::shapedText(text, font));
+}
+
+void scrollIntoView(QWidget *row)
+{
+    for (QWidget *w = row->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->widget() && scroll->widget()->isAncestorOf(row))
+            scroll->ensureWidgetVisible(row, 0, 0);
+    }
 }
 
 } // namespace calendar_cards
@@ -238,7 +267,7 @@ PostCard::~PostCard() = default;
 bool PostCard::drags() const { return _look != Look::agenda && _post.status != PostStatus::published; }
 bool PostCard::isLongPressPending() const { return _longPress->isActive(); }
 QString PostCard::platformText() const { return parts().platformShown.text(); }
-QString PostCard::pillText() const { return postCardStatusName(_post.status); }
+QString PostCard::pillText() const { return calendar_cards::statusText(_post.status); }
 bool PostCard::showsDragHandle() const { return drags() && !_busy; }
 bool PostCard::showsFocusRing() const { return _keyboardFocus && hasFocus(); }
 
@@ -251,26 +280,6 @@ QString PostCard::shownText() const { return parts().lines.shown.join(u'\n'); }
 
 namespace {
 
-QStaticText postCardShaped(const QString &text, const QFont &font)
-{
-    QStaticText shaped(text);
-    shaped.setTextFormat(Qt::PlainText);
-    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-    shaped.prepare(QTransform(), font);
-    return shaped;
-}
-
-// Platforms, times and statuses come back on card after card: each is shaped once.
-QStaticText postCardShapedShort(const QString &text, const QFont &font)
-{
-    static QHash<QString, QStaticText> shapes;
-    const QString key = font.key() + u'\x1f' + text;
-    if (const auto found = shapes.constFind(key); found != shapes.constEnd())
-        return *found;
-    if (shapes.size() > 4096)
-        shapes.clear();
-    return *shapes.insert(key, postCardShaped(text, font));
-}
 
 QMargins postCardMargins(PostCard::Look look)
 {
@@ -358,14 +367,14 @@ const PostCard::Parts &PostCard::parts() const
         q.platform = QRect(platformLeft, middle(platformMetrics.height()),
                            std::max(0, q.time.left() - kPostCardGap - platformLeft), platformMetrics.height());
     }
-    q.platformShown = postCardShapedShort(platformMetrics.elidedText(platformName, Qt::ElideRight, q.platform.width()), f.platform);
-    q.timeShown = postCardShapedShort(_time, f.time);
+    q.platformShown = calendar_cards::shortShapedText(platformMetrics.elidedText(platformName, Qt::ElideRight, q.platform.width()), f.platform);
+    q.timeShown = calendar_cards::shortShapedText(_time, f.time);
 
     // The text, always as tall as its lines.
     q.text = QRect(left, top + f.topHeight + 4, std::max(0, right - left), kPostCardTextLines * f.lineSpacing);
     q.lines = postCardLayOut(_text, f.text, q.text.width(), kPostCardTextLines, f.lineSpacing);
     if (!q.lines.cut.isEmpty())
-        q.cutLine = postCardShaped(q.lines.cut, f.text);
+        q.cutLine = calendar_cards::shapedText(q.lines.cut, f.text);
 
     // The bottom row: pill, pillar, and the handle or the ring at the right.
     if (_look != Look::agenda) {
@@ -379,12 +388,12 @@ const PostCard::Parts &PostCard::parts() const
             const QFontMetrics pillarMetrics(f.pillar);
             const int room = std::max(0, q.handle.left() - 8 - (q.pill.right() + 1 + 8));
             const QString shown = pillarMetrics.elidedText(pillar, Qt::ElideRight, std::min(room, kPostCardPillarMax));
-            q.pillarShown = postCardShapedShort(shown, f.pillar);
+            q.pillarShown = calendar_cards::shortShapedText(shown, f.pillar);
             q.pillar = QRect(q.pill.right() + 1 + 8, lower(pillarMetrics.height()), pillarMetrics.horizontalAdvance(shown),
                              pillarMetrics.height());
         }
     }
-    q.pillShown = postCardShapedShort(pillText(), f.pill);
+    q.pillShown = calendar_cards::shortShapedText(pillText(), f.pill);
     _parts = std::move(parts);
     return *_parts;
 }
@@ -517,13 +526,8 @@ void PostCard::focusInEvent(QFocusEvent *event)
     _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
                      || event->reason() == Qt::ShortcutFocusReason;
     QWidget::focusInEvent(event);
-    // Tab may come from outside the list (a sheet's close button) to a card built beyond the view.
-    if (_keyboardFocus) {
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->widget() && scroll->widget()->isAncestorOf(this))
-                scroll->ensureWidgetVisible(this, 0, 0);
-        }
-    }
+    if (_keyboardFocus)
+        calendar_cards::scrollIntoView(this);
     update();
 }
 
