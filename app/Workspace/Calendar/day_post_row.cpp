@@ -74,6 +74,11 @@ const DayPostRow::Layout &DayPostRow::layoutAt(int width) const
     const int w = width > 0 ? width : kDayRowUnsizedWidth;
     if (_layout && _layout->width == w)
         return *_layout;
+    // Measured at one width and shown at another, or shown again at the width before.
+    if (_previousLayout && _previousLayout->width == w) {
+        std::swap(_layout, _previousLayout);
+        return *_layout;
+    }
     auto layout = std::make_unique<Layout>();
     Layout &q = *layout;
     q.width = w;
@@ -144,6 +149,7 @@ const DayPostRow::Layout &DayPostRow::layoutAt(int width) const
 
     const int inner = std::max({q.chip.height(), kDayRowPicture, kDayRowButton, q.text.bottom() + 1 - top});
     q.height = inner + kDayRowMargins.top() + kDayRowMargins.bottom();
+    _previousLayout = std::move(_layout);
     _layout = std::move(layout);
     return *_layout;
 }
@@ -170,9 +176,7 @@ void DayPostRow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
 
     // The card.
-    p.setPen(QPen(c.cardBorder, 1));
-    p.setBrush(c.card);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p.drawPixmap(0, 0, calendar_style::boxPicture(size(), c.card, c.cardBorder, 16, dpr));
     if (showsFocusRing() && _part == Part::row) {
         p.setPen(QPen(c.primary, 2));
         p.setBrush(Qt::NoBrush);
@@ -207,9 +211,8 @@ void DayPostRow::paintEvent(QPaintEvent *)
     const auto button = [&](Part part, const QRect &box, AppIcon icon, const QColor &ink, bool enabled) {
         const bool hovered = enabled && _hovered == part;
         const bool focused = showsFocusRing() && _part == part;
-        p.setPen(QPen(focused ? c.primary : hovered ? c.textTertiary : c.cardBorder, 1));
-        p.setBrush(hovered ? c.surfaceElevated : c.surface);
-        p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
+        p.drawPixmap(box.topLeft(), calendar_style::boxPicture(box.size(), hovered ? c.surfaceElevated : c.surface,
+                                                               focused ? c.primary : hovered ? c.textTertiary : c.cardBorder, 15, dpr));
         const QRect iconBox(box.center().x() - kDayRowButtonIcon / 2 + 1, box.center().y() - kDayRowButtonIcon / 2 + 1,
                             kDayRowButtonIcon, kDayRowButtonIcon);
         p.drawPixmap(iconBox, icons::pixmap(icon, enabled ? ink : c.textTertiary, kDayRowButtonIcon, dpr));
@@ -230,6 +233,7 @@ void DayPostRow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         _layout.reset();
+        _previousLayout.reset();
         updateGeometry();
         update();
     }

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<PostPicture> _picture;
     QWidget *_rescheduleAnchor = nullptr;   // made on the first reschedule
     mutable std::unique_ptr<Layout> _layout;   // for one width
+    mutable std::unique_ptr<Layout> _previousLayout;   // and for the width before it
     Part _part = Part::row;
     Part _hovered = Part::row;
     Part _pressed = Part::row;

@@ -318,6 +318,11 @@ const PostCard::Parts &PostCard::parts() const
     const int w = width() > 0 ? width() : kPostCardUnsizedWidth;
     if (_parts && _parts->width == w)
         return *_parts;
+    // A view shown again may pass its cards through the width it had before: kept, not laid out anew.
+    if (_previousParts && _previousParts->width == w) {
+        std::swap(_parts, _previousParts);
+        return *_parts;
+    }
     auto parts = std::make_unique<Parts>(PostCardFonts(_look, font()));
     Parts &q = *parts;
     const PostCardFonts &f = q.fonts;
@@ -394,6 +399,7 @@ const PostCard::Parts &PostCard::parts() const
         }
     }
     q.pillShown = calendar_cards::shortShapedText(pillText(), f.pill);
+    _previousParts = std::move(_parts);
     _parts = std::move(parts);
     return *_parts;
 }
@@ -412,9 +418,8 @@ void PostCard::paintEvent(QPaintEvent *)
 
     const qreal radius = _look == Look::agenda ? 12 : 10;
     const QColor resting = _look == Look::week ? c.background : c.card;
-    p.setPen(QPen(_hovered ? status : c.cardBorder, 1));
-    p.setBrush(_hovered ? c.surfaceElevated : resting);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.drawPixmap(0, 0, calendar_style::boxPicture(size(), _hovered ? c.surfaceElevated : resting, _hovered ? status : c.cardBorder,
+                                                  radius, dpr));
     if (showsFocusRing()) {
         p.setPen(QPen(c.primary, 2));
         p.setBrush(Qt::NoBrush);
@@ -469,6 +474,7 @@ void PostCard::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         _parts.reset();
+        _previousParts.reset();
         _height = -1;
         updateGeometry();
         if (_ring)

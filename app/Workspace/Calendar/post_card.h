@@ -111,6 +111,7 @@ private:
     QString _time;
     std::unique_ptr<PostPicture> _picture;
     mutable std::unique_ptr<Parts> _parts;   // laid out for one width
+    mutable std::unique_ptr<Parts> _previousParts;   // and for the width before it
     mutable int _height = -1;
     ProgressSpinner *_ring = nullptr;
     QTimer *_longPress = nullptr;
