@@ -311,6 +311,8 @@ void DayPostRow::activate(Part part)
             _rescheduleAnchor = new QWidget(this);
             _rescheduleAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
             _rescheduleAnchor->setFocusPolicy(Qt::NoFocus);
+            // The popup hands the focus back to its anchor as it closes: it comes back to the button.
+            _rescheduleAnchor->setFocusProxy(this);
         }
         _rescheduleAnchor->setGeometry(rescheduleRect());
         _rescheduleAnchor->show();
@@ -359,6 +361,8 @@ bool DayPostRow::focusNextPrevChild(bool next)
     const auto at = std::find(stops.begin(), stops.end(), _part) - stops.begin();
     const auto to = at + (next ? 1 : -1);
     if (hasFocus() && to >= 0 && to < qsizetype(stops.size())) {
+        // The keyboard has moved the focus, so its ring shows even after a click put it here.
+        _keyboardFocus = true;
         setPart(stops[size_t(to)]);
         return true;
     }
@@ -367,10 +371,16 @@ bool DayPostRow::focusNextPrevChild(bool next)
 
 void DayPostRow::focusInEvent(QFocusEvent *event)
 {
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-                     || event->reason() == Qt::ShortcutFocusReason;
-    // Coming back with Shift+Tab lands on the last button, as it would on real ones.
-    setPart(event->reason() == Qt::BacktabFocusReason ? Part::edit : Part::row);
+    const bool back = event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason;
+    if (!back)
+        _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+                         || event->reason() == Qt::ShortcutFocusReason;
+    // Coming back with Shift+Tab lands on the last button, as it would on real ones; from a
+    // popup (the reschedule picker) or another window, on the part the keyboard was on.
+    if (event->reason() == Qt::BacktabFocusReason)
+        setPart(Part::edit);
+    else if (!back)
+        setPart(Part::row);
     QWidget::focusInEvent(event);
     if (_keyboardFocus)
         calendar_cards::scrollIntoView(this);

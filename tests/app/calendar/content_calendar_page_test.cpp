@@ -747,8 +747,11 @@ TEST_F(CalendarScreen, TabWalksTheDayViewsRowsAndTheirButtonsAndEnterOpensThePos
               u"Edit in Composer: "_s + content_calendar::platformLabel(u"twitter"_s) + u", 10:00 AM, Published: Shipped"_s);
 
     // Enter on the reschedule button asks for a date beside it; Escape leaves the post alone.
-    morning->setFocus(Qt::TabFocusReason);
+    // A click focuses the row without the ring; Tab to its button shows it.
+    morning->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(morning->showsFocusRing());
     QTest::keyClick(morning, Qt::Key_Tab);
+    EXPECT_TRUE(morning->showsFocusRing());
     ASSERT_EQ(morning->focusedPart(), Part::reschedule);
     QTest::keyClick(morning, Qt::Key_Return);
     QPointer<QWidget> picker;
@@ -756,6 +759,12 @@ TEST_F(CalendarScreen, TabWalksTheDayViewsRowsAndTheirButtonsAndEnterOpensThePos
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !picker || !picker->isVisible(); }));
     EXPECT_EQ(stored(first).value(u"status"_s).toString(), u"scheduled"_s);
+    // The focus is back on the button, and Tab goes on from it.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == morning; }));
+    EXPECT_EQ(morning->focusedPart(), Part::reschedule);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), morning);
+    EXPECT_EQ(morning->focusedPart(), Part::edit);
 
     // Enter on a row opens its post in the composer.
     later->setFocus(Qt::TabFocusReason);
