@@ -207,12 +207,13 @@ void DayPostRow::paintEvent(QPaintEvent *)
     p.setPen(c.textSecondary);
     q.lines->draw(&p, q.text.topLeft());
 
-    // The buttons, as the calendar's icon chips look.
+    // The buttons, as the calendar's icon chips look (their hover border is the theme's).
+    const QColor hoverBorder = color_math::blendOver(color_math::withOpacity(c.textPrimary, c.isDark() ? 0.12 : 0.16), c.cardBorder);
     const auto button = [&](Part part, const QRect &box, AppIcon icon, const QColor &ink, bool enabled) {
         const bool hovered = enabled && _hovered == part;
         const bool focused = showsFocusRing() && _part == part;
         p.drawPixmap(box.topLeft(), calendar_style::boxPicture(box.size(), hovered ? c.surfaceElevated : c.surface,
-                                                               focused ? c.primary : hovered ? c.textTertiary : c.cardBorder, 15, dpr));
+                                                               focused ? c.primary : hovered ? hoverBorder : c.cardBorder, 15, dpr));
         const QRect iconBox(box.center().x() - kDayRowButtonIcon / 2 + 1, box.center().y() - kDayRowButtonIcon / 2 + 1,
                             kDayRowButtonIcon, kDayRowButtonIcon);
         p.drawPixmap(iconBox, icons::pixmap(icon, enabled ? ink : c.textTertiary, kDayRowButtonIcon, dpr));
