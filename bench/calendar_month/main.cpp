@@ -5,7 +5,10 @@
 // reports the work of each pass of the event loop (the rebuild, its layout and its paint) per
 // step, and the longest of all. Between those steps it repaints the whole page with nothing
 // changed: a floor measured under the same load as the steps, which tells a busy machine from a
-// slow step.
+// slow step. Each longest frame is split into the work of its paint events, its layouts and
+// geometry, the calls queued to the loop (the views' rebuilds) and the rest (the step itself,
+// polishing, the backing store's fills) with --phases, which also lists the floor's paint time
+// by class; the timing of each event adds a little to every frame.
 #include "Models/social_post.h"
 #include "Models/workspace.h"
 #include "Theme/app_theme.h"
@@ -15,12 +18,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +41,57 @@ double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
+
+// Where a frame's work went, by the kind of event that did it; nested events count apart.
+enum Phase { paintPhase, layoutPhase, queuedPhase, otherPhase, phaseCount };
+using PhaseTimes = std::array<double, phaseCount>;
+
+Phase phaseOf(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Paint:
+        return paintPhase;
+    case QEvent::LayoutRequest:
+    case QEvent::Resize:
+    case QEvent::Move:
+        return layoutPhase;
+    case QEvent::MetaCall:
+    case QEvent::Timer:
+        return queuedPhase;
+    default:
+        return otherPhase;
+    }
+}
+
+class BenchApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!timed)
+            return QApplication::notify(receiver, event);
+        const Phase phase = phaseOf(event->type());
+        const double start = threadCpuMs();
+        const double nestedBefore = _nested;
+        _nested = 0;
+        const bool answer = QApplication::notify(receiver, event);
+        const double spent = threadCpuMs() - start;
+        const double own = spent - _nested;
+        times[phase] += own;
+        if (phase == paintPhase && receiver->isWidgetType())
+            paintsByClass[QString::fromLatin1(receiver->metaObject()->className())] += own;
+        _nested = nestedBefore + spent;
+        return answer;
+    }
+    bool timed = false;
+    PhaseTimes times{};
+    std::map<QString, double> paintsByClass;
+
+private:
+    double _nested = 0;
+};
+
+BenchApplication *benchApp() { return static_cast<BenchApplication *>(QCoreApplication::instance()); }
 
 // Spread over the month, or all on its `day` when one is given.
 QList<SocialPost> samplePosts(int count, const QDate &month, int day = 0)
@@ -62,11 +119,13 @@ QList<SocialPost> samplePosts(int count, const QDate &month, int day = 0)
 struct Frames {
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<PhaseTimes> phases;
     template<typename Step>
     void measure(Step step)
     {
         QElapsedTimer frame;
         frame.start();
+        const PhaseTimes before = benchApp()->times;
         const double cpuStart = threadCpuMs();
         step();
         // Twice: a rebuild queued by the step runs in the first pass, its paint in the second.
@@ -74,12 +133,26 @@ struct Frames {
         QCoreApplication::processEvents();
         wall.push_back(double(frame.nsecsElapsed()) / 1e6);
         cpu.push_back(threadCpuMs() - cpuStart);
+        PhaseTimes spent{};
+        double inEvents = 0;
+        for (int i = 0; i < otherPhase; ++i) {
+            spent[i] = benchApp()->times[i] - before[i];
+            inEvents += spent[i];
+        }
+        spent[otherPhase] = cpu.back() - inEvents;
+        phases.push_back(spent);
     }
     void print(const char *what) const
     {
         const double longestWall = *std::max_element(wall.begin(), wall.end());
-        std::printf("%s: %zu frames, frame CPU p50 %.3f ms, longest %.3f ms (wall %.3f ms)\n", what, cpu.size(),
-                    medianCpu(), longestCpu(), longestWall);
+        std::printf("%s: %zu frames, frame CPU p50 %.3f ms, longest %.3f ms (wall %.3f ms)", what, cpu.size(), medianCpu(),
+                    longestCpu(), longestWall);
+        if (benchApp()->timed) {
+            const PhaseTimes &split = phases[size_t(std::max_element(cpu.begin(), cpu.end()) - cpu.begin())];
+            std::printf(" = paint %.1f, layout %.1f, queued calls %.1f, rest %.1f", split[paintPhase], split[layoutPhase],
+                        split[queuedPhase], split[otherPhase]);
+        }
+        std::printf("\n");
     }
     double longestCpu() const { return *std::max_element(cpu.begin(), cpu.end()); }
     double medianCpu() const
@@ -118,7 +191,15 @@ double runCase(const char *what, const QList<SocialPost> &posts, const Workspace
 
     // Interleaved with the steps, so that the floor sees the same load as they do.
     Frames floor;
-    const auto repaint = [&] { floor.measure([&] { page.repaint(); }); };
+    std::map<QString, double> floorPaints;
+    const auto repaint = [&] {
+        const auto others = benchApp()->paintsByClass;
+        floor.measure([&] { page.repaint(); });
+        for (const auto &[name, ms] : benchApp()->paintsByClass) {
+            const auto before = others.find(name);
+            floorPaints[name] += ms - (before == others.end() ? 0.0 : before->second);
+        }
+    };
     Frames paging;
     for (int round = 0; round < 10; ++round) {
         paging.measure([&] { page._navigateNext(); });
@@ -188,6 +269,14 @@ double runCase(const char *what, const QList<SocialPost> &posts, const Workspace
     again[int(content_calendar::ViewMode::agenda)].print("agenda shown again");
     again[int(content_calendar::ViewMode::month)].print("month shown again");
     floor.print("floor: the whole page repainted unchanged");
+    if (benchApp()->timed) {
+        std::vector<std::pair<double, QString>> byTime;
+        for (const auto &[name, ms] : floorPaints)
+            byTime.emplace_back(ms / double(floor.cpu.size()), name);
+        std::sort(byTime.rbegin(), byTime.rend());
+        for (const auto &[ms, name] : byTime)
+            std::printf("  floor paint of %s: %.3f ms a frame\n", qPrintable(name), ms);
+    }
     const double longest = std::max({paging.longestCpu(), filtering.longestCpu(), reloading.longestCpu(),
                                      daySheet.longestCpu(), drawer.longestCpu(), week.longestCpu(), day.longestCpu(),
                                      agenda.longestCpu(), again[0].longestCpu(), again[1].longestCpu(),
@@ -202,13 +291,14 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     // Themed as the studio is, so the page reads its colours the way it does there.
     AppTheme::instance().install();
     int count = 20000;
     const QStringList arguments = QCoreApplication::arguments();
     if (const qsizetype at = arguments.indexOf(u"--posts"_s); at >= 0 && at + 1 < arguments.size())
         count = std::max(1, arguments[at + 1].toInt());
+    app.timed = arguments.contains(u"--phases"_s);
 
     Workspace workspace;
     workspace.id = u"bench"_s;

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QRect>
 #include <QStyle>
@@ -142,6 +143,26 @@ void paintChip(QPainter &p, const QRect &rect, const SocialPost &post, const QCo
     p.setPen(c.textPrimary);
     labels.draw(p, chipTextRect(rect), post, font);
     p.restore();
+}
+
+QPixmap boxPicture(const QSize &size, const QColor &fill, const QColor &border, qreal radius, qreal dpr)
+{
+    const QString key = u"cal-box:%1x%2:%3:%4:%5:%6"_s.arg(size.width()).arg(size.height()).arg(fill.rgba()).arg(border.rgba())
+                            .arg(radius).arg(dpr);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture = QPixmap(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.end();
+    QPixmapCache::insert(key, picture);
+    return picture;
 }
 
 QPixmap ghostPixmap(const SocialPost &post, qreal dpr)

@@ -16,6 +16,7 @@ class QWidget;
 class QFont;
 class QPainter;
 class QRect;
+class QSize;
 struct AppColors;
 
 // Colours, icons and the small painted pieces that every calendar view shares.
@@ -61,6 +62,10 @@ QRect chipTextRect(const QRect &chip);
 // line of the text ("Untitled" when empty).
 void paintChip(QPainter &painter, const QRect &rect, const SocialPost &post, const QColor &status, const QFont &font,
                ChipLabels &labels);
+// A rounded box in its fill and a 1 px border, drawn once for each look and kept: the calendar's
+// cells, cards and rows share a few sizes, and stroking their rounded borders anew was a good
+// part of each paint.
+QPixmap boxPicture(const QSize &size, const QColor &fill, const QColor &border, qreal radius, qreal devicePixelRatio);
 // The picture under the pointer while a post is dragged.
 QPixmap ghostPixmap(const SocialPost &post, qreal devicePixelRatio);
 

@@ -22,6 +22,7 @@
 #include "Workspace/Calendar/calendar_insights.h"
 #include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/calendar_views.h"
+#include "Workspace/Calendar/day_post_row.h"
 #include "Workspace/Calendar/lazy_column.h"
 #include "Workspace/Calendar/month_grid.h"
 #include "animations.h"
@@ -846,55 +847,11 @@ void ContentCalendarPage::_rebuildDayView()
 
 QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget *parent)
 {
-    const AppColors c = calendar_style::colors();
-    const QColor status = calendar_style::statusColor(c, post.status);
-    auto *item = new QFrame(parent);
-    item->setObjectName(u"dayPostItem_"_s + post.id);
-    calendar_style::tag(item, u"card"_s);
-    auto *row = new QHBoxLayout(item);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(12);
-    auto *chip = new QFrame(item);
-    calendar_style::tag(chip, u"cal-time-chip"_s);
-    auto *chipLayout = new QHBoxLayout(chip);
-    chipLayout->setContentsMargins(8, 4, 8, 4);
-    chipLayout->setSpacing(4);
-    chipLayout->addWidget(new IconView(AppIcon::clock, ColorRole::textSecondary, 14, chip));
-    auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), chip);
-    time->setObjectName(u"timeChip"_s);
-    calendar_style::tag(time, u"cal-time"_s);
-    chipLayout->addWidget(time);
-    row->addWidget(chip, 0, Qt::AlignTop);
-    row->addWidget(new PostThumbnail(post, status, 56, item), 0, Qt::AlignTop);
-    auto *details = new QVBoxLayout;
-    auto *top = new QHBoxLayout;
-    auto *platform = new QLabel(content_calendar::platformLabel(post.platform), item);
-    calendar_style::tag(platform, u"cal-platform "_s + calendar_cards::statusClass(post.status));
-    top->addWidget(platform);
-    top->addWidget(calendar_cards::statusPill(post.status, item));
-    if (post.contentPillar && !post.contentPillar->isEmpty()) {
-        // Cut rather than widen the row past a narrow window.
-        auto *pillar = new ElidedLabel(*post.contentPillar, item);
-        calendar_style::tag(pillar, u"label-sm"_s);
-        top->addWidget(pillar, 1);
-    } else {
-        top->addStretch(1);
-    }
-    details->addLayout(top);
-    auto *text = new QLabel(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text, item);
-    text->setWordWrap(true);
-    calendar_style::tag(text, u"body-md"_s);
-    details->addWidget(text);
-    row->addLayout(details, 1);
-    auto *reschedule = iconButton(AppIcon::calendar, u"Reschedule"_s, u"rescheduleButton"_s, item);
-    reschedule->setEnabled(post.status != PostStatus::published);
-    connect(reschedule, &QToolButton::clicked, this, [this, post, reschedule] { _showRescheduleDatePicker(post, reschedule); });
-    row->addWidget(reschedule, 0, Qt::AlignTop);
-    auto *edit = iconButton(AppIcon::edit, u"Edit in Composer"_s, u"editButton"_s, item);
-    edit->setIcon(icons::icon(AppIcon::edit, ColorRole::primary));
-    connect(edit, &QToolButton::clicked, this, [this, post] { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
-    row->addWidget(edit, 0, Qt::AlignTop);
-    return item;
+    auto *row = new DayPostRow(post, parent);
+    connect(row, &DayPostRow::opened, this, [this](const SocialPost &opened) { _run(_openPost(opened), u"ContentCalendarPage.open"_s); });
+    connect(row, &DayPostRow::rescheduleRequested, this,
+            [this](const SocialPost &moved, QWidget *anchor) { _showRescheduleDatePicker(moved, anchor); });
+    return row;
 }
 
 void ContentCalendarPage::_showRescheduleDatePicker(const SocialPost &post, QWidget *anchor)
@@ -1155,28 +1112,33 @@ void ContentCalendarPage::_rebuildInsights()
     const AppColors c = calendar_style::colors();
     const QString theme = c.primary.name() + c.background.name();
     // Each card is rebuilt only when what it shows, in words, has changed: a step to another
-    // month or a new filter leaves the others standing, which keeps a large workspace smooth.
-    const auto place = [this, &theme](int slot, const QString &key, const std::function<QWidget *(QWidget *)> &build,
+    // month or a new filter leaves the others standing, which keeps a large workspace smooth. A
+    // view that does not show a card hides it, built, for the next view that does.
+    const auto place = [this, &theme](int slot, bool wanted, const QString &key,
+                                      const std::function<QWidget *(QWidget *)> &build,
                                       const std::function<bool(QWidget *)> &update = {}) {
         QWidget *host = _insightSlots[slot];
-        if (key == _insightKeys[slot])
+        if (!wanted) {
+            host->hide();
             return;
-        // A card of the same theme takes new figures in place where it can, rather than being
-        // built, polished and laid out again.
-        const bool sameTheme = !_insightKeys[slot].isEmpty() && _insightKeys[slot].startsWith(theme);
-        _insightKeys[slot] = key;
-        QLayoutItem *item = host->layout()->itemAt(0);
-        if (update && sameTheme && !key.isEmpty() && item && item->widget() && update(item->widget()))
-            return;
-        _clearHost(host);
-        QWidget *card = key.isEmpty() ? nullptr : build(host);
-        if (card)
-            host->layout()->addWidget(card);
-        host->setVisible(card != nullptr);
+        }
+        if (key != _insightKeys[slot]) {
+            // A card of the same theme takes new figures in place where it can, rather than
+            // being built, polished and laid out again.
+            const bool sameTheme = !_insightKeys[slot].isEmpty() && _insightKeys[slot].startsWith(theme);
+            _insightKeys[slot] = key;
+            QLayoutItem *item = host->layout()->itemAt(0);
+            if (!(update && sameTheme && !key.isEmpty() && item && item->widget() && update(item->widget()))) {
+                _clearHost(host);
+                if (QWidget *card = key.isEmpty() ? nullptr : build(host))
+                    host->layout()->addWidget(card);
+            }
+        }
+        host->setVisible(host->layout()->count() > 0);
     };
 
-    const QString volumeKey = month ? theme + _listFacts().volume : QString();
-    place(0, volumeKey, [this](QWidget *host) { return calendar_insights::postingVolumeCard(_posts, host); });
+    place(0, month, theme + _listFacts().volume,
+          [this](QWidget *host) { return calendar_insights::postingVolumeCard(_posts, host); });
 
     QString summaryKey;
     content_calendar::WeekSummary summary;
@@ -1186,16 +1148,16 @@ void ContentCalendarPage::_rebuildInsights()
                      + u" %1 %2 %3 %4 "_s.arg(summary.scheduled).arg(summary.drafts).arg(summary.published).arg(summary.failed)
                      + summary.notes.join(u'|');
     }
-    place(1, summaryKey, [&summary](QWidget *host) { return calendar_insights::weeklySummaryCard(summary, host); },
+    place(1, shown, summaryKey, [&summary](QWidget *host) { return calendar_insights::weeklySummaryCard(summary, host); },
           [&summary](QWidget *card) { return calendar_insights::updateWeeklySummaryCard(card, summary); });
 
     QString bestKey;
-    if (month && !_bestTimeSlots.isEmpty()) {
+    if (!_bestTimeSlots.isEmpty()) {
         bestKey = theme;
         for (const QJsonObject &slot : _bestTimeSlots)
             bestKey += u'|' + content_calendar::bestTimeChipText(slot);
     }
-    place(2, bestKey, [this](QWidget *host) { return calendar_insights::bestTimeCard(_bestTimeSlots, host); });
+    place(2, month, bestKey, [this](QWidget *host) { return calendar_insights::bestTimeCard(_bestTimeSlots, host); });
 }
 
 void ContentCalendarPage::_setStatusFilter(const QString &filter)

@@ -226,11 +226,26 @@ QRect MonthGrid::createRect(const QDate &day) const
     return cell.adjusted(kPad, 26, -kPad, -kPad);
 }
 
-void MonthGrid::paintEvent(QPaintEvent *)
+void MonthGrid::paintEvent(QPaintEvent *event)
 {
     const AppColors c = calendar_style::colors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Only the cells the paint reaches: the pointer moving over the month repaints two of them.
+    const QRect dirty = event->rect();
+    if (dirty.top() < kHeaderHeight)
+        paintHeader(p, c);
+    for (int d = 1; d <= _month.daysInMonth(); ++d) {
+        const QDate day(_month.year(), _month.month(), d);
+        if (dirty.intersects(cellRect(day)))
+            paintDay(p, day, c);
+    }
+    if (!isCompact() && !_labelsWarm && !_warmup->isActive())
+        _warmup->start();
+}
+
+void MonthGrid::paintHeader(QPainter &p, const AppColors &c) const
+{
     const qreal w = width() / 7.0;
     QFont small = font();
     small.setPixelSize(11);
@@ -240,105 +255,80 @@ void MonthGrid::paintEvent(QPaintEvent *)
     const QDate sunday = content_calendar::weekStart(QDate(2029, 3, 8));
     for (int i = 0; i < 7; ++i)
         drawCachedText(p, QRectF(i * w, 0, w, kHeaderHeight).toRect(), Qt::AlignCenter, content_calendar::weekdayShort(sunday.addDays(i)));
+}
 
+void MonthGrid::paintDay(QPainter &p, const QDate &day, const AppColors &c)
+{
     const bool compact = isCompact();
     const qreal dpr = devicePixelRatioF();
-    const QDate today = QDate::currentDate();
     QFont dayFont = font();
     dayFont.setPixelSize(12);
     const QFont chipFont = this->chipFont();
-    for (int d = 1; d <= _month.daysInMonth(); ++d) {
-        const QDate day(_month.year(), _month.month(), d);
-        const QRect cell = cellRect(day);
-        const Day posts = _byDay.value(day);
-        const bool selected = _selected && *_selected == day;
-        const bool isToday = day == today;
-        const bool hovered = _hovered && *_hovered == day;
-        QColor fill = c.card, border = c.cardBorder;
-        if (_dragOver && *_dragOver == day) {
-            fill = color_math::withOpacity(c.primary, 0.12);
-            border = c.primary;
-        } else if (selected) {
-            fill = c.surfaceElevated;
-            border = c.primary;
-        } else if (isToday) {
-            border = color_math::withOpacity(c.primary, 0.5);
-        } else if (hovered) {
-            border = color_math::withOpacity(c.textSecondary, 0.5);
-        }
-        p.drawPixmap(cell.topLeft(), cellPicture(cell.size(), fill, border, dpr));
-
-        dayFont.setBold(isToday || selected);
-        p.setFont(dayFont);
-        p.setPen(isToday || selected ? c.textPrimary : c.textSecondary);
-        drawCachedText(p, QRect(cell.left() + kPad, cell.top() + 4, 30, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::number(d));
-        // Icons from the pixmap cache, not drawn anew in every busy cell of every paint.
-        if (posts.size() > 3)
-            p.drawPixmap(QPoint(cell.right() - 20, cell.top() + 4), icons::pixmap(AppIcon::warning, c.warning, 14, dpr));
-        else if (posts.isEmpty() && hovered)
-            p.drawPixmap(QPoint(cell.right() - 20, cell.top() + 4), icons::pixmap(AppIcon::plus, c.primary, 14, dpr));
-
-        if (posts.isEmpty()) {
-            if (!compact && hovered) {
-                const QRect slot = createRect(day);
-                p.setPen(QPen(color_math::withOpacity(c.primary, 0.35), 1, Qt::DashLine));
-                p.setBrush(Qt::NoBrush);
-                p.drawRoundedRect(QRectF(slot).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-                p.setFont(chipFont);
-                p.setPen(c.primary);
-                drawCachedText(p, slot, Qt::AlignCenter, u"+ Create"_s);
-            }
-            continue;
-        }
-        if (compact) {
-            const int shown = std::min<int>(kMaxDots, int(posts.size()));
-            for (int i = 0; i < shown; ++i) {
-                const int x = cell.left() + kPad + (i % 4) * 10;
-                const int y = cell.top() + 28 + (i / 4) * 10;
-                p.setPen(Qt::NoPen);
-                p.setBrush(calendar_style::statusColor(c, _source[posts[i]].status));
-                p.drawEllipse(QRect(x, y, 6, 6));
-            }
-            continue;
-        }
-        for (const Chip &chip : chipsOf(day)) {
-            const QColor status = calendar_style::statusColor(c, chip.post->status);
-            p.setOpacity(chip.post->id == _draggingId ? 0.3 : 1.0);
-            calendar_style::paintChip(p, chip.rect, *chip.post, status, chipFont, _labels);
-            p.setOpacity(1.0);
-        }
-        if (posts.size() > 2) {
-            p.setFont(chipFont);
-            p.setPen(c.textTertiary);
-            const int y = cell.top() + 26 + 2 * (kChipHeight + 3);
-            drawCachedText(p, QRect(cell.left() + kPad, y, cell.width() - 2 * kPad, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                           u"+%1 more"_s.arg(posts.size() - 2));
-        }
+    const QRect cell = cellRect(day);
+    const Day posts = _byDay.value(day);
+    const bool selected = _selected && *_selected == day;
+    const bool isToday = day == QDate::currentDate();
+    const bool hovered = _hovered && *_hovered == day;
+    QColor fill = c.card, border = c.cardBorder;
+    if (_dragOver && *_dragOver == day) {
+        fill = color_math::withOpacity(c.primary, 0.12);
+        border = c.primary;
+    } else if (selected) {
+        fill = c.surfaceElevated;
+        border = c.primary;
+    } else if (isToday) {
+        border = color_math::withOpacity(c.primary, 0.5);
+    } else if (hovered) {
+        border = color_math::withOpacity(c.textSecondary, 0.5);
     }
-    if (!compact && !_labelsWarm && !_warmup->isActive())
-        _warmup->start();
-}
+    p.drawPixmap(cell.topLeft(), calendar_style::boxPicture(cell.size(), fill, border, 8, dpr));
 
-QPixmap MonthGrid::cellPicture(const QSize &size, const QColor &fill, const QColor &border, qreal dpr) const
-{
-    // A month's cells share a few looks and two or three sizes: each is drawn once, not per paint.
-    constexpr qsizetype kMaxCells = 32;
-    const QString key = u"%1x%2:%3:%4:%5"_s.arg(size.width()).arg(size.height()).arg(fill.rgba()).arg(border.rgba()).arg(dpr);
-    if (const auto found = _cells.constFind(key); found != _cells.cend())
-        return *found;
-    if (_cells.size() >= kMaxCells)
-        _cells.clear();
-    QPixmap picture(size * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.end();
-    _cells.insert(key, picture);
-    return picture;
+    dayFont.setBold(isToday || selected);
+    p.setFont(dayFont);
+    p.setPen(isToday || selected ? c.textPrimary : c.textSecondary);
+    drawCachedText(p, QRect(cell.left() + kPad, cell.top() + 4, 30, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::number(day.day()));
+    // Icons from the pixmap cache, not drawn anew in every busy cell of every paint.
+    if (posts.size() > 3)
+        p.drawPixmap(QPoint(cell.right() - 20, cell.top() + 4), icons::pixmap(AppIcon::warning, c.warning, 14, dpr));
+    else if (posts.isEmpty() && hovered)
+        p.drawPixmap(QPoint(cell.right() - 20, cell.top() + 4), icons::pixmap(AppIcon::plus, c.primary, 14, dpr));
+
+    if (posts.isEmpty()) {
+        if (!compact && hovered) {
+            const QRect slot = createRect(day);
+            p.setPen(QPen(color_math::withOpacity(c.primary, 0.35), 1, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(slot).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+            p.setFont(chipFont);
+            p.setPen(c.primary);
+            drawCachedText(p, slot, Qt::AlignCenter, u"+ Create"_s);
+        }
+        return;
+    }
+    if (compact) {
+        const int shown = std::min<int>(kMaxDots, int(posts.size()));
+        for (int i = 0; i < shown; ++i) {
+            const int x = cell.left() + kPad + (i % 4) * 10;
+            const int y = cell.top() + 28 + (i / 4) * 10;
+            p.setPen(Qt::NoPen);
+            p.setBrush(calendar_style::statusColor(c, _source[posts[i]].status));
+            p.drawEllipse(QRect(x, y, 6, 6));
+        }
+        return;
+    }
+    for (const Chip &chip : chipsOf(day)) {
+        const QColor status = calendar_style::statusColor(c, chip.post->status);
+        p.setOpacity(chip.post->id == _draggingId ? 0.3 : 1.0);
+        calendar_style::paintChip(p, chip.rect, *chip.post, status, chipFont, _labels);
+        p.setOpacity(1.0);
+    }
+    if (posts.size() > 2) {
+        p.setFont(chipFont);
+        p.setPen(c.textTertiary);
+        const int y = cell.top() + 26 + 2 * (kChipHeight + 3);
+        drawCachedText(p, QRect(cell.left() + kPad, y, cell.width() - 2 * kPad, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                       u"+%1 more"_s.arg(posts.size() - 2));
+    }
 }
 
 void MonthGrid::drawCachedText(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const
@@ -452,8 +442,8 @@ void MonthGrid::mouseMoveEvent(QMouseEvent *event)
     const std::optional<QDate> day = dayAt(pos);
     setCursor(day ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (day != _hovered) {
+        updateCells(_hovered, day);
         _hovered = day;
-        update();
     }
 }
 
@@ -478,8 +468,16 @@ void MonthGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void MonthGrid::leaveEvent(QEvent *)
 {
+    updateCells(_hovered, std::nullopt);
     _hovered.reset();
-    update();
+}
+
+void MonthGrid::updateCells(const std::optional<QDate> &before, const std::optional<QDate> &after)
+{
+    for (const std::optional<QDate> &day : {before, after}) {
+        if (day)
+            update(cellRect(*day));
+    }
 }
 
 void MonthGrid::startDrag(const SocialPost &post, const QRect &chip)
@@ -521,8 +519,8 @@ void MonthGrid::dragMoveEvent(QDragMoveEvent *event)
     }
     event->acceptProposedAction();
     if (day != _dragOver) {
+        updateCells(_dragOver, day);
         _dragOver = day;
-        update();
     }
 }
 

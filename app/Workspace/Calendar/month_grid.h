@@ -15,6 +15,8 @@
 #include <optional>
 
 class QMimeData;
+class QPainter;
+struct AppColors;
 class QTimer;
 
 // The dragged post's id travels under this type, so that only the calendar's own drags land.
@@ -102,8 +104,10 @@ private:
     // Draws a short text (a day's number, a weekday, "+4 more") laid out once per font and
     // kept: most of a paint of the month was shaping the same few texts again.
     void drawCachedText(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const;
-    // A day cell's rounded box in its fill and border.
-    QPixmap cellPicture(const QSize &size, const QColor &fill, const QColor &border, qreal dpr) const;
+    void paintHeader(QPainter &painter, const AppColors &colors) const;
+    void paintDay(QPainter &painter, const QDate &day, const AppColors &colors);
+    // Repaints the cells of the two days, where they are in the month.
+    void updateCells(const std::optional<QDate> &before, const std::optional<QDate> &after);
 
     QDate _month;
     std::optional<QDate> _selected;
@@ -113,7 +117,6 @@ private:
     QHash<QDate, Day> _byDay;   // _allByDay narrowed to the platform
     calendar_style::ChipLabels _labels;
     mutable QHash<QString, QStaticText> _texts;   // by font and text
-    mutable QHash<QString, QPixmap> _cells;       // by size, colours and pixel ratio
     QTimer *_warmup = nullptr;
     bool _labelsWarm = false;   // every chip of the month, under every filter, is laid out
     std::function<std::optional<SocialPost>(const QString &)> _lookup;

@@ -38,12 +38,6 @@ constexpr int kPostCardUnsizedWidth = 360;
 constexpr int kPostCardTextLines = 2;
 constexpr int kPostCardPillarMax = 150;
 
-QString postCardStatusName(PostStatus status)
-{
-    const QString name = postStatusName(status);
-    return name.left(1).toUpper() + name.mid(1);
-}
-
 } // namespace
 
 // A text laid out in at most a number of lines: those shown whole stay in the layout, shaped
@@ -98,6 +92,41 @@ namespace calendar_cards {
 QStringList clampLines(const QString &text, const QFont &font, int width, int lines)
 {
     return postCardLayOut(text, font, width, lines, QFontMetrics(font).lineSpacing()).shown;
+}
+
+QString statusText(PostStatus status)
+{
+    const QString name = postStatusName(status);
+    return name.left(1).toUpper() + name.mid(1);
+}
+
+QStaticText shapedText(const QString &text, const QFont &font)
+{
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.prepare(QTransform(), font);
+    return shaped;
+}
+
+// Platforms, times and statuses come back on card after card: each is shaped once.
+QStaticText shortShapedText(const QString &text, const QFont &font)
+{
+    static QHash<QString, QStaticText> shapes;
+    const QString key = font.key() + u'\x1f' + text;
+    if (const auto found = shapes.constFind(key); found != shapes.constEnd())
+        return *found;
+    if (shapes.size() > 4096)
+        shapes.clear();
+    return *shapes.insert(key, calendar_cards::shapedText(text, font));
+}
+
+void scrollIntoView(QWidget *row)
+{
+    for (QWidget *w = row->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->widget() && scroll->widget()->isAncestorOf(row))
+            scroll->ensureWidgetVisible(row, 0, 0);
+    }
 }
 
 } // namespace calendar_cards
@@ -238,7 +267,7 @@ PostCard::~PostCard() = default;
 bool PostCard::drags() const { return _look != Look::agenda && _post.status != PostStatus::published; }
 bool PostCard::isLongPressPending() const { return _longPress->isActive(); }
 QString PostCard::platformText() const { return parts().platformShown.text(); }
-QString PostCard::pillText() const { return postCardStatusName(_post.status); }
+QString PostCard::pillText() const { return calendar_cards::statusText(_post.status); }
 bool PostCard::showsDragHandle() const { return drags() && !_busy; }
 bool PostCard::showsFocusRing() const { return _keyboardFocus && hasFocus(); }
 
@@ -251,26 +280,6 @@ QString PostCard::shownText() const { return parts().lines.shown.join(u'\n'); }
 
 namespace {
 
-QStaticText postCardShaped(const QString &text, const QFont &font)
-{
-    QStaticText shaped(text);
-    shaped.setTextFormat(Qt::PlainText);
-    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-    shaped.prepare(QTransform(), font);
-    return shaped;
-}
-
-// Platforms, times and statuses come back on card after card: each is shaped once.
-QStaticText postCardShapedShort(const QString &text, const QFont &font)
-{
-    static QHash<QString, QStaticText> shapes;
-    const QString key = font.key() + u'\x1f' + text;
-    if (const auto found = shapes.constFind(key); found != shapes.constEnd())
-        return *found;
-    if (shapes.size() > 4096)
-        shapes.clear();
-    return *shapes.insert(key, postCardShaped(text, font));
-}
 
 QMargins postCardMargins(PostCard::Look look)
 {
@@ -309,6 +318,11 @@ const PostCard::Parts &PostCard::parts() const
     const int w = width() > 0 ? width() : kPostCardUnsizedWidth;
     if (_parts && _parts->width == w)
         return *_parts;
+    // A view shown again may pass its cards through the width it had before: kept, not laid out anew.
+    if (_previousParts && _previousParts->width == w) {
+        std::swap(_parts, _previousParts);
+        return *_parts;
+    }
     auto parts = std::make_unique<Parts>(PostCardFonts(_look, font()));
     Parts &q = *parts;
     const PostCardFonts &f = q.fonts;
@@ -358,14 +372,14 @@ const PostCard::Parts &PostCard::parts() const
         q.platform = QRect(platformLeft, middle(platformMetrics.height()),
                            std::max(0, q.time.left() - kPostCardGap - platformLeft), platformMetrics.height());
     }
-    q.platformShown = postCardShapedShort(platformMetrics.elidedText(platformName, Qt::ElideRight, q.platform.width()), f.platform);
-    q.timeShown = postCardShapedShort(_time, f.time);
+    q.platformShown = calendar_cards::shortShapedText(platformMetrics.elidedText(platformName, Qt::ElideRight, q.platform.width()), f.platform);
+    q.timeShown = calendar_cards::shortShapedText(_time, f.time);
 
     // The text, always as tall as its lines.
     q.text = QRect(left, top + f.topHeight + 4, std::max(0, right - left), kPostCardTextLines * f.lineSpacing);
     q.lines = postCardLayOut(_text, f.text, q.text.width(), kPostCardTextLines, f.lineSpacing);
     if (!q.lines.cut.isEmpty())
-        q.cutLine = postCardShaped(q.lines.cut, f.text);
+        q.cutLine = calendar_cards::shapedText(q.lines.cut, f.text);
 
     // The bottom row: pill, pillar, and the handle or the ring at the right.
     if (_look != Look::agenda) {
@@ -379,12 +393,13 @@ const PostCard::Parts &PostCard::parts() const
             const QFontMetrics pillarMetrics(f.pillar);
             const int room = std::max(0, q.handle.left() - 8 - (q.pill.right() + 1 + 8));
             const QString shown = pillarMetrics.elidedText(pillar, Qt::ElideRight, std::min(room, kPostCardPillarMax));
-            q.pillarShown = postCardShapedShort(shown, f.pillar);
+            q.pillarShown = calendar_cards::shortShapedText(shown, f.pillar);
             q.pillar = QRect(q.pill.right() + 1 + 8, lower(pillarMetrics.height()), pillarMetrics.horizontalAdvance(shown),
                              pillarMetrics.height());
         }
     }
-    q.pillShown = postCardShapedShort(pillText(), f.pill);
+    q.pillShown = calendar_cards::shortShapedText(pillText(), f.pill);
+    _previousParts = std::move(_parts);
     _parts = std::move(parts);
     return *_parts;
 }
@@ -403,9 +418,8 @@ void PostCard::paintEvent(QPaintEvent *)
 
     const qreal radius = _look == Look::agenda ? 12 : 10;
     const QColor resting = _look == Look::week ? c.background : c.card;
-    p.setPen(QPen(_hovered ? status : c.cardBorder, 1));
-    p.setBrush(_hovered ? c.surfaceElevated : resting);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.drawPixmap(0, 0, calendar_style::boxPicture(size(), _hovered ? c.surfaceElevated : resting, _hovered ? status : c.cardBorder,
+                                                  radius, dpr));
     if (showsFocusRing()) {
         p.setPen(QPen(c.primary, 2));
         p.setBrush(Qt::NoBrush);
@@ -460,6 +474,7 @@ void PostCard::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         _parts.reset();
+        _previousParts.reset();
         _height = -1;
         updateGeometry();
         if (_ring)
@@ -517,13 +532,8 @@ void PostCard::focusInEvent(QFocusEvent *event)
     _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
                      || event->reason() == Qt::ShortcutFocusReason;
     QWidget::focusInEvent(event);
-    // Tab may come from outside the list (a sheet's close button) to a card built beyond the view.
-    if (_keyboardFocus) {
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->widget() && scroll->widget()->isAncestorOf(this))
-                scroll->ensureWidgetVisible(this, 0, 0);
-        }
-    }
+    if (_keyboardFocus)
+        calendar_cards::scrollIntoView(this);
     update();
 }
 

@@ -10,6 +10,7 @@
 
 class QFont;
 class QPainter;
+class QStaticText;
 class QTimer;
 class ProgressSpinner;
 
@@ -17,6 +18,15 @@ namespace calendar_cards {
 // The text in at most `lines` lines of `width`, the last cut with an ellipsis where the text
 // runs on.
 QStringList clampLines(const QString &text, const QFont &font, int width, int lines);
+// Scrolls the areas around a row that Tab reached until it is in view: Tab may come from outside
+// its list (a sheet's close button) to a row built beyond the view.
+void scrollIntoView(QWidget *row);
+// The status in words, as a card's pill shows it ("Scheduled").
+QString statusText(PostStatus status);
+// A text shaped once in the font, for a painted row to draw again and again.
+QStaticText shapedText(const QString &text, const QFont &font);
+// As shapedText, kept for the short texts that come back row after row (platforms, times, statuses).
+QStaticText shortShapedText(const QString &text, const QFont &font);
 } // namespace calendar_cards
 
 // A post's picture (cover) in a rounded square, or while there is none a tint of the colour
@@ -101,6 +111,7 @@ private:
     QString _time;
     std::unique_ptr<PostPicture> _picture;
     mutable std::unique_ptr<Parts> _parts;   // laid out for one width
+    mutable std::unique_ptr<Parts> _previousParts;   // and for the width before it
     mutable int _height = -1;
     ProgressSpinner *_ring = nullptr;
     QTimer *_longPress = nullptr;

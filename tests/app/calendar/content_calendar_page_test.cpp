@@ -5,6 +5,7 @@
 #include "Workspace/Calendar/calendar_cards.h"
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/content_calendar_page.h"
+#include "Workspace/Calendar/day_post_row.h"
 #include "Workspace/Calendar/month_grid.h"
 #include "app/publishing/publishing_fixture.h"
 
@@ -18,7 +19,9 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -263,17 +266,24 @@ TEST_F(CalendarScreen, WeekColumnsTakeDropsAndTheirHeaderOpensTheDayView)
     EXPECT_EQ(textOf(findByObjectName(page, u"dayCount"_s)), u"No content scheduled for this day."_s);
     click(findByObjectName(page, u"previousButton"_s));
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"dayPostItem_"_s + published); }));
-    auto *reschedule = findByObjectName<QToolButton>(findByObjectName(page, u"dayPostItem_"_s + published), u"rescheduleButton"_s);
-    EXPECT_FALSE(reschedule->isEnabled());
-    EXPECT_EQ(calendarIconInk(reschedule->icon(), QIcon::Disabled), colorFor(ColorRole::textTertiary).rgb())
-        << "a disabled button looks disabled";
-    EXPECT_EQ(calendarIconInk(reschedule->icon(), QIcon::Normal), colorFor(ColorRole::textPrimary).rgb());
-    auto *item = findByObjectName(page, u"dayPostItem_"_s + published);
-    EXPECT_EQ(textOf(findByObjectName(item, u"timeChip"_s)), u"12:00 AM"_s);
-    QList<AppIcon> drawn;
-    for (IconView *icon : item->findChildren<IconView *>())
-        drawn << icon->iconKind();
-    EXPECT_TRUE(drawn.contains(AppIcon::clock)) << "the time chip has its clock";
+    auto *item = findByObjectName<DayPostRow>(page, u"dayPostItem_"_s + published);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->canReschedule());
+    // A disabled button looks disabled: its icon is drawn in the tertiary ink, never the primary.
+    const QImage drawn = item->grab().toImage();
+    const auto inks = [&](const QRect &box) {
+        QSet<QRgb> found;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                found.insert(drawn.pixelColor(x, y).rgb());
+        }
+        return found;
+    };
+    const QSet<QRgb> reschedule = inks(item->rescheduleRect().adjusted(4, 4, -4, -4));
+    EXPECT_TRUE(reschedule.contains(colorFor(ColorRole::textTertiary).rgb()));
+    EXPECT_FALSE(reschedule.contains(colorFor(ColorRole::textPrimary).rgb()));
+    EXPECT_TRUE(inks(item->editRect().adjusted(4, 4, -4, -4)).contains(colorFor(ColorRole::primary).rgb()));
+    EXPECT_EQ(item->timeText(), u"12:00 AM"_s);
 }
 
 TEST_F(CalendarScreen, TheViewPillsCarryIconsAndTheChosenOneIsWhiteOnPrimary)
@@ -646,13 +656,25 @@ TEST_F(CalendarScreen, InsightCardsFollowTheSelectedWeekThePlatformAndTheBestTim
     // The week view keeps the summary alone; the day view has the best-time line instead.
     click(findByObjectName(page, u"viewPillWeek"_s));
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"weekColumn_"_s + sunday.toString(Qt::ISODate)) != nullptr; }));
-    EXPECT_NE(findByObjectName(insights, u"weeklySummary"_s), nullptr);
-    EXPECT_EQ(findByObjectName(insights, u"postingVolume"_s), nullptr);
-    EXPECT_EQ(findByObjectName(insights, u"bestTimeCard"_s), nullptr);
+    EXPECT_TRUE(isShown(findByObjectName(insights, u"weeklySummary"_s)));
+    // The others stay built, hidden, for the month.
+    QPointer<QWidget> volume = findByObjectName(insights, u"postingVolume"_s);
+    QPointer<QWidget> best = findByObjectName(insights, u"bestTimeCard"_s);
+    ASSERT_TRUE(volume && best);
+    EXPECT_FALSE(isShown(volume));
+    EXPECT_FALSE(isShown(best));
     click(findByObjectName(page, u"viewPillDay"_s));
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"bestTimeLine"_s) != nullptr; }));
     EXPECT_FALSE(insights->isVisible());
     EXPECT_EQ(textOf(findByObjectName(page, u"bestTimeLine"_s)), u"Best time to post: 3pm based on past reach"_s);
+    // Back on the month, the same cards show again rather than being built anew.
+    QPointer<QWidget> summary = findByObjectName(insights, u"weeklySummary"_s);
+    click(findByObjectName(page, u"viewPillMonth"_s));
+    ASSERT_TRUE(waitUntil([&] { return insights->isVisible(); }));
+    EXPECT_EQ(findByObjectName(insights, u"postingVolume"_s), volume.data());
+    EXPECT_EQ(findByObjectName(insights, u"bestTimeCard"_s), best.data());
+    EXPECT_EQ(findByObjectName(insights, u"weeklySummary"_s), summary.data());
+    EXPECT_TRUE(isShown(volume) && isShown(best) && isShown(summary));
 
     // A page loaded before it is first shown has its cards all the same.
     ContentCalendarPage unshown;
@@ -687,4 +709,65 @@ TEST_F(CalendarScreen, EscapeClosesTheSheetOnTopBeforeItLeavesTheCalendar)
         EXPECT_EQ(page->showsDrafts(), s.draftsOpen) << s.what;
         EXPECT_EQ(waitUntil([&] { return closed->done; }, std::chrono::milliseconds(s.left ? 5000 : 50)), s.left) << s.what;
     }
+}
+
+TEST_F(CalendarScreen, TabWalksTheDayViewsRowsAndTheirButtonsAndEnterOpensThePost)
+{
+    const QDate today = QDate::currentDate();
+    const QString first = addPost(u"linkedin"_s, u"scheduled"_s, QDateTime(today, QTime(9, 0)), u"Morning"_s);
+    const QString done = addPost(u"twitter"_s, u"published"_s, QDateTime(today, QTime(10, 0)), u"Shipped"_s);
+    const QString last = addPost(u"linkedin"_s, u"draft"_s, QDateTime(today, QTime(11, 0)), u"Later"_s);
+    auto *page = open();
+    click(findByObjectName(page, u"viewPillDay"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"dayPostItem_"_s + last) != nullptr; }));
+    auto *morning = findByObjectName<DayPostRow>(page, u"dayPostItem_"_s + first);
+    auto *shipped = findByObjectName<DayPostRow>(page, u"dayPostItem_"_s + done);
+    auto *later = findByObjectName<DayPostRow>(page, u"dayPostItem_"_s + last);
+    ASSERT_TRUE(morning && shipped && later);
+    EXPECT_EQ(morning->accessibleName(), u"LinkedIn, 9:00 AM, Scheduled: Morning"_s);
+
+    // Each row, then its buttons; a published post has no reschedule stop.
+    using Part = DayPostRow::Part;
+    morning->setFocus(Qt::TabFocusReason);
+    const std::pair<DayPostRow *, Part> stops[] = {{morning, Part::row}, {morning, Part::reschedule}, {morning, Part::edit},
+                                                   {shipped, Part::row}, {shipped, Part::edit},      {later, Part::row}};
+    for (size_t i = 0; i < std::size(stops); ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), stops[i].first);
+        EXPECT_EQ(stops[i].first->focusedPart(), stops[i].second);
+        EXPECT_TRUE(stops[i].first->showsFocusRing());
+    }
+    // Shift+Tab comes back onto the last button of the row before.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), shipped);
+    EXPECT_EQ(shipped->focusedPart(), Part::edit);
+    EXPECT_EQ(shipped->accessibleName(),
+              u"Edit in Composer: "_s + content_calendar::platformLabel(u"twitter"_s) + u", 10:00 AM, Published: Shipped"_s);
+
+    // Enter on the reschedule button asks for a date beside it; Escape leaves the post alone.
+    // A click focuses the row without the ring; Tab to its button shows it.
+    morning->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(morning->showsFocusRing());
+    QTest::keyClick(morning, Qt::Key_Tab);
+    EXPECT_TRUE(morning->showsFocusRing());
+    ASSERT_EQ(morning->focusedPart(), Part::reschedule);
+    QTest::keyClick(morning, Qt::Key_Return);
+    QPointer<QWidget> picker;
+    ASSERT_TRUE(waitUntil([&] { return (picker = findByObjectName(page->window(), u"reschedulePicker"_s)) && picker->isVisible(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !picker || !picker->isVisible(); }));
+    EXPECT_EQ(stored(first).value(u"status"_s).toString(), u"scheduled"_s);
+    // The focus is back on the button, and Tab goes on from it.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == morning; }));
+    EXPECT_EQ(morning->focusedPart(), Part::reschedule);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), morning);
+    EXPECT_EQ(morning->focusedPart(), Part::edit);
+
+    // Enter on a row opens its post in the composer.
+    later->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(later, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return navigator->topPage() && navigator->topPage() != page; }));
 }

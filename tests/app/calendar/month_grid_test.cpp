@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 #include <QTextLayout>
@@ -340,4 +342,61 @@ TEST(CalendarInsights, ASummaryCardTakingNewFiguresReadsAsOneBuiltForThem)
         QWidget freshHost;
         EXPECT_EQ(texts(card), texts(calendar_insights::weeklySummaryCard(c.next, &freshHost))) << c.what;
     }
+}
+
+namespace {
+
+// The region each paint of the widget covered, since the last take().
+class MonthGridPaints final : public QObject {
+public:
+    explicit MonthGridPaints(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion take() { return std::exchange(_painted, QRegion()); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            _painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion _painted;
+};
+
+} // namespace
+
+TEST(MonthGrid, ThePointerMovingOverTheMonthRepaintsTheCellItLeavesAndTheOneItReachesOnly)
+{
+    const QDate today = QDate::currentDate();
+    // Days whose hover shows: not today, whose own border wins.
+    const auto notToday = [&](int day) { return firstOfMonth().addDays(day - 1) == today ? firstOfMonth().addDays(day + 1) : firstOfMonth().addDays(day - 1); };
+    const QDate busy = notToday(2), empty = notToday(21), other = notToday(24);
+    ShownGrid shown(samplePosts());
+    MonthGrid &grid = shown.grid;
+    ASSERT_FALSE(grid.postsOn(busy).isEmpty());
+    ASSERT_TRUE(grid.postsOn(empty).isEmpty());
+    const QImage resting = shown.picture();
+    MonthGridPaints paints(&grid);
+    std::optional<QDate> before;
+    for (const QDate &day : {busy, empty, other}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        paints.take();   // a grab paints the whole grid
+        const QPointF at = grid.cellRect(day).center();
+        QMouseEvent move(QEvent::MouseMove, at, grid.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&grid, &move);
+        ShownGrid::settle();
+        const QRegion changed = QRegion(grid.cellRect(day)) + (before ? QRegion(grid.cellRect(*before)) : QRegion());
+        const QRegion painted = paints.take();
+        EXPECT_TRUE(painted.subtracted(changed).isEmpty()) << "only the changed cells";
+        EXPECT_TRUE(changed.subtracted(painted).isEmpty()) << "both changed cells";
+        EXPECT_FALSE(shown.picture() == resting) << "the hovered cell looks hovered";
+        before = day;
+    }
+    paints.take();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&grid, &leave);
+    ShownGrid::settle();
+    EXPECT_TRUE(paints.take() == QRegion(grid.cellRect(other)));
+    EXPECT_TRUE(shown.picture() == resting);
 }
