@@ -89,7 +89,7 @@ QCoro::Task<> AnalyticsPage::loadPostMortem()
         if (read.report)
             _postMortem = std::move(read.report);
         _learnedRules = std::move(read.rules);
-        if (!_isLoading)
+        if (showsFigures())
             render();
     } catch (const std::exception &) {
     }
