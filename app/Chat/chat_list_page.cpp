@@ -11,7 +11,6 @@
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/page_frame.h"
@@ -94,7 +93,8 @@ ChatListPage::ChatListPage(Workspace workspace, QWidget *parent, bool loadWhenSh
     , _accent(chat_logic::accentOf(_workspace))
     , _loadWhenShown(loadWhenShown)
 {
-    auto *frame = new PageFrame(this, u"ChatListPage"_s, {.title = u"Workspace Chat"_s, .body = PageFrame::Body::fixed});
+    _frame = new PageFrame(this, u"ChatListPage"_s, {.title = u"Workspace Chat"_s, .body = PageFrame::Body::fixed});
+    PageFrame *frame = _frame;
     frame->setBackHandler([this] { animations::safePop(this); });
     auto *kb = frame->addIconAction(AppIcon::folder, u"Knowledge base"_s, u"openKnowledgeBase"_s, ColorRole::textSecondary);
     kb->setAccessibleName(u"Knowledge base"_s);
@@ -114,7 +114,8 @@ ChatListPage::ChatListPage(Workspace workspace, QWidget *parent, bool loadWhenSh
     _fab->setStyleSheet(u"border: none; padding: 12px 18px; font-weight: 700;"_s);
     connect(_fab, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_newConversation(), u"ChatListPage.new"_s); });
-    _render();
+    // Until the first answer, or the state a test or the gallery shows.
+    _frame->showLoading();
 }
 
 void ChatListPage::setRenameDialogForTesting(RenameDialog dialog)
@@ -166,28 +167,26 @@ void ChatListPage::showLoaded(QList<QJsonObject> conversations, std::optional<QS
 {
     _conversations = std::move(conversations);
     _error = std::move(error);
-    _loading = false;
+    _frame->showContent();
     _render();
 }
 
 QCoro::Task<> ChatListPage::_load()
 {
     QPointer self = this;
-    _loading = true;
     _error.reset();
-    _render();
+    _frame->showLoading();
     try {
         const QList<QJsonObject> list = co_await RagService::listConversations(_workspace.id);
         if (!self)
             co_return;
         _conversations = list;
-        _loading = false;
     } catch (const AppError &error) {
         if (!self)
             co_return;
         _error = error.message();
-        _loading = false;
     }
+    _frame->showContent();
     _render();
 }
 
@@ -271,24 +270,21 @@ void ChatListPage::_delete(QJsonObject conversation)
         });
 }
 
+bool ChatListPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
+}
+
 void ChatListPage::_render()
 {
+    // The frame's spinner stands in until the list has come.
+    if (isLoading())
+        return;
     if (_body) {
         _bodyLayout->removeWidget(_body);
         _body->hide();
         _body->setParent(nullptr);
         _body->deleteLater();
-    }
-    if (_loading) {
-        auto *holder = new QWidget;
-        auto *l = new QVBoxLayout(holder);
-        auto *spinner = new ProgressSpinner(32, 3, ColorRole::primary, holder);
-        spinner->setObjectName(u"chatListLoading"_s);
-        spinner->setFixedColor(_accent);
-        l->addWidget(spinner, 0, Qt::AlignCenter);
-        _body = holder;
-        _bodyLayout->addWidget(holder);
-        return;
     }
     auto *area = new QScrollArea;
     area->setObjectName(u"chatListScroll"_s);

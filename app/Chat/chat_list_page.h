@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class PageFrame;
 class QVBoxLayout;
 
 // The entry to a workspace's assistant: its conversations, quick starts and a new chat.
@@ -32,7 +33,7 @@ public:
     using RenameDialog = std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString current)>;
     static void setRenameDialogForTesting(RenameDialog dialog);
 
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     const std::optional<QString> &error() const { return _error; }
     const QList<QJsonObject> &conversations() const { return _conversations; }
     void showLoaded(QList<QJsonObject> conversations, std::optional<QString> error = std::nullopt);
@@ -52,7 +53,7 @@ private:
 
     Workspace _workspace;
     QColor _accent;
-    bool _loading = true;
+    PageFrame *_frame = nullptr;
     std::optional<QString> _error;
     QList<QJsonObject> _conversations;
     bool _loadWhenShown;

@@ -1,7 +1,6 @@
 #include "Components/ai_attachment_picker.h"
 
 #include "Components/clickable_card.h"
-#include "Components/tint_label.h"
 #include "Components/tint_panel.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/skill_service.h"
@@ -13,6 +12,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Layout/clear_layout.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "animations.h"
@@ -47,9 +47,9 @@ QLabel *label(const QString &text, QWidget *parent, std::initializer_list<const 
 }
 
 // A small round-ended badge in a fixed tint.
-TintLabel *tintBadge(const QString &text, const QColor &tint, QWidget *parent)
+AccentLabel *tintBadge(const QString &text, const QColor &tint, QWidget *parent)
 {
-    return new TintLabel(text, tint,
+    return new AccentLabel(text, tint,
                          {.fill = 0.14, .border = 0.4, .radius = 999, .padding = {8, 2, 8, 2}, .fontSize = 11, .fontWeight = 700},
                          parent);
 }

@@ -1,7 +1,6 @@
 #include "Developer/custom_mcp_page.h"
 
 #include "Components/link_opener.h"
-#include "Components/tint_label.h"
 #include "Developer/developer_parts.h"
 #include "Services/Api/api_service.h"
 #include "Theme/Sheets/feature_rules.h"
@@ -14,6 +13,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/accent_ink.h"
 #include "UI/icons.h"
 #include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
@@ -318,7 +318,7 @@ QWidget *CustomMcpPage::_buildTemplateCard(const QJsonObject &preset)
     name->setWordWrap(false);
     top->addWidget(name, 1);
     rows->addLayout(top);
-    auto *category = new TintLabel(preset.value(u"category"_s).toString(u"Tools"_s).toUpper(), QColor(colour), TintLabel::plain());
+    auto *category = new AccentLabel(preset.value(u"category"_s).toString(u"Tools"_s).toUpper(), QColor(colour), AccentLabel::plain());
     style::addClass(category, u"caption custom-mcp-category"_s);
     category->setObjectName(u"templateCategory"_s);
     rows->addWidget(category);

@@ -26,7 +26,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -385,7 +384,10 @@ int TimelineEditorPage::activeJobWaits() const
 
 void TimelineEditorPage::build()
 {
-    auto *frame = new PageFrame(this, u"TimelineEditorPage"_s, {.title = u"Edit your video"_s, .body = PageFrame::Body::fixed});
+    _frame = new PageFrame(this, u"TimelineEditorPage"_s, {.title = u"Edit your video"_s, .body = PageFrame::Body::fixed});
+    PageFrame *frame = _frame;
+    connect(frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_loadTimeline(), u"TimelineEditor.load"_s); });
     frame->setBackHandler([this] {
         if (_onExit)
             _onExit();
@@ -397,19 +399,6 @@ void TimelineEditorPage::build()
     connect(exportButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_export(), u"TimelineEditor.export"_s); });
     frame->addTitleAction(exportButton);
-
-    _views = new QStackedWidget(this);
-    auto *loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressSpinner(36, 3, ColorRole::primary, loading), 0, Qt::AlignCenter);
-    _views->addWidget(loading);
-    auto *failure = new QWidget;
-    auto *failureLayout = new QVBoxLayout(failure);
-    _errorText = label({}, u"body-md text-error"_s, failure);
-    _errorText->setObjectName(u"timelineError"_s);
-    _errorText->setAlignment(Qt::AlignCenter);
-    failureLayout->addWidget(_errorText, 0, Qt::AlignCenter);
-    _views->addWidget(failure);
 
     _editor = new QWidget;
     _editor->setObjectName(u"timelineEditor"_s);
@@ -498,8 +487,7 @@ void TimelineEditorPage::build()
     fieldRow->addWidget(_sendSpinner);
     ask->addWidget(field);
 
-    _views->addWidget(_editor);
-    layout->addWidget(_views, 1);
+    layout->addWidget(_editor, 1);
     relayout();
     refresh();
 }
@@ -538,16 +526,18 @@ void TimelineEditorPage::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
+bool TimelineEditorPage::loading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
+}
+
 void TimelineEditorPage::refresh()
 {
-    if (_loading)
-        _views->setCurrentIndex(0);
-    else if (_error) {
-        _errorText->setText(*_error);
-        _views->setCurrentIndex(1);
-    } else {
-        _views->setCurrentIndex(2);
-    }
+    // While loading, the frame's spinner stands over the editor.
+    if (_error && _frame->loadState() == PageFrame::LoadState::idle)
+        _frame->showError(*_error);
+    else if (!_error && _frame->loadState() == PageFrame::LoadState::error)
+        _frame->showContent();
     const bool hasScenes = _timeline && !_timeline->scenes.isEmpty();
     _sceneList->parentWidget()->findChild<QWidget *>(u"sceneHeader"_s)->setVisible(hasScenes);
     _sceneList->setVisible(hasScenes);
@@ -637,7 +627,7 @@ void TimelineEditorPage::_initVideo(const std::optional<QString> &link)
 QCoro::Task<> TimelineEditorPage::_loadTimeline()
 {
     QPointer self = this;
-    _loading = true;
+    _frame->showLoading();
     refresh();
     const QString planId = _videoPlanId;
     try {
@@ -647,14 +637,14 @@ QCoro::Task<> TimelineEditorPage::_loadTimeline()
         _timeline = timeline;
         // A good load shows the editor again, whatever an earlier load said.
         _error.reset();
-        _loading = false;
+        _frame->showContent();
         rebuildSceneList();
         refresh();
     } catch (...) {
         if (!self)
             co_return;
         _error = u"Couldn't load the timeline."_s;
-        _loading = false;
+        _frame->showContent();
         refresh();
     }
 }

@@ -17,7 +17,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QStackedWidget;
+class PageFrame;
 class QToolButton;
 class QPushButton;
 class QVBoxLayout;
@@ -83,7 +83,7 @@ public:
     // and the link of each new assembly is read from the plan.
     void setUnsavedRecord(QJsonObject record);
 
-    bool loading() const { return _loading; }
+    bool loading() const;
     bool reordering() const { return _reordering; }
     bool applying() const { return _applying; }
     bool askingAi() const { return _askingAi; }
@@ -135,7 +135,6 @@ private:
     bool _unsaved = false;
     bool _unapplied = false;
     std::optional<TimelineData> _timeline;
-    bool _loading = true;
     bool _reordering = false;
     bool _applying = false;
     std::optional<QString> _error;
@@ -145,8 +144,7 @@ private:
     QList<QPointer<JobWait>> _waits;
     bool _wide = false;
 
-    QStackedWidget *_views = nullptr;
-    QLabel *_errorText = nullptr;
+    PageFrame *_frame = nullptr;
     QWidget *_editor = nullptr;
     VideoPreviewPanel *_preview = nullptr;
     QWidget *_sceneCard = nullptr;

@@ -2,7 +2,6 @@
 
 #include "Components/linked_folder_buttons.h"
 #include "Components/media_widgets.h"
-#include "Components/tint_label.h"
 #include "Components/tint_panel.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
@@ -398,7 +397,7 @@ QWidget *MusicSuggesterPage::musicCard(int index, const MusicSuggestion &s)
     column->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    auto *number = new TintLabel(QString::number(index + 1), s.color,
+    auto *number = new AccentLabel(QString::number(index + 1), s.color,
                                  {.fill = 40 / 255.0, .radius = 8, .padding = {}, .fontSize = 13, .fontWeight = 600}, card);
     number->setFixedSize(28, 28);
     top->addWidget(number, 0, Qt::AlignTop);
@@ -433,7 +432,7 @@ QWidget *MusicSuggesterPage::musicCard(int index, const MusicSuggestion &s)
     column->addLayout(top);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    auto *mood = new TintLabel(s.mood, s.color,
+    auto *mood = new AccentLabel(s.mood, s.color,
                                {.fill = 30 / 255.0, .radius = 10, .padding = {10, 3, 10, 3}, .fontSize = 11, .fontWeight = 600}, card);
     auto *tempo = label(s.tempo, u"label-sm text-secondary music-tempo"_s, card, false);
     chips->addWidget(mood);

@@ -1,7 +1,6 @@
 #include "Settings/insights_dashboard.h"
 
 #include "Components/settings_page_parts.h"
-#include "Components/tint_label.h"
 #include "Models/creation_insights.h"
 #include "Services/State/studio_insights_service.h"
 #include "Theme/Sheets/feature_rules.h"
@@ -14,6 +13,7 @@
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/Layout/page_frame.h"
+#include "UI/accent_ink.h"
 #include "Utils/detached_task.h"
 
 #include <QDialog>
@@ -339,7 +339,7 @@ QLabel *figureLabel(const QString &text)
 // Painted, so its ends stay round however short the row makes it.
 QLabel *pill(const QString &text, ColorRole role)
 {
-    auto *shown = new TintLabel(text, role, {.radius = 10, .padding = {10, 2, 10, 2}, .fontSize = 0});
+    auto *shown = new AccentLabel(text, role, {.radius = 10, .padding = {10, 2, 10, 2}, .fontSize = 0});
     style::addClass(shown, u"caption-medium"_s);
     return shown;
 }

@@ -219,7 +219,8 @@ QCoro::Task<std::optional<OverlayEdit>> askOverlay(QWidget *context, OverlayDraf
     if (draft.hadOverlay) {
         auto *remove = new QPushButton(u"Remove"_s, content);
         remove->setObjectName(u"removeOverlayButton"_s);
-        remove->setIcon(icons::icon(AppIcon::trash, AppThemeContext::colors(context).error, 16));
+        remove->setIcon(icons::icon(AppIcon::trash, ColorRole::error));
+        remove->setIconSize({16, 16});
         style::setClass(remove, u"text small"_s);
         QObject::connect(remove, &QPushButton::clicked, content,
                          [content] { VSheet::close(content, QVariantMap{{u"remove"_s, true}}); });
@@ -314,8 +315,11 @@ QCoro::Task<bool> showRenderDone(QWidget *context, QString resultUrl)
     const auto button = [d](AppIcon icon, const QString &text, const QString &classes) {
         auto *b = new QPushButton(text, d);
         b->setObjectName(text);
-        b->setIcon(icons::icon(icon, classes.contains(u"primary"_s) ? QColor(Qt::white)
-                                                                   : AppThemeContext::colors(d).primary, 16));
+        if (classes.contains(u"primary"_s))
+            b->setIcon(icons::icon(icon, Qt::white, 16));
+        else
+            b->setIcon(icons::icon(icon, ColorRole::primary));
+        b->setIconSize({16, 16});
         style::setClass(b, classes);
         b->setMinimumHeight(40);
         return b;

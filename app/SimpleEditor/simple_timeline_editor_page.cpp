@@ -8,6 +8,7 @@
 #include "SimpleEditor/range_slider.h"
 #include "SimpleEditor/simple_editor_dialogs.h"
 #include "SimpleEditor/simple_editor_logic.h"
+#include "Theme/color_role.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -89,6 +90,8 @@ public:
     std::function<void()> onResize;
     std::function<void()> onTap;
     QColor fill;
+    // A colour of the theme, read at each paint so that it follows a switch; it wins over fill.
+    std::optional<ColorRole> role;
 
 protected:
     void resizeEvent(QResizeEvent *) override
@@ -103,11 +106,12 @@ protected:
     }
     void paintEvent(QPaintEvent *) override
     {
-        if (!fill.isValid())
+        const QColor colour = role ? colorFor(*role) : fill;
+        if (!colour.isValid())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillRect(rect(), fill);
+        painter.fillRect(rect(), colour);
     }
 };
 
@@ -208,13 +212,11 @@ private:
     std::optional<QPoint> _pressAt;
 };
 
-QToolButton *iconButton(AppIcon icon, const QString &tooltip, QWidget *parent)
+QToolButton *iconButton(AppIcon icon, const QString &tooltip, QWidget *parent, ColorRole role = ColorRole::textPrimary)
 {
     auto *button = new QToolButton(parent);
-    // Drawn again in the new theme's colour on a switch.
-    const auto tint = [button, icon] { button->setIcon(icons::icon(icon, AppThemeContext::colors(button).textPrimary, 20)); };
-    tint();
-    QObject::connect(&AppTheme::instance(), &AppTheme::applied, button, tint);
+    // In the role's colour of the theme that paints it: it follows a switch.
+    button->setIcon(icons::icon(icon, role));
     button->setIconSize({20, 20});
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -308,7 +310,8 @@ QWidget *SimpleTimelineEditorPage::buildTopBar()
 
     auto *pro = new QPushButton(u"Pro Multi-Track"_s, bar);
     pro->setObjectName(u"proMultiTrackButton"_s);
-    pro->setIcon(icons::icon(AppIcon::sparkles, AppThemeContext::colors(this).primary, 16));
+    pro->setIcon(icons::icon(AppIcon::sparkles, ColorRole::primary));
+    pro->setIconSize({16, 16});
     style::setClass(pro, u"text small"_s);
     connect(pro, &QPushButton::clicked, this, [this] { openMultiTrack(); });
     row->addWidget(pro);
@@ -364,9 +367,10 @@ QWidget *SimpleTimelineEditorPage::_buildRenderProgressBar()
     row->addLayout(texts, 1);
     auto *track = new Area(bar);
     track->setFixedSize(kProgressBarWidth, 6);
-    track->fill = AppThemeContext::colors(this).divider;
+    track->setObjectName(u"renderProgressTrack"_s);
+    track->role = ColorRole::divider;
     auto *fill = new Area(track);
-    fill->fill = AppThemeContext::colors(this).primary;
+    fill->role = ColorRole::primary;
     fill->setGeometry(0, 0, 0, 6);
     _renderFill = fill;
     row->addWidget(track);
@@ -635,9 +639,8 @@ void SimpleTimelineEditorPage::refreshInspector()
     connect(text, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_showTextOverlayEditor(), u"SimpleEditor.overlay"_s); });
     header->addWidget(text);
-    auto *remove = iconButton(AppIcon::trash, u"Remove clip"_s, _inspector);
+    auto *remove = iconButton(AppIcon::trash, u"Remove clip"_s, _inspector, ColorRole::error);
     remove->setObjectName(u"removeClipButton"_s);
-    remove->setIcon(icons::icon(AppIcon::trash, AppThemeContext::colors(this).error, 20));
     connect(remove, &QToolButton::clicked, this, [this] { _deleteActiveClip(); });
     header->addWidget(remove);
     auto *headerBox = new QWidget(_inspector);

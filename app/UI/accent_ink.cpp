@@ -126,20 +126,40 @@ void AccentToolButton::paintEvent(QPaintEvent *)
 }
 
 AccentLabel::AccentLabel(const QString &text, const QColor &color, QWidget *parent)
-    : AccentLabel(text, [color](const AppColors &) { return color; }, parent)
+    : AccentLabel(text, color, plain(), parent)
 {
 }
 
 AccentLabel::AccentLabel(const QString &text, ColorOf colorOf, QWidget *parent)
-    : QLabel(text, parent), _colorOf(std::move(colorOf))
+    : AccentLabel(text, std::move(colorOf), plain(), parent)
+{
+}
+
+AccentLabel::AccentLabel(const QString &text, ColorOf colorOf, const Look &look, QWidget *parent)
+    : QLabel(text, parent), _colorOf(std::move(colorOf)), _look(look)
 {
     setTextFormat(Qt::PlainText);
+    setAlignment(look.alignment);
+    setContentsMargins(look.padding);
+    // Only the type: the colours are painted below.
+    if (look.fontSize > 0)
+        setStyleSheet(u"QLabel { font-size: %1px; font-weight: %2; }"_s.arg(look.fontSize).arg(look.fontWeight));
     connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
+}
+
+AccentLabel::AccentLabel(const QString &text, ColorRole role, const Look &look, QWidget *parent)
+    : AccentLabel(text, [role](const AppColors &) { return colorFor(role); }, look, parent)
+{
+}
+
+AccentLabel::AccentLabel(const QString &text, const QColor &color, const Look &look, QWidget *parent)
+    : AccentLabel(text, [color](const AppColors &) { return color; }, look, parent)
+{
 }
 
 QColor AccentLabel::color() const
 {
-    return _colorOf(AppThemeContext::colors(this));
+    return _colorOf ? _colorOf(AppThemeContext::colors(this)) : AppThemeContext::colors(this).textSecondary;
 }
 
 void AccentLabel::setColor(const QColor &color)
@@ -163,8 +183,20 @@ QSize AccentLabel::minimumSizeHint() const
 
 void AccentLabel::paintEvent(QPaintEvent *)
 {
+    const QColor ink = color();
     QPainter p(this);
-    p.setPen(color());
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal round = std::min<qreal>(_look.radius, height() / 2.0);
+    if (_look.border > 0) {
+        p.setPen(QPen(withOpacity(ink, _look.border), 1));
+        p.setBrush(withOpacity(ink, _look.fill));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), round, round);
+    } else if (_look.fill > 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(ink, _look.fill));
+        p.drawRoundedRect(QRectF(rect()), round, round);
+    }
+    p.setPen(ink);
     p.setFont(font());
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     int flags = int(alignment());

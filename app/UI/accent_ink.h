@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Theme/color_role.h"
+
 #include <QColor>
+#include <QMargins>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -60,14 +63,31 @@ private:
     int _radius;
 };
 
-// A plain text in a colour of data, or one worked out from the active theme at each paint; one
-// line may be cut with an ellipsis to fit.
+// A line of text in a colour of data, or one worked out from the active theme at each paint, so it
+// follows a theme switch; plain (the text alone, its type and box from the label's classes) or on
+// a tint of that colour (a status, a category, an accent). One line may be cut with an ellipsis.
 class AccentLabel final : public QLabel {
     Q_OBJECT
 public:
+    struct Look {
+        qreal fill = 0.15;     // the tint's opacity
+        qreal border = 0.0;    // the outline's opacity; none at 0
+        int radius = 6;
+        QMargins padding{8, 2, 8, 2};
+        int fontSize = 10;     // pixels; at 0 the label's classes give the type
+        int fontWeight = 600;
+        Qt::Alignment alignment = Qt::AlignCenter;
+    };
+    // The text alone in the colour.
+    static Look plain() { return {.fill = 0, .radius = 0, .padding = {}, .fontSize = 0, .alignment = Qt::AlignLeft | Qt::AlignVCenter}; }
     using ColorOf = std::function<QColor(const AppColors &)>;
+
     AccentLabel(const QString &text, const QColor &color, QWidget *parent = nullptr);
     AccentLabel(const QString &text, ColorOf colorOf, QWidget *parent = nullptr);
+    AccentLabel(const QString &text, ColorOf colorOf, const Look &look, QWidget *parent = nullptr);
+    AccentLabel(const QString &text, ColorRole role, const Look &look, QWidget *parent = nullptr);
+    AccentLabel(const QString &text, const QColor &color, const Look &look, QWidget *parent = nullptr);
+    // The colour it is painted in now.
     QColor color() const;
     void setColor(const QColor &color);
     void setElided(bool elided);
@@ -79,5 +99,6 @@ protected:
 
 private:
     ColorOf _colorOf;
+    Look _look;
     bool _elided = false;
 };

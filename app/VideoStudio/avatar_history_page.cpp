@@ -5,6 +5,7 @@
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
@@ -178,15 +179,17 @@ AvatarHistoryPage::AvatarHistoryPage(QWidget *parent)
     _content = new QVBoxLayout(body);
     _content->setContentsMargins(0, 0, 0, 24);
     _content->setSpacing(12);
-    avatar_ui::scaffold(this, u"Video History"_s, body, kHistoryBodyWidth);
+    _frame = avatar_ui::scaffold(this, u"Video History"_s, body, kHistoryBodyWidth);
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_loadPage(true), u"AvatarHistoryPage::retry"_s); });
     if (auto *scroll = avatar_ui::scrollOf(this))
         connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
     QPointer self = this;
     avatar_ui::onPullToRefresh(this, [self] {
         if (self)
             detached_task::runDetached(self->_loadPage(true), u"AvatarHistoryPage::refresh"_s);
-    }, [self] { return self && !self->_loading && !self->_errorText && !self->_entries.isEmpty(); });
-    render();
+    }, [self] { return self && !self->isLoading() && !self->_errorText && !self->_entries.isEmpty(); });
+    _frame->showLoading();
     detached_task::runDetached(_loadPage(), u"AvatarHistoryPage::load"_s);
     _statusTimer = new QTimer(this);
     connect(_statusTimer, &QTimer::timeout, this,
@@ -201,10 +204,9 @@ QCoro::Task<> AvatarHistoryPage::_loadPage(bool reset)
         _entries.clear();
         _page = 1;
         _moreAvailable = true;
-        _loading = true;
         _errorText.reset();
         ++_generation;
-        render();
+        _frame->showLoading();
     }
     const int generation = _generation;
     const int page = _page;
@@ -237,22 +239,20 @@ QCoro::Task<> AvatarHistoryPage::_loadPage(bool reset)
         }
         _total = total.isDouble() ? total.toInt() : 0;
         _moreAvailable = _entries.size() < _total && !records.isEmpty();
-        _loading = false;
-        _loadingMore = false;
     } catch (...) {
         if (!self || generation != _generation)
             co_return;
         _errorText = avatar_ui::errorText(std::current_exception());
-        _loading = false;
-        _loadingMore = false;
     }
+    _loadingMore = false;
+    _frame->showContent();
     render();
 }
 
 void AvatarHistoryPage::_onScroll()
 {
     auto *scroll = avatar_ui::scrollOf(this);
-    if (!scroll || _loading || _loadingMore || !_moreAvailable || _errorText)
+    if (!scroll || isLoading() || _loadingMore || !_moreAvailable || _errorText)
         return;
     auto *bar = scroll->verticalScrollBar();
     if (bar->value() < bar->maximum() - loadMoreThreshold)
@@ -325,28 +325,29 @@ QCoro::Task<> AvatarHistoryPage::_delete(VideoGenerationModel video)
     render();
 }
 
+bool AvatarHistoryPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
+}
+
 void AvatarHistoryPage::render()
 {
+    // The first load and a reload are the frame's to show.
+    if (isLoading())
+        return;
+    if (_errorText) {
+        if (_frame->loadState() != PageFrame::LoadState::error) {
+            QPushButton *retry = _frame->showError(*_errorText);
+            retry->setObjectName(u"historyRetry"_s);
+            retry->parentWidget()->setObjectName(u"historyError"_s);
+        }
+        return;
+    }
     auto *scroll = avatar_ui::scrollOf(this);
     const int position = scroll ? scroll->verticalScrollBar()->value() : 0;
     avatar_ui::clear(_content);
     auto *host = _content->parentWidget();
-    if (_loading) {
-        _content->addSpacing(80);
-        _content->addWidget(new ProgressSpinner(32, 3, ColorRole::accent, host), 0, Qt::AlignHCenter);
-    } else if (_errorText) {
-        _content->addSpacing(60);
-        _content->addWidget(new IconView(AppIcon::errorOutline, ColorRole::error, 44, host), 0, Qt::AlignHCenter);
-        auto *text = avatar_ui::text(*_errorText, u"body-md text-error"_s, host);
-        text->setObjectName(u"historyError"_s);
-        text->setAlignment(Qt::AlignCenter);
-        _content->addWidget(text);
-        auto *retry = avatar_ui::textButton(u"Retry"_s, host);
-        retry->setObjectName(u"historyRetry"_s);
-        connect(retry, &QPushButton::clicked, this,
-                [this] { detached_task::runDetached(_loadPage(true), u"AvatarHistoryPage::retry"_s); });
-        _content->addWidget(retry, 0, Qt::AlignHCenter);
-    } else if (_entries.isEmpty()) {
+    if (_entries.isEmpty()) {
         _content->addSpacing(60);
         _content->addWidget(new IconView(AppIcon::video, ColorRole::textTertiary, 48, host), 0, Qt::AlignHCenter);
         auto *title = avatar_ui::text(u"No videos yet"_s, u"title-md"_s, host);

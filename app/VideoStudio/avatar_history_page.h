@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class PageFrame;
 class QTimer;
 class QVBoxLayout;
 
@@ -44,7 +45,7 @@ public:
     explicit AvatarHistoryPage(QWidget *parent = nullptr);
 
     const QList<VideoGenerationModel> &entries() const { return _entries; }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     bool isLoadingMore() const { return _loadingMore; }
     bool hasMore() const { return _moreAvailable; }
     int page() const { return _page; }
@@ -62,7 +63,7 @@ private:
     QList<VideoGenerationModel> _entries;
     QSet<QString> _inFlight;
     QSet<QString> _entered;   // cards that have played their entrance
-    bool _loading = true;
+    PageFrame *_frame = nullptr;
     bool _loadingMore = false;
     bool _moreAvailable = true;
     int _page = 1;

@@ -3,8 +3,8 @@
 #include "Components/clickable_card.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
-#include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
 #include "VideoStudio/avatar_api_service.h"
@@ -129,12 +129,13 @@ AvatarPickerPage::AvatarPickerPage(QWidget *parent)
         if (self)
             detached_task::runDetached(self->_openCreate(), u"AvatarPickerPage::create"_s);
     });
-    avatar_ui::scaffold(this, u"Choose Avatar"_s, body, kAvatarPickerBodyWidth, create);
+    _frame = avatar_ui::scaffold(this, u"Choose Avatar"_s, body, kAvatarPickerBodyWidth, create);
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_load(), u"AvatarPickerPage::retry"_s); });
     avatar_ui::onPullToRefresh(this, [self] {
         if (self)
             detached_task::runDetached(self->_load(), u"AvatarPickerPage::refresh"_s);
-    }, [self] { return self && !self->_loading && !self->_shown.isEmpty(); });
-    _buildBody();
+    }, [self] { return self && !self->isLoading() && !self->_shown.isEmpty(); });
     detached_task::runDetached(_load(), u"AvatarPickerPage::load"_s);
 }
 
@@ -154,18 +155,23 @@ QList<AvatarModel> AvatarPickerPage::matching(const QList<AvatarModel> &avatars,
 QCoro::Task<> AvatarPickerPage::_load()
 {
     QPointer self = this;
-    _loading = true;
-    _buildBody();
+    _frame->showLoading();
     try {
         const auto avatars = co_await AvatarApiService::fetchMyAvatars();
         if (!self)
             co_return;
         _all = avatars;
-    } catch (const std::exception &) {
+        _listed = true;
+    } catch (...) {
         if (!self)
-            co_return;   // the previous lists stay
+            co_return;
+        // The previous lists stay; with none yet, "No avatars found." would not be true.
+        if (!_listed) {
+            _frame->showError(avatar_ui::errorText(std::current_exception()));
+            co_return;
+        }
     }
-    _loading = false;
+    _frame->showContent();
     // The field still holds its query: the fresh list is shown through it.
     _shown = matching(_all, _searchField->text());
     _buildBody();
@@ -174,7 +180,7 @@ QCoro::Task<> AvatarPickerPage::_load()
 void AvatarPickerPage::_search(const QString &query)
 {
     _shown = matching(_all, query);
-    if (!_loading)
+    if (!isLoading())
         _buildBody();
 }
 
@@ -191,15 +197,15 @@ QCoro::Task<> AvatarPickerPage::_openGenerate(AvatarModel avatar)
     co_await animations::navigateTo<GenerateVideoPage>(this, avatar);
 }
 
+bool AvatarPickerPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
+}
+
 void AvatarPickerPage::_buildBody()
 {
     avatar_ui::clear(_body);
     auto *host = _body->parentWidget();
-    if (_loading) {
-        _body->addSpacing(60);
-        _body->addWidget(new ProgressSpinner(32, 3, ColorRole::accent, host), 0, Qt::AlignHCenter);
-        return;
-    }
     if (_shown.isEmpty()) {
         _body->addSpacing(60);
         auto *none = avatar_ui::text(u"No avatars found."_s, u"body-md text-secondary"_s, host);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class PageFrame;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -19,7 +20,7 @@ public:
 
     const QList<AvatarModel> &allAvatars() const { return _all; }
     const QList<AvatarModel> &shownAvatars() const { return _shown; }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     QLineEdit *searchField() const { return _searchField; }
 
     QCoro::Task<> _load();
@@ -35,7 +36,9 @@ private:
 
     QList<AvatarModel> _all;
     QList<AvatarModel> _shown;
-    bool _loading = true;
+    // A list came at least once.
+    bool _listed = false;
+    PageFrame *_frame = nullptr;
     QLineEdit *_searchField = nullptr;
     QVBoxLayout *_body = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "VideoStudio/motion_widgets.h"
 #include "animations.h"
 
@@ -157,6 +158,8 @@ MotionGraphicsPage::MotionGraphicsPage(QWidget *parent) : QWidget(parent)
 {
     _frame = new PageFrame(this, u"MotionGraphicsPage"_s,
                            {.title = u"Motion Graphics"_s, .body = PageFrame::Body::fixed});
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_resolveStandaloneWorkspace(), u"MotionGraphicsPage::resolve"_s); });
     _pollTimer = new QTimer(this);
     QPointer self = this;
     connect(_pollTimer, &QTimer::timeout, this, [self] {
@@ -490,15 +493,16 @@ void MotionGraphicsPage::_buildBrandIdentitySummary()
 
 // ---- state
 
+bool MotionGraphicsPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
+}
+
 void MotionGraphicsPage::refresh()
 {
-    if (_loading && _frame->loadState() != PageFrame::LoadState::loading)
-        _frame->showLoading();
-    else if (!_loading && _frame->loadState() != PageFrame::LoadState::idle)
-        _frame->showContent();
     _views->setCurrentIndex(_noWorkspace ? 0 : 1);
     if (_appBarTitle)
-        _appBarTitle->setVisible(!_loading);
+        _appBarTitle->setVisible(!isLoading());
     const bool formShown = _status == _PageState::idle || _status == _PageState::error;
     _form->setVisible(formShown);
     _working->setVisible(_status == _PageState::submitted || _status == _PageState::processing);
@@ -596,26 +600,33 @@ void MotionGraphicsPage::_applyWorkspace(const Workspace &workspace)
 QCoro::Task<> MotionGraphicsPage::_resolveStandaloneWorkspace()
 {
     QPointer self = this;
+    _frame->showLoading();
+    refresh();
     QList<Workspace> found;
-    bool failed = false;
+    std::optional<QString> failure;
     try {
         const auto maps = co_await ApiService::getWorkspaces();
         for (const auto &map : maps)
             found.append(Workspace::fromJson(map));
-    } catch (const std::exception &) {
-        failed = true;
+    } catch (const std::exception &error) {
+        failure = error_text::sentence(error);
     }
     if (!self)
         co_return;
-    if (failed || found.isEmpty()) {
+    // Not knowing the workspaces is not having none: the offer to create one waits for a list.
+    if (failure) {
+        _frame->showError(*failure);
+        refresh();
+        co_return;
+    }
+    _frame->showContent();
+    if (found.isEmpty()) {
         _noWorkspace = true;
-        _loading = false;
         refresh();
         co_return;
     }
     _workspaces = found;
     _applyWorkspace(found.first());
-    _loading = false;
     _noWorkspace = false;
     refresh();
     co_await _checkActiveJob();
@@ -630,8 +641,6 @@ QCoro::Task<> MotionGraphicsPage::_createWorkspace()
     const auto result = co_await animations::navigateTo(this, u"/CreateWorkspacePage"_s, std::move(build));
     if (!self || !result || !result->toBool())
         co_return;
-    _loading = true;
-    refresh();
     co_await _resolveStandaloneWorkspace();
 }
 

@@ -48,7 +48,7 @@ public:
     QCoro::Task<> _generate();
     void _reset();
 
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     bool hasNoWorkspace() const { return _noWorkspace; }
     _PageState state() const { return _status; }
     QString templateId() const { return _template; }
@@ -84,7 +84,6 @@ private:
     void _buildBrandIdentitySummary();
     void refresh();
 
-    bool _loading = true;
     bool _noWorkspace = false;
     QList<Workspace> _workspaces;
     std::optional<Workspace> _workspace;

@@ -94,13 +94,16 @@ void BrandDealDetailPage::buildBody()
     _formHostLayout->addWidget(_buildForm());
 }
 
+bool BrandDealDetailPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
+}
+
 void BrandDealDetailPage::showState()
 {
-    if (_loading)
-        _frame->showLoading();
-    else if (_error)
+    if (_error)
         _frame->showError(*_error);
-    else
+    else if (!isLoading())
         _frame->showContent();
     _saveButton->setEnabled(!_saving);
     _saveButton->setVisible(!_saving);
@@ -534,14 +537,14 @@ QCoro::Task<> BrandDealDetailPage::_load()
     if (!_dealId)
         co_return;
     QPointer self = this;
-    _loading = true;
     _error.reset();
+    _frame->showLoading();
     showState();
     auto request = BrandDealsService::getDeal(*_dealId, _workspaceId);
     const auto outcome = co_await brand_deal_request::outcomeOf(std::move(request));
     if (!self)
         co_return;
-    _loading = false;
+    _frame->showContent();
     if (outcome.answer) {
         _record = outcome.answer;
         fillForm(*outcome.answer);

@@ -27,7 +27,7 @@ public:
     BrandDealDetailPage(QString workspaceId, std::optional<QString> dealId, QWidget *parent = nullptr);
 
     bool isNew() const { return !_dealId.has_value(); }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     bool isSaving() const { return _saving; }
     std::optional<QString> error() const { return _error; }
     const std::optional<QJsonObject> &record() const { return _record; }
@@ -103,7 +103,6 @@ private:
 
     QString _workspaceId;
     std::optional<QString> _dealId;
-    bool _loading = false;
     bool _saving = false;
     std::optional<QString> _error;
     std::optional<QJsonObject> _record;

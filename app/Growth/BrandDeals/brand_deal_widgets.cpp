@@ -2,7 +2,6 @@
 
 #include "Components/long_form_common.h"
 #include "Components/studio_widgets.h"
-#include "Components/tint_label.h"
 #include "Components/tint_panel.h"
 #include "Growth/BrandDeals/brand_deal_format.h"
 #include "Theme/app_colors.h"
@@ -10,6 +9,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
+#include "UI/accent_ink.h"
 #include "UI/icons.h"
 
 #include <QHBoxLayout>
@@ -44,7 +44,7 @@ QWidget *centredSpinner(QWidget *parent)
 
 QLabel *statusPill(const QString &status, const QString &text, QWidget *parent)
 {
-    return new TintLabel(
+    return new AccentLabel(
         text, [status](const AppColors &colors) { return brand_deal_format::statusColor(status, colors); },
         {.radius = 10, .padding = QMargins(10, 3, 10, 3), .fontSize = 12}, parent);
 }

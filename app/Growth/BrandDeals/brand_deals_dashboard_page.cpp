@@ -119,8 +119,11 @@ QLabel *whiteLabel(const QString &text, int pixelSize, bool bold, QWidget *paren
 BrandDealsDashboardPage::BrandDealsDashboardPage(QString workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *frame = new PageFrame(this, u"BrandDealsDashboardPage"_s,
-                                {.title = u"Brand Deals"_s, .maxWidth = brand_deal_ui::kPageWidth});
+    _frame = new PageFrame(this, u"BrandDealsDashboardPage"_s,
+                           {.title = u"Brand Deals"_s, .maxWidth = brand_deal_ui::kPageWidth});
+    PageFrame *frame = _frame;
+    connect(frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_load(), u"BrandDealsDashboardPage.load"_s); });
     auto *all = frame->addIconAction(AppIcon::list, u"All deals"_s, u"allDeals"_s);
     connect(all, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_openAll(), u"BrandDealsDashboardPage.all"_s); });
@@ -155,50 +158,35 @@ QCoro::Task<> BrandDealsDashboardPage::_load()
 {
     QPointer self = this;
     const int run = ++_run;
-    _loading = true;
     _error.reset();
-    showState();
+    _frame->showLoading();
     auto request = BrandDealsService::dashboard(_workspaceId);
     const auto outcome = co_await brand_deal_request::outcomeOf(std::move(request));
     if (!self || run != _run)
         co_return;
-    _loading = false;
     _answer = outcome.answer;
     _error = outcome.failure;
     showState();
 }
 
+bool BrandDealsDashboardPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
+}
+
 void BrandDealsDashboardPage::showState()
 {
     studio_ui::clearLayout(_bodyLayout);
-    if (_loading)
-        _bodyLayout->addWidget(brand_deal_ui::centredSpinner());
-    else if (_error)
-        _bodyLayout->addWidget(_errorState(*_error));
-    else if (_answer)
+    if (_error) {
+        QPushButton *retry = _frame->showError(*_error);
+        retry->setObjectName(u"retry"_s);
+        retry->parentWidget()->setObjectName(u"errorState"_s);
+        return;
+    }
+    if (_answer)
         _bodyLayout->addWidget(_buildDashboard(*_answer));
     _bodyLayout->addStretch(1);
-}
-
-QWidget *BrandDealsDashboardPage::_errorState(const QString &text)
-{
-    auto *box = new QWidget;
-    box->setObjectName(u"errorState"_s);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 48, 0, 0);
-    column->setSpacing(12);
-    auto *icon = new QLabel(box);
-    icon->setPixmap(icons::pixmap(AppIcon::errorOutline, fmt::redAccent, 40));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    column->addWidget(brand_deal_ui::centredNote(text, box));
-    auto *retry = new QPushButton(u"Retry"_s, box);
-    retry->setObjectName(u"retry"_s);
-    retry->setCursor(Qt::PointingHandCursor);
-    style::setClass(retry, u"primary small"_s);
-    connect(retry, &QPushButton::clicked, this, [this] { detached_task::runDetached(_load(), u"BrandDealsDashboardPage.load"_s); });
-    column->addWidget(retry, 0, Qt::AlignCenter);
-    return box;
+    _frame->showContent();
 }
 
 QWidget *BrandDealsDashboardPage::_buildDashboard(const QJsonObject &answer)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class PageFrame;
 class QStackedWidget;
 class QLabel;
 class QVBoxLayout;
@@ -24,7 +25,7 @@ public:
     explicit BrandDealsDashboardPage(QString workspaceId, QWidget *parent = nullptr);
 
     QCoro::Task<> load() { return _load(); }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     std::optional<QString> error() const { return _error; }
     const std::optional<QJsonObject> &answer() const { return _answer; }
 
@@ -36,7 +37,6 @@ private:
     QWidget *_earningsCard(const QJsonObject &answer);
     QWidget *_dealStatusCard(int active, int upcoming, int pending, int completed);
     QWidget *_dealRow(const QJsonObject &summary, const QString &rightText, const QString &colorClass);
-    QWidget *_errorState(const QString &text);
     QCoro::Task<> _load();
     QCoro::Task<> _openFiltered(std::optional<QString> status, bool activeOnly = false,
                                 std::optional<QString> paymentStatus = std::nullopt);
@@ -45,10 +45,10 @@ private:
     QCoro::Task<> _newDeal();
 
     QString _workspaceId;
-    bool _loading = true;
     std::optional<QString> _error;
     std::optional<QJsonObject> _answer;
     int _run = 0;
+    PageFrame *_frame = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
     class QToolButton *_fab = nullptr;
 

@@ -3,13 +3,13 @@
 #include "Workspace/Analytics/analytics_page.h"
 
 #include "Components/page_chrome.h"
-#include "Components/tint_label.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/accent_ink.h"
 #include "UI/icons.h"
 #include "Utils/error_text.h"
 
@@ -40,7 +40,7 @@ QLabel *text(const QString &value, const QString &classes, QWidget *parent)
 
 QLabel *chipIn(const QString &value, const QColor &color, QWidget *parent)
 {
-    return new TintLabel(value, color, {.fill = 0.14}, parent);
+    return new AccentLabel(value, color, {.fill = 0.14}, parent);
 }
 
 QWidget *patternsCard(const QString &title, AppIcon icon, const QColor &color, const QList<PatternInsight> &patterns,
@@ -89,7 +89,7 @@ QCoro::Task<> AnalyticsPage::loadPostMortem()
         if (read.report)
             _postMortem = std::move(read.report);
         _learnedRules = std::move(read.rules);
-        if (!_isLoading)
+        if (showsFigures())
             render();
     } catch (const std::exception &) {
     }

@@ -113,13 +113,13 @@ AnalyticsPage::AnalyticsPage(Workspace workspace, QWidget *parent)
     style::addClass(_scroll, u"transparent"_s);
     PullToRefresh::attach(_scroll, [this] { return refresh(); });
     _frame->body()->addWidget(_scroll, 1);
+    connect(_frame, &PageFrame::retryRequested, this, [this] { run(refresh(), u"AnalyticsPage.retry"_s); });
     // The cards take their tints when built: a theme switch builds them again.
     connect(&AppTheme::instance(), &AppTheme::applied, this, [this] {
-        if (!_isLoading)
+        if (showsFigures())
             render();
     });
 
-    render();
     run(loadAnalytics(), u"AnalyticsPage.loadAnalytics"_s);
     run(loadVelocity(), u"AnalyticsPage.loadVelocity"_s);
     run(loadPostMortem(), u"AnalyticsPage.loadPostMortem"_s);
@@ -152,28 +152,44 @@ int AnalyticsPage::gridColumns() const
 void AnalyticsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!_isLoading && gridColumns() != _renderedColumns)
+    if (showsFigures() && gridColumns() != _renderedColumns)
         render();
+}
+
+bool AnalyticsPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
+}
+
+bool AnalyticsPage::showsFigures() const
+{
+    return _frame->loadState() == PageFrame::LoadState::idle;
 }
 
 QCoro::Task<> AnalyticsPage::loadAnalytics()
 {
-    _isLoading = true;
-    render();
+    _frame->showLoading();
     QPointer self = this;
     const QString workspaceId = _workspace.id;
+    std::optional<QString> failure;
     try {
         const QJsonObject answer = co_await ApiService::getPostAnalytics(workspaceId);
         // Read whole first: a malformed answer leaves every figure as it was.
         analytics_logic::WorkspaceFigures figures = analytics_logic::WorkspaceFigures::fromJson(answer);
-        if (self)
+        if (self) {
             _figures = std::move(figures);
-    } catch (const std::exception &) {
-        // The figures stay; the page shows what it had.
+            _figuresRead = true;
+        }
+    } catch (const std::exception &error) {
+        failure = error_text::sentence(error);
     }
     if (!self)
         co_return;
-    _isLoading = false;
+    // Figures once read stay when a refresh fails; with none yet, zeros would say "No posts yet".
+    if (failure && !_figuresRead) {
+        _frame->showError(*failure);
+        co_return;
+    }
     render();
 }
 
@@ -186,7 +202,7 @@ QCoro::Task<> AnalyticsPage::loadVelocity()
         if (!self)
             co_return;
         _velocity = std::move(velocity);
-        if (!_isLoading)
+        if (showsFigures())
             render();
     } catch (const std::exception &) {
     }
@@ -226,10 +242,6 @@ QCoro::Task<> AnalyticsPage::syncLinkedIn()
 
 void AnalyticsPage::render()
 {
-    if (_isLoading) {
-        _frame->showLoading();
-        return;
-    }
     const int scrolled = _scroll->verticalScrollBar()->value();
     _renderedColumns = gridColumns();
     auto *content = new QWidget;

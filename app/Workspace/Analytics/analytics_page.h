@@ -23,7 +23,7 @@ public:
     explicit AnalyticsPage(Workspace workspace, QWidget *parent = nullptr);
 
     const Workspace &workspace() const { return _workspace; }
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const;
     bool isSyncing() const { return _isSyncing; }
     bool isRunningPostMortem() const { return _isRunningPostMortem; }
     const analytics_logic::WorkspaceFigures &figures() const { return _figures; }
@@ -49,6 +49,8 @@ protected:
 
 private:
     void render();
+    // The body shows the figures (not the first load, nor its failure).
+    bool showsFigures() const;
     void run(QCoro::Task<> task, const QString &where);
     QWidget *sectionHeader(const QString &title, const QString &subtitle = {});
     QWidget *emptyCard(const QString &title, const QString &message, const QString &name);
@@ -71,7 +73,8 @@ private:
 
     Workspace _workspace;
     QColor _brand;
-    bool _isLoading = true;
+    // The figures came at least once.
+    bool _figuresRead = false;
     bool _isSyncing = false;
     analytics_logic::WorkspaceFigures _figures;
     analytics_logic::Velocity _velocity;

@@ -1,11 +1,11 @@
 #include "Workspace/Connections/nle_editor_cards.h"
 
-#include "Components/tint_label.h"
 #include "Services/State/desktop_nle_bridge.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Logos/brand_logo.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 QLabel *pill(const QString &text, const QColor &colour, int fontPx, QWidget *parent, bool border = false)
 {
-    return new TintLabel(text, colour,
+    return new AccentLabel(text, colour,
                          {.fill = 38 / 255.0, .border = border ? 77 / 255.0 : 0.0, .radius = 6, .padding = {6, 2, 6, 2},
                           .fontSize = fontPx, .fontWeight = 700},
                          parent);

@@ -1,6 +1,5 @@
 #include "Workspace/Connections/workspace_backup_dialog.h"
 
-#include "Components/tint_label.h"
 #include "Services/Api/supabase_service.h"
 #include "Services/State/local_folder_service.h"
 #include "Services/Storage/preferences.h"
@@ -291,7 +290,7 @@ void WorkspaceBackupDialog::render()
         column->setSpacing(8);
         auto *head = new QHBoxLayout;
         head->addWidget(dialogText(u"Archive Summary"_s, u"title-sm"_s, summary), 1);
-        auto *size = new TintLabel(_formatBytes(_backup->zipBytes.size()), brand,
+        auto *size = new AccentLabel(_formatBytes(_backup->zipBytes.size()), brand,
                                    {.fill = 36 / 255.0, .radius = 6, .padding = {8, 2, 8, 2}, .fontSize = 12, .fontWeight = 400},
                                    summary);
         size->setObjectName(u"archiveSize"_s);

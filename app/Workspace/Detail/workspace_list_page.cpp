@@ -1,6 +1,5 @@
 #include "Workspace/Detail/workspace_list_page.h"
 
-#include "Components/tint_label.h"
 #include "Components/vantrel_app_bar.h"
 #include "Components/workspace_avatar.h"
 #include "Routes/page_registry.h"
@@ -15,6 +14,7 @@
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
@@ -118,7 +118,7 @@ public:
             row->addWidget(view);
         }
         // A platform's colour comes with the platform; without one the theme's text colour.
-        QLabel *label = colour ? new TintLabel(text, *colour, TintLabel::plain(), this) : textLabel(text, u"text-secondary"_s, this);
+        QLabel *label = colour ? new AccentLabel(text, *colour, AccentLabel::plain(), this) : textLabel(text, u"text-secondary"_s, this);
         style::addClass(label, u"caption-medium"_s);
         row->addWidget(label);
     }

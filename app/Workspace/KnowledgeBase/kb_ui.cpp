@@ -1,9 +1,9 @@
 #include "Workspace/KnowledgeBase/kb_ui.h"
 
-#include "Components/tint_label.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/accent_ink.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -38,7 +38,7 @@ QToolButton *iconButton(AppIcon icon, const QColor &color, const QString &toolti
 QLabel *badge(const QString &text, const QColor &color, QWidget *parent)
 {
     // The outline sits inside the padding, as a style sheet's border would.
-    return new TintLabel(text, color,
+    return new AccentLabel(text, color,
                          {.fill = 0.12, .border = 0.30, .padding = QMargins(9, 4, 9, 4), .fontSize = 11, .fontWeight = 700},
                          parent);
 }

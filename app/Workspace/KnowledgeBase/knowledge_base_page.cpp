@@ -100,12 +100,17 @@ KnowledgeBasePage::KnowledgeBasePage(Workspace workspace, QWidget *parent, bool 
     : QWidget(parent)
     , _workspace(std::move(workspace))
 {
-    auto *frame = new PageFrame(this, u"KnowledgeBasePage"_s, {.title = u"Knowledge Base"_s, .body = PageFrame::Body::fixed});
-    auto *outer = frame->body();
-    auto *inspiration = frame->addIconAction(AppIcon::explore, u"Inspiration"_s, u"openInspiration"_s, ColorRole::textSecondary);
+    _frame = new PageFrame(this, u"KnowledgeBasePage"_s, {.title = u"Knowledge Base"_s, .body = PageFrame::Body::fixed});
+    auto *outer = _frame->body();
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(reload(), u"KnowledgeBasePage.retry"_s); });
+    auto *inspiration = _frame->addIconAction(AppIcon::explore, u"Inspiration"_s, u"openInspiration"_s, ColorRole::textSecondary);
     connect(inspiration, &QToolButton::clicked, this, &KnowledgeBasePage::openInspiration);
     // The banner's and the cards' icons are drawn when built: a theme switch builds them again.
-    connect(&AppTheme::instance(), &AppTheme::applied, this, &KnowledgeBasePage::render);
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] {
+        if (!isLoading())
+            render();
+    });
     _bodyLayout = new QVBoxLayout;
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(_bodyLayout, 1);
@@ -124,7 +129,9 @@ KnowledgeBasePage::KnowledgeBasePage(Workspace workspace, QWidget *parent, bool 
     _fabSpinner->setGeometry((kFabSize - 20) / 2, (kFabSize - 20) / 2, 20, 20);
     _fabSpinner->hide();
 
-    render();
+    // Until the first answer, or the state a test or the gallery shows.
+    _frame->showLoading();
+    placeFab();
     if (loadOnStart) {
         detached_task::runDetached(_load(), u"KnowledgeBasePage.load"_s);
         detached_task::runDetached(_loadRecommendations(), u"KnowledgeBasePage.recommendations"_s);
@@ -137,7 +144,6 @@ void KnowledgeBasePage::showLoaded(QList<QJsonObject> documents, QList<QJsonObje
     _documents = std::move(documents);
     _recommendations = std::move(recommendations);
     _error = std::move(error);
-    _loading = false;
     _loadingRecommendations = false;
     render();
 }
@@ -146,7 +152,7 @@ void KnowledgeBasePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeFab();
-    if (kb_logic::columnsFor(width() - 2 * kListPadding) != _renderedColumns && !_loading && !_error)
+    if (kb_logic::columnsFor(width() - 2 * kListPadding) != _renderedColumns && !isLoading() && !_error)
         render();
 }
 
@@ -175,9 +181,8 @@ QCoro::Task<> KnowledgeBasePage::reload()
 QCoro::Task<> KnowledgeBasePage::_load()
 {
     QPointer self = this;
-    _loading = true;
     _error.reset();
-    render();
+    _frame->showLoading();
     const QString workspace = _workspace.id;
     try {
         QList<QJsonObject> documents = co_await RagService::listDocuments(workspace);
@@ -189,7 +194,6 @@ QCoro::Task<> KnowledgeBasePage::_load()
             co_return;
         _error = error.message();
     }
-    _loading = false;
     render();
 }
 
@@ -211,7 +215,7 @@ QCoro::Task<> KnowledgeBasePage::_loadRecommendations()
             co_return;
     }
     _loadingRecommendations = false;
-    if (!_loading)
+    if (!isLoading())
         render();
 }
 
@@ -223,8 +227,8 @@ void KnowledgeBasePage::openInspiration()
 
 void KnowledgeBasePage::render()
 {
-    // A reload rebuilds the list (a spinner stands in meanwhile); the reader comes back to where
-    // they were in it.
+    // A reload rebuilds the list (the frame's spinner stands in meanwhile); the reader comes back
+    // to where they were in it.
     if (auto *previous = qobject_cast<QScrollArea *>(_body)) {
         const QScrollBar *bar = previous->verticalScrollBar();
         const QVariant headed = bar->property(kScrollTarget);
@@ -236,34 +240,31 @@ void KnowledgeBasePage::render()
         _body->setParent(nullptr);
         _body->deleteLater();
     }
-    if (_loading) {
-        auto *box = new QWidget;
-        auto *layout = new QVBoxLayout(box);
-        layout->addWidget(new ProgressSpinner(32, 3, ColorRole::primary, box), 0, Qt::AlignCenter);
-        _body = box;
-    } else if (_error) {
-        auto *box = new QWidget;
-        auto *layout = new QVBoxLayout(box);
-        auto *message = kb_ui::label(*_error, u"body-md"_s, box);
-        message->setObjectName(u"kbError"_s);
-        message->setAlignment(Qt::AlignCenter);
-        layout->addWidget(message, 0, Qt::AlignCenter);
-        _body = box;
-    } else {
-        auto *scroll = new QScrollArea;
-        scroll->setObjectName(u"kbScroll"_s);
-        scroll->setFocusPolicy(Qt::NoFocus);   // no stop of its own: Tab goes to the controls it holds
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(new ResponsiveBody(buildList(), 1400, true));
-        PullToRefresh::attach(scroll, [this] { return reload(); });
-        _body = scroll;
+    _body = nullptr;
+    if (_error) {
+        _frame->showError(*_error);
+        placeFab();
+        return;
     }
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"kbScroll"_s);
+    scroll->setFocusPolicy(Qt::NoFocus);   // no stop of its own: Tab goes to the controls it holds
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(new ResponsiveBody(buildList(), 1400, true));
+    PullToRefresh::attach(scroll, [this] { return reload(); });
+    _body = scroll;
     _bodyLayout->addWidget(_body);
-    if (auto *scroll = qobject_cast<QScrollArea *>(_body); scroll && _keptScroll > 0)
+    _frame->showContent();
+    if (_keptScroll > 0)
         restoreScroll(scroll->verticalScrollBar(), std::exchange(_keptScroll, 0));
     placeFab();
+}
+
+bool KnowledgeBasePage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
 }
 
 QWidget *KnowledgeBasePage::buildList()

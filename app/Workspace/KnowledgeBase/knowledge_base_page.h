@@ -11,6 +11,7 @@
 #include <optional>
 
 class AddDocumentSheet;
+class PageFrame;
 class QGridLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -30,7 +31,7 @@ public:
 
     const QList<QJsonObject> &documents() const { return _documents; }
     const QList<QJsonObject> &recommendations() const { return _recommendations; }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     bool isBusy() const { return _busy; }
     const std::optional<QString> &error() const { return _error; }
 
@@ -72,11 +73,11 @@ private:
     QList<QJsonObject> _documents;
     QList<QJsonObject> _recommendations;
     std::optional<QString> _error;
-    bool _loading = true;
     bool _loadingRecommendations = true;
     bool _busy = false;
     int _renderedColumns = 0;
 
+    PageFrame *_frame = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
     QWidget *_body = nullptr;
     int _keptScroll = 0;  // where the list stood before a reload replaced it

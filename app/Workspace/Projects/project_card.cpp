@@ -1,6 +1,5 @@
 #include "Workspace/Projects/project_card.h"
 
-#include "Components/tint_label.h"
 #include "Services/Api/api_service.h"
 #include "Services/Api/project_sharing_service.h"
 #include "Services/State/offline_cache_service.h"
@@ -12,6 +11,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/prompt_scaffolding.h"
@@ -158,7 +158,7 @@ RoundedPanel *sheetAction(QWidget *sheet, AppIcon icon, const QString &label, st
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(12);
     layout->addWidget(new IconTile(icon, color, 32, 16, 9));
-    auto *text = new TintLabel(label, [color](const AppColors &) { return color(); }, TintLabel::plain());
+    auto *text = new AccentLabel(label, [color](const AppColors &) { return color(); }, AccentLabel::plain());
     text->setStyleSheet(u"font-size: 14px; font-weight: 600;"_s);
     layout->addWidget(text, 1);
     QPointer<QWidget> at = sheet;

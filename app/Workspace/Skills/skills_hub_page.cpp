@@ -4,7 +4,6 @@
 #include "Services/State/workspace_context_service.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
-#include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/accent_ink.h"
 #include "UI/icon_view.h"
@@ -22,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -58,74 +56,33 @@ QColor chipColor(const Workspace &workspace)
 
 } // namespace skills_hub
 
-namespace {
-
-enum Body { loadingBody, errorBody, emptyBody, contentBody };
-
-} // namespace
-
 SkillsHubPage::SkillsHubPage(QWidget *parent)
     : QWidget(parent)
 {
-    auto *frame = new PageFrame(this, u"SkillsHubPage"_s, {.title = u"Skills Hub"_s, .body = PageFrame::Body::fixed});
-    auto *column = frame->body();
+    _frame = new PageFrame(this, u"SkillsHubPage"_s, {.title = u"Skills Hub"_s, .body = PageFrame::Body::fixed});
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(loadWorkspaces(), u"skills hub"_s); });
 
-    _bodies = new QStackedWidget(this);
-    column->addWidget(_bodies, 1);
-
-    auto *loading = new QWidget(_bodies);
-    loading->setObjectName(u"skillsHubLoading"_s);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addWidget(new ProgressSpinner(32, 3, ColorRole::primary, loading), 0, Qt::AlignCenter);
-    _bodies->insertWidget(loadingBody, loading);
-
-    auto *error = new QWidget(_bodies);
-    error->setObjectName(u"skillsHubError"_s);
-    auto *errorColumn = new QVBoxLayout(error);
-    errorColumn->setContentsMargins(24, 24, 24, 24);
-    errorColumn->setSpacing(12);
-    errorColumn->addStretch(1);
-    errorColumn->addWidget(new IconView(AppIcon::errorOutline, ColorRole::error, 48, error), 0, Qt::AlignHCenter);
-    _errorLabel = new QLabel(error);
-    _errorLabel->setObjectName(u"skillsHubErrorText"_s);
-    _errorLabel->setTextFormat(Qt::PlainText);
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    _errorLabel->setWordWrap(true);
-    style::addClass(_errorLabel, u"body-md"_s);
-    errorColumn->addWidget(_errorLabel);
-    auto *retry = new QPushButton(u"Try Again"_s, error);
-    retry->setObjectName(u"skillsHubRetry"_s);
-    style::addClass(retry, u"primary"_s);
-    connect(retry, &QPushButton::clicked, this, [this] { detached_task::runDetached(loadWorkspaces(), u"skills hub"_s); });
-    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    errorColumn->addStretch(1);
-    _bodies->insertWidget(errorBody, error);
-
-    auto *empty = new QLabel(u"No workspace found. Please create a workspace first."_s, _bodies);
-    empty->setObjectName(u"skillsHubEmpty"_s);
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setWordWrap(true);
-    empty->setMargin(24);
-    style::addClass(empty, u"body-md"_s);
-    _bodies->insertWidget(emptyBody, empty);
-
-    _content = new QWidget(_bodies);
+    _content = new QWidget(this);
     _content->setObjectName(u"skillsHubContent"_s);
     auto *contentColumn = new QVBoxLayout(_content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    _bodies->insertWidget(contentBody, _content);
+    _frame->body()->addWidget(_content, 1);
 
-    showState();
     detached_task::runDetached(loadWorkspaces(), u"skills hub"_s);
+}
+
+bool SkillsHubPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
 }
 
 QCoro::Task<> SkillsHubPage::loadWorkspaces()
 {
     QPointer<SkillsHubPage> self = this;
-    _loading = true;
     _error.reset();
-    showState();
+    _frame->showLoading();
     try {
         const QList<QJsonObject> answer = co_await ApiService::getWorkspaces();
         if (!self)
@@ -136,7 +93,6 @@ QCoro::Task<> SkillsHubPage::loadWorkspaces()
             listed.append(Workspace::fromJson(json));
         _selected = skills_hub::chooseWorkspace(listed, WorkspaceContextService::instance().activeWorkspace());
         _workspaces = std::move(listed);
-        _loading = false;
         buildWorkspaceSwitcher();
         replaceSkillsTab();
     } catch (const std::exception &failure) {
@@ -144,7 +100,6 @@ QCoro::Task<> SkillsHubPage::loadWorkspaces()
             co_return;
         // The list and the choice of before stay.
         _error = u"Failed to load workspaces: "_s + error_text::sentence(failure);
-        _loading = false;
     }
     showState();
 }
@@ -180,15 +135,21 @@ void SkillsHubPage::replaceSkillsTab()
 
 void SkillsHubPage::showState()
 {
-    if (_loading)
-        _bodies->setCurrentIndex(loadingBody);
-    else if (_error) {
-        _errorLabel->setText(*_error);
-        _bodies->setCurrentIndex(errorBody);
-    } else if (!_selected)
-        _bodies->setCurrentIndex(emptyBody);
-    else
-        _bodies->setCurrentIndex(contentBody);
+    if (_error) {
+        QPushButton *retry = _frame->showError(*_error, u"Try Again"_s);
+        retry->setObjectName(u"skillsHubRetry"_s);
+        retry->parentWidget()->setObjectName(u"skillsHubError"_s);
+    } else if (!_selected) {
+        auto *empty = new QLabel(u"No workspace found. Please create a workspace first."_s);
+        empty->setObjectName(u"skillsHubEmpty"_s);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setWordWrap(true);
+        empty->setMargin(24);
+        style::addClass(empty, u"body-md"_s);
+        _frame->showEmpty(empty);
+    } else {
+        _frame->showContent();
+    }
 }
 
 void SkillsHubPage::buildWorkspaceSwitcher()

@@ -9,8 +9,7 @@
 #include <optional>
 
 class QHBoxLayout;
-class QLabel;
-class QStackedWidget;
+class PageFrame;
 class SkillsTab;
 
 namespace skills_hub {
@@ -34,7 +33,7 @@ public:
 
     const QList<Workspace> &workspaces() const { return _workspaces; }
     std::optional<Workspace> selected() const { return _selected; }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     std::optional<QString> errorText() const { return _error; }
     SkillsTab *skillsTab() const { return _tab; }
 
@@ -48,11 +47,9 @@ private:
 
     QList<Workspace> _workspaces;
     std::optional<Workspace> _selected;
-    bool _loading = true;
     std::optional<QString> _error;
 
-    QStackedWidget *_bodies = nullptr;
-    QLabel *_errorLabel = nullptr;
+    PageFrame *_frame = nullptr;
     QWidget *_content = nullptr;
     QWidget *_switcher = nullptr;
     QHBoxLayout *_chipRow = nullptr;

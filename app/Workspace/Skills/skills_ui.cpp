@@ -1,6 +1,5 @@
 #include "Workspace/Skills/skills_ui.h"
 
-#include "Components/tint_label.h"
 #include "Components/tint_panel.h"
 #include "Theme/app_fonts.h"
 #include "Theme/style.h"
@@ -48,7 +47,7 @@ QWidget *emojiTile(const QString &emoji, const QColor &color, int size, int emoj
 
 QLabel *badge(const QString &text, const QColor &color, QWidget *parent, qreal fill)
 {
-    auto *b = new TintLabel(text, color, {.fill = fill}, parent);
+    auto *b = new AccentLabel(text, color, {.fill = fill}, parent);
     // A badge keeps its own height beside a title that wraps onto two lines.
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;

@@ -1,11 +1,11 @@
 #include "Workspace/Templates/cadence_ui.h"
 
 #include "Components/settings_page_parts.h"
-#include "Components/tint_label.h"
 #include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/accent_ink.h"
 #include "UI/icon_view.h"
 #include "Workspace/Templates/cadence_logic.h"
 
@@ -46,14 +46,14 @@ QLabel *label(const QString &text, const QString &classes, QWidget *parent)
 
 namespace {
 
-constexpr TintLabel::Look kCadenceBadgeLook{.fill = 0.14, .radius = 6, .padding = {8, 2, 8, 2}, .fontSize = 10, .fontWeight = 700};
-constexpr TintLabel::Look kCadencePillBoxLook{.fill = 0.12, .radius = 8, .padding = {}};
-constexpr TintLabel::Look kCadencePillWordsLook{.fill = 0, .radius = 0, .padding = {}, .fontSize = 11, .fontWeight = 600};
+constexpr AccentLabel::Look kCadenceBadgeLook{.fill = 0.14, .radius = 6, .padding = {8, 2, 8, 2}, .fontSize = 10, .fontWeight = 700};
+constexpr AccentLabel::Look kCadencePillBoxLook{.fill = 0.12, .radius = 8, .padding = {}};
+constexpr AccentLabel::Look kCadencePillWordsLook{.fill = 0, .radius = 0, .padding = {}, .fontSize = 11, .fontWeight = 600};
 
-TintLabel *tinted(const QString &text, const std::optional<QColor> &fixed, ColorRole role, const TintLabel::Look &look,
+AccentLabel *tinted(const QString &text, const std::optional<QColor> &fixed, ColorRole role, const AccentLabel::Look &look,
                   QWidget *parent)
 {
-    return fixed ? new TintLabel(text, *fixed, look, parent) : new TintLabel(text, role, look, parent);
+    return fixed ? new AccentLabel(text, *fixed, look, parent) : new AccentLabel(text, role, look, parent);
 }
 
 QLabel *badgeLabel(const QString &text, std::optional<QColor> fixed, ColorRole role, QWidget *parent)

@@ -142,8 +142,9 @@ QPushButton *textButton(const QString &text, AppIcon icon, const QColor &color, 
 RecurringTemplatesPage::RecurringTemplatesPage(Workspace workspace, QWidget *parent)
     : QWidget(parent), _workspace(std::move(workspace))
 {
-    auto *frame = new PageFrame(this, u"RecurringTemplatesPage"_s,
-                                {.title = u"Recurring Content Cadences"_s, .body = PageFrame::Body::fixed});
+    _frame = new PageFrame(this, u"RecurringTemplatesPage"_s,
+                           {.title = u"Recurring Content Cadences"_s, .body = PageFrame::Body::fixed});
+    PageFrame *frame = _frame;
     frame->titleBar()->setObjectName(u"cadencesTopBar"_s);
     auto *create = new QPushButton(u"New Cadence"_s);
     create->setObjectName(u"newCadence"_s);
@@ -167,15 +168,19 @@ RecurringTemplatesPage::RecurringTemplatesPage(Workspace workspace, QWidget *par
 QCoro::Task<> RecurringTemplatesPage::loadTemplates()
 {
     QPointer self = this;
-    _loading = true;
-    render();
+    _frame->showLoading();
     const QString workspaceId = _workspace.id;
     const QList<RecurringTemplate> templates = co_await RecurringTemplateService::getTemplates(workspaceId);
     if (!self)
         co_return;
     _templates = templates;
-    _loading = false;
     render();
+    _frame->showContent();
+}
+
+bool RecurringTemplatesPage::isLoading() const
+{
+    return _frame->loadState() == PageFrame::LoadState::loading;
 }
 
 int RecurringTemplatesPage::listWidth() const
@@ -204,44 +209,36 @@ void RecurringTemplatesPage::render()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 16, 0, 32);
     column->setSpacing(16);
-    if (_loading) {
-        column->addStretch(1);
-        auto *spinner = new ProgressSpinner(36, 3, ColorRole::primary, content);
-        spinner->setObjectName(u"cadencesLoading"_s);
-        column->addWidget(spinner, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+    column->addWidget(buildInfoCard(content));
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(cadence_ui::label(u"Active Cadences"_s, u"title-md"_s, content));
+    auto *count = cadence_ui::badge(QString::number(_templates.size()), ColorRole::primary, content);
+    count->setObjectName(u"cadenceCount"_s);
+    heading->addWidget(count);
+    heading->addStretch(1);
+    column->addLayout(heading);
+    if (_templates.isEmpty()) {
+        column->addWidget(buildEmptyState(content));
     } else {
-        column->addWidget(buildInfoCard(content));
-        auto *heading = new QHBoxLayout;
-        heading->setSpacing(8);
-        heading->addWidget(cadence_ui::label(u"Active Cadences"_s, u"title-md"_s, content));
-        auto *count = cadence_ui::badge(QString::number(_templates.size()), ColorRole::primary, content);
-        count->setObjectName(u"cadenceCount"_s);
-        heading->addWidget(count);
-        heading->addStretch(1);
-        column->addLayout(heading);
-        if (_templates.isEmpty()) {
-            column->addWidget(buildEmptyState(content));
-        } else {
-            QList<QWidget *> cards;
-            for (const RecurringTemplate &cadence : std::as_const(_templates))
-                cards.append(buildTemplateCard(cadence, content));
-            addGrid(column, cards);
-        }
-        auto *recipes = new QHBoxLayout;
-        recipes->setSpacing(8);
-        auto *sparkle = new QLabel(content);
-        sparkle->setPixmap(icons::pixmap(AppIcon::sparkles, amber, 18));
-        recipes->addWidget(sparkle);
-        recipes->addWidget(cadence_ui::label(u"Pre-Made Cadence Recipes"_s, u"title-md"_s, content), 1);
-        column->addSpacing(8);
-        column->addLayout(recipes);
-        QList<QWidget *> presetCards;
-        for (const RecurringPreset &preset : RecurringPreset::all())
-            presetCards.append(buildPresetCard(preset, content));
-        addGrid(column, presetCards);
-        column->addStretch(1);
+        QList<QWidget *> cards;
+        for (const RecurringTemplate &cadence : std::as_const(_templates))
+            cards.append(buildTemplateCard(cadence, content));
+        addGrid(column, cards);
     }
+    auto *recipes = new QHBoxLayout;
+    recipes->setSpacing(8);
+    auto *sparkle = new QLabel(content);
+    sparkle->setPixmap(icons::pixmap(AppIcon::sparkles, amber, 18));
+    recipes->addWidget(sparkle);
+    recipes->addWidget(cadence_ui::label(u"Pre-Made Cadence Recipes"_s, u"title-md"_s, content), 1);
+    column->addSpacing(8);
+    column->addLayout(recipes);
+    QList<QWidget *> presetCards;
+    for (const RecurringPreset &preset : RecurringPreset::all())
+        presetCards.append(buildPresetCard(preset, content));
+    addGrid(column, presetCards);
+    column->addStretch(1);
     _body = new ResponsiveBody(content, maxBodyWidth);
     _scroll->setWidget(_body);
     if (_scroll->verticalScrollBar())

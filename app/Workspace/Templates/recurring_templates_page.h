@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class PageFrame;
 class QScrollArea;
 class QVBoxLayout;
 struct RecurringPreset;
@@ -29,7 +30,7 @@ public:
 
     const Workspace &workspace() const { return _workspace; }
     const QList<RecurringTemplate> &templates() const { return _templates; }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     QString runningId() const { return _runningId; }
     bool showsTwoColumns() const { return _twoColumns; }
 
@@ -60,7 +61,7 @@ private:
 
     Workspace _workspace;
     QList<RecurringTemplate> _templates;
-    bool _loading = true;
+    PageFrame *_frame = nullptr;
     QString _runningId;
     bool _twoColumns = false;
     QScrollArea *_scroll = nullptr;

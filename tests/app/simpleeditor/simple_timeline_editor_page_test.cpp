@@ -8,6 +8,8 @@
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QPointer>
@@ -264,4 +266,47 @@ TEST_F(SimpleEditorPage, ALongOverlayWrapsInsideThePicturesFrame)
                 EXPECT_LE(overlay->fontMetrics().horizontalAdvance(line), room) << where << ": " << line.toStdString();
         }
     }
+}
+
+// Built under dark and switched to light, the painted parts and the coloured icons take the
+// light theme's colours: the render bar's track and the remove-clip bin, which stays red.
+TEST_F(SimpleEditorPage, PaintedPartsAndColouredIconsFollowAThemeSwitch)
+{
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    AppTheme::instance().apply(AppTheme::dark());
+    SimpleTimelineEditorPage page;
+    showAndWait(&page, QSize(1440, 860));
+    // The bar as a render shows it.
+    auto *renderBar = findByObjectName<QWidget>(&page, u"renderProgressBar"_s);
+    ASSERT_TRUE(renderBar);
+    renderBar->show();
+    pump();
+
+    const AppColors dark = AppTheme::dark().colors;
+    const AppColors light = AppTheme::light().colors;
+    AppTheme::instance().apply(AppTheme::light());
+    pump();
+    auto *track = findByObjectName<QWidget>(&page, u"renderProgressTrack"_s);
+    ASSERT_TRUE(track);
+    const QImage bar = track->grab().toImage();
+    EXPECT_EQ(bar.pixelColor(bar.width() - 2, bar.height() / 2).rgb(), light.divider.rgb());
+
+    // The bin as its button paints it now.
+    auto *bin = findByObjectName<QAbstractButton>(&page, u"removeClipButton"_s);
+    ASSERT_TRUE(bin);
+    ASSERT_NE(dark.error.rgb(), light.error.rgb());
+    const QImage picture = bin->icon().pixmap(QSize(40, 40), QIcon::Normal).toImage();
+    int lightInk = 0;
+    int darkInk = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.alpha() < 250)
+                continue;
+            lightInk += pixel.rgb() == light.error.rgb();
+            darkInk += pixel.rgb() == dark.error.rgb();
+        }
+    }
+    EXPECT_GT(lightInk, 10);
+    EXPECT_EQ(darkInk, 0);
 }

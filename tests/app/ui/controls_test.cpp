@@ -11,6 +11,7 @@
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/pressable_scale.h"
+#include "UI/accent_ink.h"
 #include "UI/icons.h"
 #include "support/hand_input.h"
 #include "support/task_runner.h"
@@ -99,6 +100,42 @@ TEST_F(ControlsTest, AThemedIconRepaintsInTheNewThemesColourAndFaintWhileDisable
     const QImage disabled = button->icon().pixmap(QSize(40, 40), QIcon::Disabled).toImage();
     EXPECT_GT(controlsPixelsOf(disabled, light.textTertiary), 20);
     EXPECT_EQ(controlsPixelsOf(disabled, light.error), 0);
+}
+
+// A label in a role's colour, plain or on a tint of it, is painted in the active theme's colour:
+// after a switch it never shows the old theme's, and only the tinted look has a box.
+TEST_F(ControlsTest, AnAccentLabelPaintsInTheNewThemesColourPlainOrOnItsTint)
+{
+    struct Case {
+        const char *name;
+        AccentLabel::Look look;
+        bool boxed;
+    };
+    const Case cases[] = {
+        {"plain", AccentLabel::plain(), false},
+        {"tinted", {.fill = 0.15}, true},
+        {"outlined", {.fill = 0.1, .border = 0.5}, true},
+    };
+    const AppColors dark = AppTheme::dark().colors;
+    const AppColors light = AppTheme::light().colors;
+    for (const Case &c : cases) {
+        AppTheme::instance().apply(AppTheme::dark());
+        auto *label = shown(new AccentLabel(u"WWWW WWWW"_s, ColorRole::error, c.look));
+        label->setFixedSize(160, 28);
+        EXPECT_GT(controlsPixelsOf(label->grab().toImage(), dark.error), 20) << c.name;
+
+        AppTheme::instance().apply(AppTheme::light());
+        const QImage switched = label->grab().toImage();
+        EXPECT_EQ(label->color().rgb(), light.error.rgb()) << c.name;
+        EXPECT_GT(controlsPixelsOf(switched, light.error), 20) << c.name;
+        EXPECT_EQ(controlsPixelsOf(switched, dark.error), 0) << c.name;
+        // Past the text's end, inside the label: the tint, or the window's ground beside the
+        // label where there is none.
+        const QImage whole = window->grab().toImage();
+        const QPoint inside = label->mapTo(window.get(), QPoint(label->width() - 4, label->height() / 2));
+        const QPoint beside = label->mapTo(window.get(), QPoint(label->width() + 20, label->height() / 2));
+        EXPECT_EQ(whole.pixelColor(inside) != whole.pixelColor(beside), c.boxed) << c.name;
+    }
 }
 
 // ---- VField ----

@@ -4,6 +4,7 @@
 #include "Services/Backend/backend_request.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/app_error.h"
 #include "VideoStudio/motion_graphics_api_service.h"
 #include "VideoStudio/motion_widgets.h"
@@ -324,6 +325,26 @@ TEST_F(MotionPageTest, NoWorkspaceOffersToCreateOne)
     ASSERT_TRUE(waitUntil([&] { return page->hasNoWorkspace(); }));
     EXPECT_TRUE(isShown(findLabel(page, u"Create a workspace to get started"_s)));
     EXPECT_TRUE(isShown(findButton(page, u"Create Workspace"_s)));
+}
+
+// Workspaces that could not be asked for (signed out, no backend) are not "no workspace": the
+// page says why and its retry asks again.
+TEST_F(MotionPageTest, AFailedWorkspaceListOffersARetryNotACreate)
+{
+    useScriptedBackend();
+    scripted->answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, workspacesJson({acme})));
+    runTask(identity->signOut());
+    auto *page = host(new MotionGraphicsPage);
+    auto *frame = PageFrame::of(page);
+    ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::error; }));
+    EXPECT_FALSE(page->hasNoWorkspace());
+    EXPECT_FALSE(isShown(findLabel(page, u"Create a workspace to get started"_s)));
+
+    identity->signInAs(u"user-1"_s, u"token-1"_s);
+    click(findByObjectName<QPushButton>(page, u"retryButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->workspace(); }));
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
+    EXPECT_EQ(page->workspace()->id, u"ws-1"_s);
 }
 
 TEST_F(StudioTest, ResultCardOpensOnlyWebLinks)
