@@ -2,6 +2,7 @@
 
 #include "Theme/app_fonts.h"
 #include "animations.h"
+#include "engine/first_frame.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <future>
@@ -190,7 +192,9 @@ void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> pain
     _work->pictures = promise->get_future();
     aheadPainter().start([promise, paint = std::move(paint)] {
         try {
-            promise->set_value(paint());
+            QList<QImage> pictures = paint();
+            engine::traceStartStep("picture painted ahead");
+            promise->set_value(std::move(pictures));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
@@ -203,6 +207,11 @@ QList<QImage> PaintedAhead::take(const QString &key)
     if (!work)
         return {};
     try {
+        if (work->pictures.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            engine::traceStartStep("waiting for a picture painted ahead");
+            work->pictures.wait();
+            engine::traceStartStep("picture painted ahead taken");
+        }
         QList<QImage> pictures = work->pictures.get();
         return work->key == key ? pictures : QList<QImage>();
     } catch (...) {

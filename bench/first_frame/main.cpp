@@ -484,6 +484,8 @@ void collectSteps(const fs::path &log, const Sample &sample, std::map<std::strin
     std::ifstream in(log);
     std::string line;
     const std::size_t prefix = std::strlen(engine::kTraceStartPrefix);
+    // A step logged again in the same run is told apart by its count.
+    std::map<std::string, int> seen;
     while (std::getline(in, line)) {
         if (line.rfind(engine::kTraceStartPrefix, 0) != 0)
             continue;
@@ -493,6 +495,8 @@ void collectSteps(const fs::path &log, const Sample &sample, std::map<std::strin
         std::string name;
         if (!(fields >> steadyNs >> thread >> cpuNs) || !std::getline(fields >> std::ws, name))
             continue;
+        if (const int count = ++seen[name]; count > 1)
+            name += " (" + std::to_string(count) + ")";
         StepTimes &step = steps[name];
         step.onMain = thread == sample.pid;
         step.at.push_back(double(steadyNs - sample.startedNs) / 1e6);
