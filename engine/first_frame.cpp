@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -75,14 +76,18 @@ void logProcessStart()
 {
     std::ifstream in("/proc/self/stat");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold spaces, start after its ")" with the
+    // third; the start is the 22nd.
     const std::size_t fields = text.rfind(')');
     if (fields == std::string::npos)
         return;
-    // Field 22, counted from the state, the third.
-    std::size_t at = fields + 2;
-    for (int field = 3; field < 22 && at != std::string::npos; ++field)
-        at = text.find(' ', at) + 1;
-    const long long ticks = std::atoll(text.c_str() + at);
+    std::istringstream rest(text.substr(fields + 1));
+    std::string field;
+    for (int index = 3; index < 22 && rest >> field; ++index) {
+    }
+    long long ticks = 0;
+    if (!(rest >> ticks))
+        return;
     const long long sinceBoot = ticks * (1000000000LL / ::sysconf(_SC_CLK_TCK));
     const long long steadyNow = nanoseconds(CLOCK_MONOTONIC);
     logStartStep(steadyNow - (nanoseconds(CLOCK_BOOTTIME) - sinceBoot), "process started (in clock ticks)");
