@@ -190,8 +190,10 @@ void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> pain
     _work->key = key;
     auto promise = std::make_shared<std::promise<QList<QImage>>>();
     _work->pictures = promise->get_future();
+    engine::traceStartStep("picture painting ahead asked for");
     aheadPainter().start([promise, paint = std::move(paint)] {
         try {
+            engine::traceStartStep("picture painting ahead");
             QList<QImage> pictures = paint();
             engine::traceStartStep("picture painted ahead");
             promise->set_value(std::move(pictures));
