@@ -664,7 +664,8 @@ void LogoRevealVideoHero::resizeEvent(QResizeEvent *event)
 {
     AnimatedCanvas::resizeEvent(event);
     _overlay->setGeometry(rect());
-    _firstGlow.start(glowKey(), [low = glowPainter(0)] { return QList<QImage>{low()}; });
+    if (!_firstGlow.isStarted())
+        _firstGlow.start(glowKey(), [low = glowPainter(0)] { return QList<QImage>{low()}; });
 }
 
 int LogoRevealVideoHero::glowStep() const

@@ -443,7 +443,8 @@ void VantrelOnboardingPage::resizeEvent(QResizeEvent *event)
 {
     AnimatedCanvas::resizeEvent(event);
     // Sized for its window: the backdrop is painted beside the views' layout, not after it.
-    _firstBackdrop.start(backdropKey(), backdropPainter());
+    if (!_firstBackdrop.isStarted())
+        _firstBackdrop.start(backdropKey(), backdropPainter());
     const bool wide = width() >= kWideFrom;
     if (!_built || wide != _wide) {
         _wide = wide;
