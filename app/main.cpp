@@ -142,6 +142,7 @@ QCoro::Task<> start(engine::AppHost *host)
     startGuarded(AnalyticsService::requestTrackingAuthorization(),
                  "AnalyticsService.requestTrackingAuthorization failed (non-fatal): ");
 
+    engine::traceStartStep("first screen building");
     auto *root = new MyApp;
     engine::whenFirstPainted(root, [root] {
         QObject::disconnect(std::exchange(firstScreenSheetWatch(), {}));
@@ -162,6 +163,7 @@ QCoro::Task<> start(engine::AppHost *host)
         }
     });
     host->setRootView(root);
+    engine::traceStartStep("first screen built");
 }
 
 } // namespace
@@ -176,6 +178,7 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");
     // The introduction's first frame is drawn with its own rules alone; the others follow it.
     AppTheme::instance().install(app_style_sheet::Rules::firstScreen);
+    engine::traceStartStep("first-screen sheet installed");
     firstScreenSheetWatch() = QObject::connect(&AppRouter::router(), &AppRouter::locationChanged, &AppTheme::instance(),
                                                [](const QString &location) {
                                                    if (location != u"/onboarding"_s)

@@ -53,6 +53,12 @@ int decodeIntroFrames(int argc, char *argv[])
     return entry(&arguments);
 }
 
+// Runs once every library the program links is loaded, relocated and initialised.
+[[gnu::constructor]] void traceLibrariesLoaded()
+{
+    engine::traceStartStep("libraries loaded");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -64,14 +70,20 @@ int main(int argc, char *argv[])
     }
     if (argc > 1 && std::strcmp(argv[1], kIntroFramesArgument) == 0)
         return decodeIntroFrames(argc, argv);
+    engine::traceStartStep("main");
     // Every line of the studio's log, Qt's own too, carries its time and category.
     studio_log::install();
     StartHeap startHeap;
     // Reading the system's font configuration is the longest step before the first frame and
     // needs no application object: it starts on another core at once.
-    std::jthread fontConfiguration([] { FcInit(); });
+    std::jthread fontConfiguration([] {
+        engine::traceStartStep("font configuration reading");
+        FcInit();
+        engine::traceStartStep("font configuration read");
+    });
     portal_dialogs::useWhenAvailable();
     QApplication application(argc, argv);
+    engine::traceStartStep("application made");
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
     QApplication::setApplicationVersion(QString::fromLatin1(build_settings::appVersion));
@@ -90,17 +102,20 @@ int main(int argc, char *argv[])
     std::jthread fontListing([&fontConfiguration] {
         fontConfiguration.join();
         QFontDatabase::families();
+        engine::traceStartStep("fonts listed");
         // A family that names a system alias ("monospace") is resolved by a fontconfig search
         // that the database keeps for every thread: made here, the first text that asks for
         // it finds the answer.
         QFont alias(QStringLiteral("monospace"));
         alias.setStyleHint(QFont::Monospace);
         QFontMetrics(alias).horizontalAdvance(QStringLiteral("0"));
+        engine::traceStartStep("monospace resolved");
     });
 
     int exitCode = 0;
     {
         HostWindow window;
+        engine::traceFirstFrame(&window);
         if (measuring)
             window.exitAfterFirstFrame();
         RegisterNativePlugins(engine::Engine::instance());
@@ -112,7 +127,9 @@ int main(int argc, char *argv[])
 
         const QString appPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
         QLibrary appLibrary(appPath);
+        engine::traceStartStep("app library loading");
         auto entry = reinterpret_cast<engine::AppEntry>(appLibrary.resolve(engine::appEntrySymbol));
+        engine::traceStartStep("app library loaded");
         if (!entry) {
             std::fprintf(stderr, "Cannot load the application from %s: %s\n",
                          qPrintable(appPath), qPrintable(appLibrary.errorString()));
@@ -144,9 +161,12 @@ int main(int argc, char *argv[])
         }
 
         fontListing.join();
+        engine::traceStartStep("font listing joined");
         // The app may make its root view after an await of its start, so it is only missed at the end.
         entry(&window, &arguments);
+        engine::traceStartStep("app entered");
         window.show();
+        engine::traceStartStep("window shown");
         exitCode = application.exec();
         if (!window.centralWidget()) {
             std::fprintf(stderr, "The application made no root view.\n");

@@ -1,5 +1,7 @@
 #include "start_heap.h"
 
+#include "engine/first_frame.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -58,9 +60,12 @@ StartHeap::StartHeap()
     _reading = true;
     _populating = std::jthread([this, begin, after, page](std::stop_token stop) {
         // Without the pages made present, a read would only map the zero page.
+        engine::traceStartStep("start heap populating");
         if (madvise(begin, std::size_t(after - begin), MADV_POPULATE_WRITE) == 0) {
+            engine::traceStartStep("start heap present");
             for (const char *at = begin; at < after && !stop.stop_requested(); at += page)
                 (void)__atomic_load_n(at, __ATOMIC_RELAXED);
+            engine::traceStartStep("start heap read");
         }
         const std::lock_guard lock(_handOff);
         _reading = false;

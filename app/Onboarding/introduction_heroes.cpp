@@ -664,7 +664,8 @@ void LogoRevealVideoHero::resizeEvent(QResizeEvent *event)
 {
     AnimatedCanvas::resizeEvent(event);
     _overlay->setGeometry(rect());
-    _firstGlow.start(glowKey(), [low = glowPainter(0)] { return QList<QImage>{low()}; });
+    if (!_firstGlow.isStarted())
+        _firstGlow.start(glowKey(), [low = glowPainter(0)] { return QList<QImage>{low()}; });
 }
 
 int LogoRevealVideoHero::glowStep() const
@@ -721,9 +722,14 @@ QString LogoRevealVideoHero::glowKey() const
 
 std::function<QImage()> LogoRevealVideoHero::glowPainter(int extreme) const
 {
-    return [reach = glowRegion().boundingRect(), frame = frameRect(), dpr = devicePixelRatioF(), failed = _failed, extreme] {
-        QImage picture(reach.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(dpr);
+    const QRect reach = glowRegion().boundingRect();
+    const qreal dpr = devicePixelRatioF();
+    // Made on the window's thread, whose heap's pages are present ahead of the start: a
+    // worker's fresh memory would fault on its first write, page by page.
+    QImage canvas(reach.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    return [reach, frame = frameRect(), failed = _failed, extreme, canvas = std::move(canvas)]() mutable {
+        QImage picture = std::move(canvas);
         picture.fill(Qt::transparent);
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);

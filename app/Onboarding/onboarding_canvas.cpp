@@ -2,6 +2,7 @@
 
 #include "Theme/app_fonts.h"
 #include "animations.h"
+#include "engine/first_frame.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <future>
@@ -188,9 +190,13 @@ void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> pain
     _work->key = key;
     auto promise = std::make_shared<std::promise<QList<QImage>>>();
     _work->pictures = promise->get_future();
+    engine::traceStartStep("picture painting ahead asked for");
     aheadPainter().start([promise, paint = std::move(paint)] {
         try {
-            promise->set_value(paint());
+            engine::traceStartStep("picture painting ahead");
+            QList<QImage> pictures = paint();
+            engine::traceStartStep("picture painted ahead");
+            promise->set_value(std::move(pictures));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
@@ -203,6 +209,11 @@ QList<QImage> PaintedAhead::take(const QString &key)
     if (!work)
         return {};
     try {
+        if (work->pictures.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            engine::traceStartStep("waiting for a picture painted ahead");
+            work->pictures.wait();
+            engine::traceStartStep("picture painted ahead taken");
+        }
         QList<QImage> pictures = work->pictures.get();
         return work->key == key ? pictures : QList<QImage>();
     } catch (...) {

@@ -88,6 +88,9 @@ public:
     // Once per view: later calls do nothing. The function runs on the worker thread: it paints
     // images from the values it holds, nothing of the view.
     void start(const QString &key, std::function<QList<QImage>()> paint);
+    // Whether start was called: a caller whose function holds the pictures' memory makes it
+    // only for the first call.
+    bool isStarted() const { return _started; }
     // The pictures painted for this key, once they are done; none when none were started, they
     // were taken before, or they were painted for another key.
     QList<QImage> take(const QString &key);

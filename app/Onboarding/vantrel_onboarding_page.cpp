@@ -443,7 +443,8 @@ void VantrelOnboardingPage::resizeEvent(QResizeEvent *event)
 {
     AnimatedCanvas::resizeEvent(event);
     // Sized for its window: the backdrop is painted beside the views' layout, not after it.
-    _firstBackdrop.start(backdropKey(), backdropPainter());
+    if (!_firstBackdrop.isStarted())
+        _firstBackdrop.start(backdropKey(), backdropPainter());
     const bool wide = width() >= kWideFrom;
     if (!_built || wide != _wide) {
         _wide = wide;
@@ -606,29 +607,34 @@ QString VantrelOnboardingPage::backdropKey() const
 std::function<QList<QImage>()> VantrelOnboardingPage::backdropPainter() const
 {
     const Glows glows = glowsAt(0);
-    return [pageSize = size(), dpr = devicePixelRatioF(), opaque = PaintedAhead::pixmapFormat(), page = pages()[_currentIndex],
-            first = glows.first.width(), second = glows.second.width()] {
-        auto layer = [dpr](QSizeF layerSize, QImage::Format format) {
-            QImage image((layerSize * dpr).toSize(), format);
-            image.setDevicePixelRatio(dpr);
-            return image;
-        };
-        auto glow = [&layer](qreal diameter, const QColor &c, qreal opacity) {
-            QImage image = layer(QSizeF(diameter, diameter), QImage::Format_ARGB32_Premultiplied);
+    const qreal dpr = devicePixelRatioF();
+    auto layer = [dpr](QSizeF layerSize, QImage::Format format) {
+        QImage image((layerSize * dpr).toSize(), format);
+        image.setDevicePixelRatio(dpr);
+        return image;
+    };
+    // Made here, on the window's thread: its heap's pages are made present ahead of the start,
+    // while a worker's fresh memory would fault on its first write, page by page.
+    const qreal firstDiameter = glows.first.width();
+    const qreal secondDiameter = glows.second.width();
+    return [pageSize = size(), page = pages()[_currentIndex], still = layer(size(), PaintedAhead::pixmapFormat()),
+            first = layer(QSizeF(firstDiameter, firstDiameter), QImage::Format_ARGB32_Premultiplied),
+            second = layer(QSizeF(secondDiameter, secondDiameter), QImage::Format_ARGB32_Premultiplied), firstDiameter,
+            secondDiameter]() mutable {
+        auto glow = [](QImage &image, qreal diameter, const QColor &c, qreal opacity) {
             image.fill(Qt::transparent);
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             paintGlow(p, QRectF(0, 0, diameter, diameter), c, opacity);
             p.end();
-            return image;
+            return std::move(image);
         };
-        QImage still = layer(pageSize, opaque);
         QPainter p(&still);
         p.setRenderHint(QPainter::Antialiasing);
         paintStill(p, pageSize, page);
         p.end();
-        return QList<QImage>{glow(first, page.first, kFirstGlowOpacity), glow(second, page.second, kSecondGlowOpacity),
-                             still};
+        return QList<QImage>{glow(first, firstDiameter, page.first, kFirstGlowOpacity),
+                             glow(second, secondDiameter, page.second, kSecondGlowOpacity), std::move(still)};
     };
 }
 

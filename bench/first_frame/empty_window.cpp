@@ -9,13 +9,23 @@
 #include <QRect>
 #include <QWidget>
 
+// Runs once every library the program links is loaded, relocated and initialised.
+[[gnu::constructor]] static void traceLibrariesLoaded()
+{
+    engine::traceStartStep("libraries loaded");
+}
+
 int main(int argc, char *argv[])
 {
+    engine::traceStartStep("main");
     QApplication application(argc, argv);
+    engine::traceStartStep("application made");
     QWidget window;
+    engine::traceFirstFrame(&window);
     window.setGeometry(QRect(HostWindow::kOrigin, HostWindow::kSize));
     if (qEnvironmentVariableIsSet(first_frame::kExitVariable))
         engine::whenFirstPainted(&window, first_frame::reportAndQuit);
     window.show();
+    engine::traceStartStep("window shown");
     return application.exec();
 }

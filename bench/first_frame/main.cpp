@@ -8,13 +8,18 @@
 // take over a window of that many seconds, as a share of one core, and their resident memory at
 // its end, on a first start (a fresh home each run) and on a returning one.
 //
+// With --trace, each program runs that many times, alternately, with the start's steps logged
+// (engine/first_frame.h): for each step, the median time from the spawn, its quartiles, and the
+// CPU time its thread had taken by then; no verdict.
+//
 // Times taken on a busy machine say nothing about the studio: the load average is printed, and
 // above kMostLoad no verdict is given.
 //
-//   first_frame [--runs N] [--rounds R] [--idle SECONDS]   from the build's bin folder
+//   first_frame [--runs N] [--rounds R] [--idle SECONDS] [--trace N]   from the build's bin folder
 //
 // Exit status: 0 within the targets, 3 beyond one, 4 no verdict (the machine was busy), 1 an
 // error.
+#include "engine/first_frame.h"
 #include "host/first_frame.h"
 
 #include <algorithm>
@@ -27,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -77,7 +83,13 @@ struct Program {
 struct Sample {
     double milliseconds = 0;
     double peakMiB = 0;
+    pid_t pid = 0;
+    long long startedNs = 0;   // the spawn, on the steady clock
 };
+
+// How a run ends: it quits after its first frame, with its steps logged or not, or stays for
+// an idle measurement.
+enum class RunMode { quits, traced, stays };
 
 struct IdleSample {
     double corePercent = 0;
@@ -93,7 +105,7 @@ struct IdleSample {
 // The environment of one run: the caller's, offscreen, in the program's throw-away home, with
 // the studio's services pointed at a closed loopback port; told to quit after its first frame
 // unless it is to stay for an idle measurement.
-std::vector<std::string> runEnvironment(const fs::path &home, bool stays)
+std::vector<std::string> runEnvironment(const fs::path &home, RunMode mode)
 {
     const std::vector<std::pair<std::string, std::string>> overrides = {
         {"QT_QPA_PLATFORM", "offscreen"},
@@ -106,6 +118,7 @@ std::vector<std::string> runEnvironment(const fs::path &home, bool stays)
         {"VANTREL_IDENTITY_URL", std::string(kNowhere) + "/"},
         {"XDG_RUNTIME_DIR", home.string()},
         {first_frame::kExitVariable, "1"},
+        {engine::kTraceStartVariable, "1"},
     };
     std::vector<std::string> result;
     for (char **entry = environ; *entry; ++entry) {
@@ -117,8 +130,11 @@ std::vector<std::string> runEnvironment(const fs::path &home, bool stays)
             result.emplace_back(line);
     }
     for (const auto &[name, value] : overrides) {
-        if (!(stays && name == first_frame::kExitVariable))
-            result.push_back(name + "=" + value);
+        if (mode == RunMode::stays && name == first_frame::kExitVariable)
+            continue;
+        if (mode != RunMode::traced && name == engine::kTraceStartVariable)
+            continue;
+        result.push_back(name + "=" + value);
     }
     return result;
 }
@@ -179,12 +195,12 @@ struct Child {
     Clock::time_point started;
 };
 
-Child spawn(const Program &program, bool stays)
+Child spawn(const Program &program, RunMode mode)
 {
     const fs::path &home = program.home;
     const fs::path log = home / "stderr.log";
 
-    std::vector<std::string> environment = runEnvironment(home, stays);
+    std::vector<std::string> environment = runEnvironment(home, mode);
     std::vector<char *> envp;
     for (std::string &line : environment)
         envp.push_back(line.data());
@@ -212,10 +228,10 @@ Child spawn(const Program &program, bool stays)
     return child;
 }
 
-Sample runOnce(const Program &program)
+Sample runOnce(const Program &program, RunMode mode = RunMode::quits)
 {
     const fs::path log = program.home / "stderr.log";
-    const Child child = spawn(program, false);
+    const Child child = spawn(program, mode);
     const pid_t pid = child.pid;
     const Clock::time_point started = child.started;
 
@@ -239,7 +255,7 @@ Sample runOnce(const Program &program)
     const long long startedNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
     // ru_maxrss is in KiB on Linux.
-    return Sample{double(*reported - startedNs) / 1e6, double(usage.ru_maxrss) / 1024.0};
+    return Sample{double(*reported - startedNs) / 1e6, double(usage.ru_maxrss) / 1024.0, pid, startedNs};
 }
 
 // User and system CPU time of all the process's threads, in seconds.
@@ -275,7 +291,7 @@ double residentMiB(pid_t pid)
 
 IdleSample idleOnce(const Program &program, std::chrono::seconds window)
 {
-    const Child child = spawn(program, true);
+    const Child child = spawn(program, RunMode::stays);
     const auto alive = [&] {
         int status = 0;
         return ::waitpid(child.pid, &status, WNOHANG) == 0;
@@ -317,6 +333,7 @@ struct Options {
     int runs = 0;
     int rounds = kDefaultRounds;
     int idleSeconds = 0;   // 0: the start-up measurement
+    bool trace = false;
 };
 
 Options parseOptions(int argc, char **argv)
@@ -332,12 +349,17 @@ Options parseOptions(int argc, char **argv)
             options.rounds = std::atoi(argv[++i]);
             if (options.rounds < 1)
                 fail("--rounds needs a positive count");
+        } else if (argument == "--trace" && i + 1 < argc) {
+            options.trace = true;
+            options.runs = std::atoi(argv[++i]);
+            if (options.runs < 1)
+                fail("--trace needs a positive count");
         } else if (argument == "--idle" && i + 1 < argc) {
             options.idleSeconds = std::atoi(argv[++i]);
             if (options.idleSeconds < 1)
                 fail("--idle needs a positive number of seconds");
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--rounds R] [--idle SECONDS]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--rounds R] [--idle SECONDS] [--trace N]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -449,6 +471,71 @@ int measureIdle(const Program &floor, const Program &studio, int runs, std::chro
     return verdict(load, checks);
 }
 
+// One step's times over the traced runs, in milliseconds.
+struct StepTimes {
+    bool onMain = false;
+    std::vector<double> at;    // from the spawn
+    std::vector<double> cpu;   // its thread's CPU time by then
+};
+
+// Adds the steps one traced run logged on its standard error.
+void collectSteps(const fs::path &log, const Sample &sample, std::map<std::string, StepTimes> &steps)
+{
+    std::ifstream in(log);
+    std::string line;
+    const std::size_t prefix = std::strlen(engine::kTraceStartPrefix);
+    // A step logged again in the same run is told apart by its count.
+    std::map<std::string, int> seen;
+    while (std::getline(in, line)) {
+        if (line.rfind(engine::kTraceStartPrefix, 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(prefix));
+        long long steadyNs = 0, cpuNs = 0;
+        int thread = 0;
+        std::string name;
+        if (!(fields >> steadyNs >> thread >> cpuNs) || !std::getline(fields >> std::ws, name))
+            continue;
+        if (const int count = ++seen[name]; count > 1)
+            name += " (" + std::to_string(count) + ")";
+        StepTimes &step = steps[name];
+        step.onMain = thread == sample.pid;
+        step.at.push_back(double(steadyNs - sample.startedNs) / 1e6);
+        step.cpu.push_back(double(cpuNs) / 1e6);
+    }
+}
+
+void printSteps(const char *label, int runs, const std::map<std::string, StepTimes> &steps)
+{
+    std::vector<std::pair<double, const std::pair<const std::string, StepTimes> *>> order;
+    for (const auto &step : steps)
+        order.emplace_back(median(step.second.at), &step);
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::printf("%s: %d traced runs, offscreen, medians (ms from the spawn)\n", label, runs);
+    std::printf("  %8s %13s %8s  %-6s %s\n", "at", "quartiles", "CPU", "thread", "step");
+    for (const auto &[at, step] : order) {
+        const auto [low, high] = quartiles(step->second.at);
+        std::printf("  %8.2f %6.2f..%-6.2f %8.2f  %-6s %s", at, low, high, median(step->second.cpu),
+                    step->second.onMain ? "main" : "other", step->first.c_str());
+        if (int(step->second.at.size()) != runs)
+            std::printf("  (in %zu runs)", step->second.at.size());
+        std::printf("\n");
+    }
+}
+
+int traceSteps(const Program &floor, const Program &studio, int runs)
+{
+    std::map<std::string, StepTimes> floorSteps, studioSteps;
+    for (int run = 0; run < runs; ++run) {
+        collectSteps(floor.home / "stderr.log", runOnce(floor, RunMode::traced), floorSteps);
+        collectSteps(studio.home / "stderr.log", runOnce(studio, RunMode::traced), studioSteps);
+    }
+    printSteps(floor.label, runs, floorSteps);
+    printSteps(studio.label, runs, studioSteps);
+    if (const auto load = loadAverage())
+        std::printf("load average at the end: %.2f\n", *load);
+    return 0;
+}
+
 struct Round {
     double frameRatio = 0;
     double peakRatio = 0;
@@ -499,7 +586,9 @@ int main(int argc, char **argv)
     runOnce(floor);
     runOnce(studio);
     int status = 0;
-    if (options.idleSeconds) {
+    if (options.trace) {
+        status = traceSteps(floor, studio, runs);
+    } else if (options.idleSeconds) {
         status = measureIdle(floor, studio, runs, std::chrono::seconds(options.idleSeconds));
     } else {
         LoadWatch load;
