@@ -241,6 +241,12 @@ void AppTheme::apply(const AppThemeData &theme)
     _active = theme.colors;
     QApplication::setPalette(theme.palette);
     mark("palette");
+    // Replacing one application sheet by another restyles each widget once for every styled
+    // widget above it (Qt walks each one's subtree); removing the sheet and setting the new one
+    // restyles each widget twice, however deep the tree.
+    if (!qApp->styleSheet().isEmpty() && qApp->styleSheet() != theme.styleSheet)
+        qApp->setStyleSheet(QString());
+    mark("cleared");
     qApp->setStyleSheet(theme.styleSheet);
     mark("sheet");
     const auto widgets = QApplication::allWidgets();
