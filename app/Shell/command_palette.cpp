@@ -16,8 +16,11 @@
 #include "Utils/detached_task.h"
 #include "animations.h"
 
+#include "engine/log.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +43,46 @@ constexpr int kCopiedSnackMs = 3000;
 constexpr int kEmptyHistorySnackMs = 4000;
 constexpr int kHeaderExtent = 30;
 constexpr int kMinPanelHeight = 120;
+
+// With VANTREL_TRACE_UI set, an opening logs what it cost: building, opening, and each paint of
+// the panel while it fades in.
+const bool tracingPaletteOpen = qEnvironmentVariableIsSet("VANTREL_TRACE_UI");
+constexpr int kTracedPaints = 12;
+
+class PaletteOpenTrace final : public QObject {
+public:
+    explicit PaletteOpenTrace(const QElapsedTimer &timer)
+        : _timer(timer)
+    {
+    }
+    void watch(QWidget *panel)
+    {
+        setParent(panel);
+        panel->installEventFilter(this);
+    }
+    void mark(const char *step) { _steps += u" %1 %2"_s.arg(QLatin1StringView(step)).arg(_timer.nsecsElapsed() / 1e6, 0, 'f', 1); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (++_paints >= kTracedPaints)
+                watched->removeEventFilter(this);
+            // After the whole window's paint, of which the panel's is one part.
+            QTimer::singleShot(0, this, [this, last = _paints >= kTracedPaints] {
+                mark("paint");
+                if (last)
+                    qCInfo(lcUi).noquote() << u"palette open (ms):"_s + _steps;
+            });
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer _timer;
+    QString _steps;
+    int _paints = 0;
+};
 
 QPointer<ShellModalBarrier> &openPaletteBarrier()
 {
@@ -314,7 +358,14 @@ QCoro::Task<> GlobalCommandPalette::show(QWidget *context)
     QWidget *host = PageNavigator::rootOf(context);
     if (!host)
         host = context->window();
+    QElapsedTimer timer;
+    timer.start();
     auto *palette = new GlobalCommandPalette(nullptr, host);
+    PaletteOpenTrace *trace = tracingPaletteOpen ? new PaletteOpenTrace(timer) : nullptr;
+    if (trace) {
+        trace->mark("built");
+        trace->watch(palette);
+    }
     ShellModalBarrier::Options options;
     options.label = u"Command Palette"_s;
     options.dismissOnTap = false;
@@ -325,6 +376,8 @@ QCoro::Task<> GlobalCommandPalette::show(QWidget *context)
     openPaletteBarrier() = barrier;
     const RouteResult closed = barrier->closed();
     barrier->open();
+    if (trace)
+        trace->mark("opened");
     co_await closed;
 }
 

@@ -6,8 +6,11 @@
 #include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"
+#include "engine/log.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QEvent>
 #include <QMenu>
 #include <QStyleHints>
@@ -225,14 +228,38 @@ void AppTheme::completeSheet()
 
 void AppTheme::apply(const AppThemeData &theme)
 {
+    // With VANTREL_TRACE_UI set, a switch logs what each step cost, up to the next turn of the loop.
+    static const bool tracing = qEnvironmentVariableIsSet("VANTREL_TRACE_UI");
+    QElapsedTimer timer;
+    timer.start();
+    QString steps;
+    const auto mark = [&](const char *step) {
+        if (tracing)
+            steps += u" %1 %2 ms"_s.arg(QLatin1StringView(step)).arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
+    };
     _firstScreenOnly = false;
     _active = theme.colors;
     QApplication::setPalette(theme.palette);
+    mark("palette");
+    // Replacing one application sheet by another restyles each widget once for every styled
+    // widget above it (Qt walks each one's subtree); removing the sheet and setting the new one
+    // restyles each widget twice, however deep the tree.
+    if (!qApp->styleSheet().isEmpty() && qApp->styleSheet() != theme.styleSheet)
+        qApp->setStyleSheet(QString());
+    mark("cleared");
     qApp->setStyleSheet(theme.styleSheet);
+    mark("sheet");
     const auto widgets = QApplication::allWidgets();
     for (QWidget *w : widgets)
         w->update();
     Q_EMIT applied();
+    mark("applied");
+    if (tracing) {
+        qCInfo(lcUi).noquote() << u"theme apply (%1 widgets):"_s.arg(widgets.size()) + steps;
+        QTimer::singleShot(0, qApp, [timer] {
+            qCInfo(lcUi).noquote() << u"theme apply: next turn %1 ms"_s.arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
+        });
+    }
 }
 
 void AppTheme::clearForTesting(bool uninstall)

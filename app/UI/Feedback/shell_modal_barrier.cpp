@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +18,25 @@ namespace {
 
 constexpr double kScaleFrom = 0.96;
 constexpr int kShadowSpread = 18;
+constexpr double kBackdropScale = 0.5;
+
+// The page's picture blurred as a blur effect of the given radius draws it, made at a reduced size.
+QPixmap blurredPicture(QWidget *page, const QPixmap &sharp, double radius)
+{
+    const QSize small = (QSizeF(sharp.deviceIndependentSize()) * kBackdropScale).toSize().expandedTo(QSize(1, 1));
+    QGraphicsScene scene;
+    auto *item = scene.addPixmap(sharp.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    auto *blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(radius * kBackdropScale);
+    blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+    item->setGraphicsEffect(blur);
+    QPixmap blurred(small);
+    // The page's own colour where the blur pulls in from beyond its edges.
+    blurred.fill(page->palette().color(QPalette::Window));
+    QPainter painter(&blurred);
+    scene.render(&painter, QRectF(QPointF(), QSizeF(small)), QRectF(QPointF(), QSizeF(small)));
+    return blurred;
+}
 
 } // namespace
 
@@ -39,20 +60,15 @@ ShellModalBarrier::~ShellModalBarrier()
 void ShellModalBarrier::open()
 {
     auto *host = parentWidget();
+    setGeometry(host->rect());
     if (_options.blurBehind) {
         // Only a page that carries no effect of its own (a page mid-transition keeps its fade).
         if (auto *navigator = qobject_cast<PageNavigator *>(host); navigator && navigator->topPage()) {
             QWidget *page = navigator->topPage();
-            if (!page->graphicsEffect()) {
-                _blur = new QGraphicsBlurEffect(page);
-                _blur->setBlurRadius(0);
-                _blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
-                page->setGraphicsEffect(_blur);
+            if (!page->graphicsEffect())
                 _blurred = page;
-            }
         }
     }
-    setGeometry(host->rect());
     _focusBefore = QApplication::focusWidget();
     if (auto *navigator = qobject_cast<PageNavigator *>(host)) {
         // A page opened from the panel goes above it: the barrier steps aside (its keys and
@@ -79,6 +95,7 @@ void ShellModalBarrier::open()
     raise();
     relayout();
     focusPanel();
+    takeBackdrop();   // once the page's field has let go of the focus
     const int duration = KitSettings::instance().reducedMotion() ? 0 : _options.transitionMs;
     if (duration <= 0) {
         setProgress(1.0);
@@ -163,23 +180,40 @@ void ShellModalBarrier::setProgress(double value)
         effect->setMotionOpacity(value);
         effect->setScale(kScaleFrom + (1.0 - kScaleFrom) * value);
     }
-    if (_blur)
-        _blur->setBlurRadius(kBlurRadius * value);
     update();
+}
+
+void ShellModalBarrier::takeBackdrop()
+{
+    if (!_blurred || !_blurred->isVisible() || _blurred->size().isEmpty())
+        return;
+    _sharp = _blurred->grab();
+    _backdrop = blurredPicture(_blurred, _sharp, kBlurRadius);
+    // The pictures cover the page: it is not drawn again under each frame of the fade.
+    setAttribute(Qt::WA_OpaquePaintEvent, _blurred->geometry() == rect());
 }
 
 void ShellModalBarrier::removeBlur()
 {
-    if (_blur && _blurred && _blurred->graphicsEffect() == _blur.data())
-        _blurred->setGraphicsEffect(nullptr);   // deletes the effect
-    _blur.clear();
     _blurred.clear();
+    _sharp = QPixmap();
+    _backdrop = QPixmap();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
 }
 
 void ShellModalBarrier::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (_blurred && !_backdrop.isNull()) {
+        // The blurred page comes in over its sharp picture as the dim does.
+        painter.drawPixmap(_blurred->geometry(), _sharp);
+        painter.setOpacity(_progress);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(_blurred->geometry(), _backdrop);
+        painter.setOpacity(1.0);
+    }
     painter.fillRect(rect(), QColor(0, 0, 0, int(255 * kDimOpacity * _progress)));
     // A soft drop shadow under the panel.
     const QRectF panelRect = QRectF(_panel->geometry());
@@ -245,6 +279,13 @@ bool ShellModalBarrier::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        if (!_backdrop.isNull()) {
+            // Once the page is laid out at the new size, after this event.
+            QMetaObject::invokeMethod(this, [this] {
+                takeBackdrop();
+                update();
+            }, Qt::QueuedConnection);
+        }
         relayout();
     }
     return QWidget::eventFilter(watched, event);

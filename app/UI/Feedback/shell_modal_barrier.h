@@ -2,12 +2,12 @@
 
 #include "UI/Layout/page_navigator.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QGraphicsBlurEffect;
 class QVariantAnimation;
 
 // The dimmed layer that holds a modal panel of the shell (the command palette, the settings
@@ -63,6 +63,7 @@ protected:
 
 private:
     void setProgress(double value);
+    void takeBackdrop();
     void removeBlur();
     void focusPanel();
 
@@ -73,8 +74,9 @@ private:
     RouteResult _result;
     std::optional<QVariant> _value;
     QPointer<QVariantAnimation> _animation;
-    QPointer<QGraphicsBlurEffect> _blur;
-    QPointer<QWidget> _blurred;
+    QPointer<QWidget> _blurred;       // the page whose blurred picture lies under the dim
+    QPixmap _sharp;                   // the page as it stood when the barrier opened
+    QPixmap _backdrop;                // made once, at half size: a live blur redraws the page every frame
     QPointer<QWidget> _focusBefore;   // gets the focus back on close
     QPointer<QWidget> _pageUnder;     // the navigator's page the barrier was opened over
 };

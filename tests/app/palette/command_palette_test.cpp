@@ -71,6 +71,35 @@ TEST_F(CommandPaletteTest, OpensOverTheRootNavigatorOneAtATimeAndEscapeCloses)
     EXPECT_TRUE(navigator->findChildren<GlobalCommandPalette *>().isEmpty());
 }
 
+// The page under the palette is blurred from one picture taken as it opens: the fade-in does not
+// draw the page again on every frame (a live blur did, which held up the keys typed meanwhile).
+// Once the palette closes the page draws itself again.
+TEST_F(CommandPaletteTest, FadingInDrawsThePageUnderFromOnePicture)
+{
+    struct Paints final : QObject {
+        std::map<const QObject *, int> count;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count[watched];
+            return false;
+        }
+    } paints;
+    GlobalCommandPalette *palette = openPalette();
+    ASSERT_NE(palette, nullptr);
+    auto *barrier = qobject_cast<ShellModalBarrier *>(palette->parentWidget());
+    ASSERT_NE(barrier, nullptr);
+    homeField->installEventFilter(&paints);
+    barrier->installEventFilter(&paints);
+    EXPECT_TRUE(waitUntil([&] { return paints.count[barrier] >= 2; }));
+    pump(250);
+    EXPECT_EQ(paints.count[homeField], 0) << "the page under was drawn again while the palette faded in";
+    EXPECT_EQ(navigator->topPage()->graphicsEffect(), nullptr);
+
+    palette->close();
+    EXPECT_TRUE(waitUntil([&] { return paints.count[homeField] > 0; }));
+}
+
 TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
 {
     window->resize(1024, 900);   // room for the whole short list

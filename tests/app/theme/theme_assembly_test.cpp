@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Qt::StringLiterals;
 using color_math::fromArgb;
 using color_math::hexText;
@@ -135,6 +137,53 @@ TEST_F(ThemeAssemblyTest, ApplyingSetsPaletteSheetAndTheActiveColours)
     label.ensurePolished();
     EXPECT_TRUE(style::hasClass(&label, u"text-muted"_s));
     EXPECT_EQ(label.palette().color(QPalette::WindowText), light.colors.textTertiary);
+    qApp->setStyleSheet({});
+}
+
+// A switch restyles each widget a bounded number of times, however deep it stands: replacing
+// the sheet outright restyles a widget once for every styled widget above it, which on a page as
+// deep as Home took most of a second.
+TEST_F(ThemeAssemblyTest, SwitchingRestylesADeepWidgetAsOftenAsAShallowOne)
+{
+    const AppThemeData dark = AppTheme::build(ThemeController::instance().activeDarkColors());
+    const AppThemeData light = AppTheme::build(ThemeController::instance().activeLightColors());
+    AppTheme::instance().apply(dark);
+
+    struct StyleChanges final : QObject {
+        std::map<const QObject *, int> count;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::StyleChange)
+                ++count[watched];
+            return false;
+        }
+    } changes;
+    QWidget window;
+    QWidget *parent = &window;
+    for (int depth = 0; depth < 40; ++depth) {
+        auto *frame = new QFrame(parent);
+        style::addClass(frame, u"card"_s);
+        new QVBoxLayout(frame);
+        if (parent->layout())
+            parent->layout()->addWidget(frame);
+        parent = frame;
+    }
+    auto *deep = new QLabel(u"deep"_s, parent);
+    style::addClass(deep, u"caption text-muted"_s);
+    parent->layout()->addWidget(deep);
+    auto *shallow = new QLabel(u"shallow"_s, &window);
+    style::addClass(shallow, u"caption text-muted"_s);
+    window.show();
+    window.ensurePolished();
+    deep->ensurePolished();
+    deep->installEventFilter(&changes);
+    shallow->installEventFilter(&changes);
+
+    AppTheme::instance().apply(light);
+    EXPECT_EQ(deep->palette().color(QPalette::WindowText), light.colors.textTertiary);
+    EXPECT_EQ(qApp->styleSheet(), light.styleSheet);
+    EXPECT_LE(changes.count[deep], changes.count[shallow] + 1) << "restyled once per widget above it";
+    EXPECT_LE(changes.count[deep], 4);
     qApp->setStyleSheet({});
 }
 
