@@ -195,7 +195,7 @@ QCoro::Task<> CustomMcpPage::_load()
         serverList = co_await std::move(servers);
         templateList = co_await std::move(templates);
     } catch (...) {
-        failure = error_text::raised(std::current_exception());
+        failure = error_text::sentence(std::current_exception());
     }
     if (!self)
         co_return;

@@ -310,7 +310,7 @@ QCoro::Task<> DeveloperMcpPage::_loadApps()
     try {
         apps = co_await ApiService::getDeveloperApps();
     } catch (...) {
-        failure = error_text::raised(std::current_exception());
+        failure = error_text::sentence(std::current_exception());
     }
     if (!self)
         co_return;
