@@ -16,6 +16,7 @@
 #include "UI/accent_ink.h"
 #include "UI/icons.h"
 #include "UI/Layout/page_frame.h"
+#include "Utils/error_text.h"
 #include "Utils/detached_task.h"
 #include "engine/log.h"
 
@@ -110,6 +111,8 @@ CustomMcpPage::CustomMcpPage(QWidget *parent, bool loadWhenShown)
     auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refresh"_s, ColorRole::textSecondary);
     connect(refresh, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_load(), u"CustomMcpPage.load"_s); });
+    connect(frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_load(), u"CustomMcpPage.load"_s); });
     _scroll = scrolling(&_body);
     outer->addWidget(_scroll, 1);
     _render();
@@ -181,25 +184,29 @@ QCoro::Task<> CustomMcpPage::_load()
     QPointer<CustomMcpPage> self = this;
     _loading = true;
     // A reload after a sync, switch or delete keeps the cards and the place the user scrolled to.
-    if (!_shownOnce)
+    if (!_shownOnce || _frame->loadState() == PageFrame::LoadState::error)
         _frame->showLoading(u"Loading MCP servers…"_s);
     auto servers = ApiService::getCustomMcpServers();
     auto templates = ApiService::getCustomMcpTemplates();
     QList<QJsonObject> serverList;
     QList<QJsonObject> templateList;
-    bool loaded = false;
+    std::optional<QString> failure;
     try {
         serverList = co_await std::move(servers);
         templateList = co_await std::move(templates);
-        loaded = true;
     } catch (...) {
+        failure = error_text::sentence(std::current_exception());
     }
     if (!self)
         co_return;
-    if (loaded)
-        showLoaded(std::move(serverList), std::move(templateList));
-    else
-        showLoaded(_servers, _templates);
+    // Servers that could not be read are not "none": the reason with a Retry, in place of the
+    // cards that may no longer stand.
+    if (failure) {
+        _loading = false;
+        _frame->showError(*failure);
+        co_return;
+    }
+    showLoaded(std::move(serverList), std::move(templateList));
 }
 
 void CustomMcpPage::_openDocs()

@@ -19,6 +19,7 @@
 #include "UI/Layout/page_frame.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "animations.h"
 #include "build_settings.h"
 #include "engine/log.h"
@@ -172,8 +173,11 @@ DeveloperMcpPage::DeveloperMcpPage(QWidget *parent, bool loadWhenShown)
     , _loadWhenShown(loadWhenShown)
 {
     page_sheet::attach(this, feature_rules::settingsPages);
-    auto *frame = new PageFrame(this, u"DeveloperMcpPage"_s,
-                                {.title = u"Developer & AI Agents (MCP)"_s, .body = PageFrame::Body::fixed});
+    _frame = new PageFrame(this, u"DeveloperMcpPage"_s,
+                           {.title = u"Developer & AI Agents (MCP)"_s, .body = PageFrame::Body::fixed});
+    auto *frame = _frame;
+    connect(frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_loadApps(), u"DeveloperMcpPage.load"_s); });
     QVBoxLayout *outer = frame->body();
     auto *custom = frame->addIconAction(AppIcon::build, u"Custom MCP Servers"_s, u"customMcpServers"_s,
                                         ColorRole::textSecondary);
@@ -287,6 +291,8 @@ void DeveloperMcpPage::showLoaded(QList<QJsonObject> apps)
 {
     _apps = std::move(apps);
     _loading = false;
+    _shownOnce = true;
+    _frame->showContent();
     _render();
 }
 
@@ -294,10 +300,26 @@ QCoro::Task<> DeveloperMcpPage::_loadApps()
 {
     QPointer<DeveloperMcpPage> self = this;
     _loading = true;
+    // The first read, and one after a failure, waits under the frame; a reload after a change
+    // keeps the tabs and says so in the list.
+    if (!_shownOnce || _frame->loadState() == PageFrame::LoadState::error)
+        _frame->showLoading(u"Loading applications…"_s);
     _render();
-    auto apps = co_await ApiService::getDeveloperApps();
+    QList<QJsonObject> apps;
+    std::optional<QString> failure;
+    try {
+        apps = co_await ApiService::getDeveloperApps();
+    } catch (...) {
+        failure = error_text::sentence(std::current_exception());
+    }
     if (!self)
         co_return;
+    // A list that could not be read is no empty list: its reason with a Retry.
+    if (failure) {
+        _loading = false;
+        _frame->showError(*failure);
+        co_return;
+    }
     showLoaded(std::move(apps));
 }
 

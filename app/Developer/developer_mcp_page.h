@@ -8,6 +8,7 @@
 #include <QWidget>
 
 enum class AccentToken;
+class PageFrame;
 class QDialog;
 class QLineEdit;
 class QStackedWidget;
@@ -92,6 +93,7 @@ private:
     // The key typed on the guide tab, trimmed, or empty.
     QString _typedKey() const;
 
+    PageFrame *_frame = nullptr;
     QTabBar *_tabs = nullptr;
     QStackedWidget *_stack = nullptr;
     QVBoxLayout *_body = nullptr;
@@ -101,6 +103,7 @@ private:
     QList<QJsonObject> _apps;
     int _platform = 0;
     bool _loading = true;
+    bool _shownOnce = false;
     bool _loadWhenShown = true;
     bool _started = false;
 };

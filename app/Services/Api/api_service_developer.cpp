@@ -93,15 +93,11 @@ QCoro::Task<std::optional<QJsonObject>> objectOrNone(Request request)
 
 QCoro::Task<QList<QJsonObject>> ApiService::getDeveloperApps()
 {
-    try {
-        const Request request{.method = "GET", .path = u"/developer/apps"_s};
-        const auto answer = co_await backend_request::send(request);
-        if (answer.status != 200)
-            co_return QList<QJsonObject>();
-        co_return answer.list();
-    } catch (const std::exception &) {
-        co_return QList<QJsonObject>();
-    }
+    const Request request{.method = "GET", .path = u"/developer/apps"_s};
+    const auto answer = co_await backend_request::send(request);
+    if (answer.status != 200)
+        throw AppError(supabase_service::_errorFrom(answer, u"Failed to load developer applications."_s));
+    co_return answer.list();
 }
 
 QCoro::Task<QJsonObject> ApiService::createDeveloperApp(bool approvalRequired, int dailyCreditLimit,
@@ -152,28 +148,20 @@ QCoro::Task<bool> ApiService::deleteDeveloperApp(QString appId)
 
 QCoro::Task<QList<QJsonObject>> ApiService::getCustomMcpTemplates()
 {
-    try {
-        const Request request{.method = "GET", .path = u"/api/custom-mcps/templates"_s, .token = TokenSource::None};
-        const auto answer = co_await backend_request::send(request);
-        if (answer.status != 200)
-            co_return QList<QJsonObject>();
-        co_return answer.listUnder(u"templates"_s);
-    } catch (const std::exception &) {
-        co_return QList<QJsonObject>();
-    }
+    const Request request{.method = "GET", .path = u"/api/custom-mcps/templates"_s, .token = TokenSource::None};
+    const auto answer = co_await backend_request::send(request);
+    if (answer.status != 200)
+        throw AppError(supabase_service::_errorFrom(answer, u"Failed to load MCP server templates."_s));
+    co_return answer.listUnder(u"templates"_s);
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getCustomMcpServers()
 {
-    try {
-        const Request request{.method = "GET", .path = u"/api/custom-mcps"_s};
-        const auto answer = co_await backend_request::send(request);
-        if (answer.status != 200)
-            co_return QList<QJsonObject>();
-        co_return answer.listUnder(u"servers"_s);
-    } catch (const std::exception &) {
-        co_return QList<QJsonObject>();
-    }
+    const Request request{.method = "GET", .path = u"/api/custom-mcps"_s};
+    const auto answer = co_await backend_request::send(request);
+    if (answer.status != 200)
+        throw AppError(supabase_service::_errorFrom(answer, u"Failed to load custom MCP servers."_s));
+    co_return answer.listUnder(u"servers"_s);
 }
 
 QCoro::Task<QJsonObject> ApiService::createCustomMcpServer(QString authHeaderName, QString authToken,

@@ -48,6 +48,15 @@ QJsonObject notConfigured()
     return QJsonObject{{u"configured"_s, false}};
 }
 
+QJsonObject statusOrNotConfigured(const Answer &answer, const QString &fixedText)
+{
+    if (answer.status == 404)
+        return notConfigured();
+    if (!answer.ok())
+        throw AppError(errorText(answer, fixedText));
+    return answer.object();
+}
+
 QList<QJsonObject> objectsUnder(const Answer &answer, const QString &key)
 {
     return answer.listUnder(key);

@@ -28,6 +28,11 @@ QString errorText(const backend_request::Answer &answer, const QString &fixedTex
 // The degraded status of a connector nobody can read: only "configured" = false.
 QJsonObject notConfigured();
 
+// The status object of a 200 answer; a 404 says the connector is not configured; any other
+// failure raises with the answer's detail or the fixed text, so a failed read is not taken for
+// a connector that is off.
+QJsonObject statusOrNotConfigured(const backend_request::Answer &answer, const QString &fixedText);
+
 // A list of objects under a key of a 200 answer (absent or null gives an empty list); another
 // shape raises, as a malformed success body must.
 QList<QJsonObject> objectsUnder(const backend_request::Answer &answer, const QString &key);

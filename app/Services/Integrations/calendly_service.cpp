@@ -16,9 +16,7 @@ QJsonValue orNull(const std::optional<QString> &text)
 QCoro::Task<QJsonObject> CalendlyService::getStatus(QString workspaceId)
 {
     const auto answer = co_await integration_request::get(u"/calendly/status"_s, workspaceId);
-    if (!answer.ok())
-        co_return integration_request::notConfigured();
-    co_return answer.object();
+    co_return integration_request::statusOrNotConfigured(answer, u"Failed to read the Calendly status"_s);
 }
 
 QCoro::Task<QString> CalendlyService::getOAuthUrl(QString workspaceId)

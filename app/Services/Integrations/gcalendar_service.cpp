@@ -7,9 +7,7 @@ using namespace Qt::StringLiterals;
 QCoro::Task<QJsonObject> GCalendarService::getStatus(QString workspaceId)
 {
     const auto answer = co_await integration_request::get(u"/gcalendar/status"_s, workspaceId);
-    if (!answer.ok())
-        co_return integration_request::notConfigured();
-    co_return answer.object();
+    co_return integration_request::statusOrNotConfigured(answer, u"Failed to read the Google Calendar status"_s);
 }
 
 QCoro::Task<QString> GCalendarService::getOAuthUrl(QString workspaceId)

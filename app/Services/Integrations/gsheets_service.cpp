@@ -7,9 +7,7 @@ using namespace Qt::StringLiterals;
 QCoro::Task<QJsonObject> GSheetsService::getStatus(QString workspaceId)
 {
     const auto answer = co_await integration_request::get(u"/gsheets/status"_s, workspaceId);
-    if (!answer.ok())
-        co_return integration_request::notConfigured();
-    co_return answer.object();
+    co_return integration_request::statusOrNotConfigured(answer, u"Failed to read the Google Sheets status"_s);
 }
 
 QCoro::Task<QString> GSheetsService::getOAuthUrl(QString workspaceId)

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -314,10 +315,22 @@ QPushButton *PageFrame::showError(const QString &message, const QString &retryTe
     retry->setObjectName(u"retryButton"_s);
     retry->setCursor(Qt::PointingHandCursor);
     style::setClass(retry, u"primary"_s);
-    connect(retry, &QPushButton::clicked, this, &PageFrame::retryRequested);
+    connect(retry, &QPushButton::clicked, this, [this, retry] {
+        // The retry goes with the error view: its focus waits on the frame rather than falling to
+        // the back arrow, and goes on to what comes back.
+        if (retry->hasFocus()) {
+            _retryHadFocus = true;
+            setFocus(Qt::OtherFocusReason);
+        }
+        emit retryRequested();
+    });
     column->addWidget(retry, 0, Qt::AlignHCenter);
     column->addStretch(1);
     setState(LoadState::error, view);
+    if (_retryHadFocus && hasFocus()) {
+        _retryHadFocus = false;
+        retry->setFocus(Qt::OtherFocusReason);
+    }
     return retry;
 }
 
@@ -342,4 +355,28 @@ void PageFrame::setState(LoadState state, QWidget *view)
     // The actions' own enabled state stays theirs: they come back as they were.
     if (_trailing)
         _trailing->setEnabled(state != LoadState::loading);
+    if (state != LoadState::loading && state != LoadState::error && _retryHadFocus) {
+        _retryHadFocus = false;
+        // The screen fills its content after showing it, and what it adds is shown on a queued
+        // call of its own: look for the first control once both have run.
+        QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (hasFocus() && _stack->currentWidget() == _content)
+                    focusContent();
+            });
+        });
+    }
+}
+
+void PageFrame::focusContent()
+{
+    // The first control in tab order, as Tab would reach it; a content without one holds the
+    // focus itself.
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w != _content && _content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    _content->setFocus(Qt::OtherFocusReason);
 }

@@ -87,6 +87,7 @@ private:
     void buildTitleBar(const Options &options);
     void buildBody(const Options &options);
     void setState(LoadState state, QWidget *view);
+    void focusContent();
     void balanceSides();
 
     LoadState _state = LoadState::idle;
@@ -101,5 +102,6 @@ private:
     QWidget *_content = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
     QPointer<QWidget> _stateView;
+    bool _retryHadFocus = false;
     std::function<void()> _onBack;
 };

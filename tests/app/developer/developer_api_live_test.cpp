@@ -111,8 +111,9 @@ TEST_F(DeveloperApiLive, TheDeveloperPageAdvertisesTheToolsTheEndpointServes)
 TEST_F(DeveloperApiLive, SignedOutDeveloperCalls)
 {
     identity->setSignedOut();
-    EXPECT_TRUE(runTask(ApiService::getDeveloperApps()).isEmpty());
-    EXPECT_TRUE(runTask(ApiService::getCustomMcpServers()).isEmpty());
+    // A list that cannot be read is not an empty one.
+    EXPECT_EQ(errorOf(ApiService::getDeveloperApps()), "Not authenticated");
+    EXPECT_EQ(errorOf(ApiService::getCustomMcpServers()), "Not authenticated");
     EXPECT_FALSE(runTask(ApiService::toggleDeveloperApp(u"a"_s, true)));
     EXPECT_EQ(errorOf(ApiService::createDeveloperApp(true, 100, {}, std::nullopt, u"x"_s, {})), "Not authenticated");
     // The templates need no token at all.

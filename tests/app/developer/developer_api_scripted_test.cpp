@@ -139,5 +139,16 @@ TEST_F(DeveloperApiScripted, GuardedActionsAnswerFalseWithoutAConnection)
     ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(port));
     EXPECT_FALSE(runTask(ApiService::toggleDeveloperApp(u"a"_s, true)));
     EXPECT_FALSE(runTask(ApiService::deleteCustomMcpServer(u"s"_s)));
-    EXPECT_TRUE(runTask(ApiService::getDeveloperApps()).isEmpty());
+    EXPECT_FALSE(errorOf(ApiService::getDeveloperApps()).empty()) << "a list that could not be read is no empty list";
+    EXPECT_FALSE(errorOf(ApiService::getCustomMcpServers()).empty());
+}
+
+TEST_F(DeveloperApiScripted, ListReadsTheBackendRefusedFailWithItsReason)
+{
+    server.answer("GET", u"/developer/apps"_s, ScriptedAnswer::json(500, R"({"detail":"Database unavailable"})"));
+    server.answer("GET", u"/api/custom-mcps"_s, ScriptedAnswer::text(502, "Bad Gateway"));
+    server.answer("GET", u"/api/custom-mcps/templates"_s, ScriptedAnswer::text(503, "Unavailable"));
+    EXPECT_EQ(errorOf(ApiService::getDeveloperApps()), "Database unavailable");
+    EXPECT_EQ(errorOf(ApiService::getCustomMcpServers()), "Failed to load custom MCP servers.");
+    EXPECT_EQ(errorOf(ApiService::getCustomMcpTemplates()), "Failed to load MCP server templates.");
 }

@@ -70,12 +70,13 @@ TEST_F(ConnectorClientsLive, OAuthConnectorsConnectThroughTheConsentPageAndDisco
         runTask(service.disconnect(workspace));
         EXPECT_FALSE(runTask(service.status(workspace)).value(u"configured"_s).toBool()) << service.name;
     }
-    // Another user's workspace is out of reach: the status degrades, the start raises the detail.
+    // Another user's workspace is out of reach (a 404): the status reads as not configured, the
+    // start raises the detail. Signed out, the status cannot be read at all and says why.
     switchToNewUser();
     EXPECT_FALSE(runTask(NotionService::getStatus(workspace)).value(u"configured"_s).toBool());
     EXPECT_EQ(errorOf(NotionService::getOAuthUrl(workspace)), "Workspace not found.");
     identity->setSignedOut();
-    EXPECT_FALSE(runTask(NotionService::getStatus(workspace)).value(u"configured"_s).toBool());
+    EXPECT_EQ(errorOf(NotionService::getStatus(workspace)), "Not authenticated");
 }
 
 TEST_F(ConnectorClientsLive, NotionExportsIntoTheChosenDatabase)

@@ -29,8 +29,7 @@ TEST_F(ConnectorClientsScripted, SendsOnlyTheTwoPlainHeadersAndAnEmptyBearerWhen
     runTask(StudioPrivacyService::instance().setAiTrainingOptOut(true));
     server.answer("GET", u"/notion/status"_s, ScriptedAnswer::json(401, R"({"detail":"Missing token"})"));
     identity->setSignedOut();
-    const auto status = runTask(NotionService::getStatus(u"w 1&x"_s));
-    EXPECT_EQ(status, (QJsonObject{{u"configured"_s, false}}));
+    EXPECT_EQ(errorOf(NotionService::getStatus(u"w 1&x"_s)), "Missing token");
     ASSERT_EQ(server.requestCount(), 1);
     const auto &request = server.requests().first();
     EXPECT_EQ(request.header("Authorization"), "Bearer ");
@@ -103,8 +102,7 @@ TEST_F(ConnectorClientsScripted, DegradingAndIgnoringOperationsNeverRaiseOnARefu
     for (const auto &path : {u"/notion/disconnect"_s, u"/gsheets/disconnect"_s, u"/gcalendar/disconnect"_s,
                              u"/calendly/disconnect"_s, u"/calendly/book-call"_s})
         server.answer("POST", path, refused);
-    for (const auto &path : {u"/gsheets/status"_s, u"/gcalendar/status"_s, u"/calendly/status"_s, u"/apify/status"_s,
-                             u"/semrush/status"_s, u"/notion/databases"_s, u"/calendly/event-types"_s,
+    for (const auto &path : {u"/apify/status"_s, u"/semrush/status"_s, u"/notion/databases"_s, u"/calendly/event-types"_s,
                              u"/semrush/keywords"_s, u"/stock-images/search"_s})
         server.answer("GET", path, refused);
     server.answer("POST", u"/calendly/book-call"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
@@ -114,9 +112,6 @@ TEST_F(ConnectorClientsScripted, DegradingAndIgnoringOperationsNeverRaiseOnARefu
     runTask(GCalendarService::disconnect(u"w1"_s));
     runTask(CalendlyService::disconnect(u"w1"_s));
     const QJsonObject off{{u"configured"_s, false}};
-    EXPECT_EQ(runTask(GSheetsService::getStatus(u"w1"_s)), off);
-    EXPECT_EQ(runTask(GCalendarService::getStatus(u"w1"_s)), off);
-    EXPECT_EQ(runTask(CalendlyService::getStatus(u"w1"_s)), off);
     EXPECT_EQ(runTask(ApifyService::getStatus(u"w1"_s)), off);
     EXPECT_EQ(runTask(SemrushService::getStatus(u"w1"_s)), off);
     EXPECT_TRUE(runTask(NotionService::getDatabases(u"w1"_s)).isEmpty());
@@ -170,6 +165,35 @@ TEST_F(ConnectorClientsScripted, RequestsCarryTheFieldsAndEncodingsTheBackendExp
     const QDateTime nine(QDate(2026, 3, 2), QTime(9, 0), QTimeZone(3600));
     runTask(GCalendarService::scheduleEvent(u"c"_s, nine, u"t"_s, u"w1"_s));
     EXPECT_EQ(server.requests().last().jsonBody().value(u"scheduled_time"_s).toString(), u"2026-03-02T08:00:00Z"_s);
+}
+
+// A status that could not be read fails with its reason; only a 404 reads as not configured.
+TEST_F(ConnectorClientsScripted, AStatusReadThatFailsIsNotTakenForAConnectorThatIsOff)
+{
+    using StatusRead = QCoro::Task<QJsonObject> (*)(QString);
+    struct Service {
+        const char *name;
+        QString path;
+        StatusRead read;
+        std::string fixedText;
+    };
+    const QList<Service> services = {
+        {"Notion", u"/notion/status"_s, NotionService::getStatus, "Failed to read the Notion status"},
+        {"Sheets", u"/gsheets/status"_s, GSheetsService::getStatus, "Failed to read the Google Sheets status"},
+        {"Calendar", u"/gcalendar/status"_s, GCalendarService::getStatus, "Failed to read the Google Calendar status"},
+        {"Calendly", u"/calendly/status"_s, CalendlyService::getStatus, "Failed to read the Calendly status"},
+    };
+    for (const Service &s : services) {
+        SCOPED_TRACE(s.name);
+        server.answer("GET", s.path, ScriptedAnswer::text(500, "Internal Server Error"));
+        EXPECT_EQ(errorOf(s.read(u"w1"_s)), s.fixedText);
+        server.answer("GET", s.path, ScriptedAnswer::json(403, R"({"detail":"No access to this workspace"})"));
+        EXPECT_EQ(errorOf(s.read(u"w1"_s)), "No access to this workspace");
+        server.answer("GET", s.path, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
+        EXPECT_EQ(runTask(s.read(u"w1"_s)), (QJsonObject{{u"configured"_s, false}}));
+        server.answer("GET", s.path, ScriptedAnswer::json(200, R"({"configured":true})"));
+        EXPECT_EQ(runTask(s.read(u"w1"_s)), (QJsonObject{{u"configured"_s, true}}));
+    }
 }
 
 TEST_F(ConnectorClientsScripted, AnswersOfTheWrongShapeFail)

@@ -1,6 +1,7 @@
 #include "Integrations/calendly_setup_page.h"
 #include "Integrations/gsheets_setup_page.h"
 #include "Integrations/notion_setup_page.h"
+#include "UI/Feedback/app_state_views.h"
 #include "Utils/detached_task.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
@@ -73,7 +74,6 @@ TEST_F(ConnectorSetupTest, OnlyABooleanTrueConfiguredConnectsAndAbsentKeysFallBa
         {200, R"({"configured":true})", true, u"Notion Workspace"_s},
         {200, R"({"configured":"true","workspace_name":"Team HQ"})", false, {}},
         {404, R"({"detail":"no such route"})", false, {}},
-        {500, R"({"detail":"boom"})", false, {}},
     };
     for (const Case &c : cases) {
         server.answer("GET", u"/notion/status"_s, ScriptedAnswer::json(c.status, c.body));
@@ -86,6 +86,15 @@ TEST_F(ConnectorSetupTest, OnlyABooleanTrueConfiguredConnectsAndAbsentKeysFallBa
             EXPECT_EQ(find<QLabel>(u"accountValue"_s)->text(), c.account);
         EXPECT_TRUE(page->lastMessage().isEmpty()) << "a status read shows no message";
     }
+    // A status the backend could not give is no disconnected connector: the reason, with a Retry.
+    server.answer("GET", u"/notion/status"_s, ScriptedAnswer::json(500, R"({"detail":"boom"})"));
+    auto *failed = open<NotionSetupPage>();
+    EXPECT_FALSE(failed->connected());
+    EXPECT_FALSE(find(u"statusPill"_s) && find(u"statusPill"_s)->isVisibleTo(failed));
+    auto *error = failed->findChild<AppErrorView *>();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message().contains(u"boom"_s)) << error->message().toStdString();
+    EXPECT_TRUE(find(u"retryButton"_s));
 }
 
 TEST_F(ConnectorSetupTest, NotionListsDatabasesAndAnUntitledChoiceIsSentAsContentCalendar)

@@ -1,10 +1,13 @@
 #include "Developer/admin_console_page.h"
 #include "Developer/custom_mcp_page.h"
+#include "Developer/developer_mcp_page.h"
 #include "Developer/messaging_bot_settings_page.h"
 #include "Integrations/apify_setup_page.h"
 #include "Integrations/bio_link_editor_page.h"
+#include "Integrations/calendly_setup_page.h"
 #include "Integrations/design_integrations_page.h"
 #include "Integrations/drive_setup_page.h"
+#include "Integrations/gsheets_setup_page.h"
 #include "Integrations/notion_setup_page.h"
 #include "Integrations/slack_setup_page.h"
 #include "Integrations/zapier_setup_page.h"
@@ -50,6 +53,15 @@ const QList<FrameLoadCase> &frameLoadCases()
          {{u"/webhooks/event-types"_s, "[]"}}, u"refreshButton"_s},
         {"Notion", [] { return new NotionSetupPage(u"w-1"_s, u"Acme"_s); }, u"/notion/status"_s,
          R"({"configured":false})", {}, u"refreshStatusButton"_s},
+        {"Sheets", [] { return new GSheetsSetupPage(u"w-1"_s, u"Acme"_s); }, u"/gsheets/status"_s,
+         R"({"configured":false})", {}, u"refreshStatusButton"_s},
+        {"Calendar", [] { return new GCalendarSetupPage(u"w-1"_s, u"Acme"_s); }, u"/gcalendar/status"_s,
+         R"({"configured":false})", {}, u"refreshStatusButton"_s},
+        {"Calendly", [] { return new CalendlySetupPage(u"w-1"_s, u"Acme"_s); }, u"/calendly/status"_s,
+         R"({"configured":false})", {}, u"refreshStatusButton"_s},
+        {"DeveloperMcp", [] { return new DeveloperMcpPage; }, u"/developer/apps"_s, "[]", {}, u"refresh"_s},
+        {"CustomMcp", [] { return new CustomMcpPage; }, u"/api/custom-mcps"_s, R"({"servers":[]})",
+         {{u"/api/custom-mcps/templates"_s, R"({"templates":[]})"}}, u"refresh"_s},
         {"Apify", [] { return new ApifySetupPage(u"w-1"_s); }, u"/apify/status"_s, R"({"configured":false})", {}},
         {"Design", [] { return new DesignIntegrationsPage(u"w-1"_s, u"Acme"_s, u"all"_s); },
          u"/integrations/design/status/w-1"_s, "{}", {{u"/integrations/design/w-1/assets"_s, R"({"assets":[]})"}},

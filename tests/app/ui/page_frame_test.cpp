@@ -162,6 +162,59 @@ TEST_F(PageFrameTest, ErrorShowsItsMessageAndRetryEmitsEmptyShowsItsText)
     EXPECT_TRUE(empty->isVisibleTo(framed.page));
 }
 
+// A Retry pressed from the keyboard takes the focus on with the page: to the new Retry when the
+// read fails again, to the content's first control when it comes back (the body itself when it
+// has none), never to the back arrow the error view's going would leave it on.
+TEST_F(PageFrameTest, TheFocusOfARetryGoesOnToWhatComesBack)
+{
+    const struct {
+        const char *name;
+        PageFrame::Body body;
+        bool field;
+        const char *focused;
+    } cases[] = {{"a scrolling body with a field", PageFrame::Body::scrolling, true, "field"},
+                 {"a fixed body with a field", PageFrame::Body::fixed, true, "field"},
+                 {"a body of text alone", PageFrame::Body::scrolling, false, "pageScroll"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = std::make_unique<QWidget>();
+        auto *frame = new PageFrame(page.get(), u"retriedPage"_s, {.title = u"Tools"_s, .body = c.body});
+        frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refreshButton"_s);
+        frame->body()->addWidget(new QLabel(u"Read me"_s));
+        bool failAgain = true;
+        QObject::connect(frame, &PageFrame::retryRequested, frame, [frame, &failAgain, &c] {
+            frame->showLoading();
+            if (failAgain) {
+                frame->showError(u"Still down."_s);
+                return;
+            }
+            frame->showContent();
+            // As screens do: the content is filled after it is shown.
+            if (c.field) {
+                auto *field = new QLineEdit;
+                field->setObjectName(u"field"_s);
+                frame->body()->addWidget(field);
+            }
+        });
+        showAndWait(page.get(), QSize(600, 400));
+        frame->showError(u"Down."_s);
+        auto *retry = frame->findChild<QPushButton *>(u"retryButton"_s);
+        retry->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), retry);
+
+        QTest::keyClick(retry, Qt::Key_Space);
+        auto *again = frame->findChild<QPushButton *>(u"retryButton"_s);
+        ASSERT_TRUE(again && again != retry);
+        EXPECT_EQ(QApplication::focusWidget(), again) << "a failed Retry keeps the focus on Retry";
+
+        failAgain = false;
+        QTest::keyClick(again, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&c] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1StringView(c.focused);
+        })) << "focused: " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+}
+
 // A screen keeps its own placeholder, empty view and words in the frame's states; the view a
 // state leaves is out of the page at once, so nothing of it is found or pressed any more.
 TEST_F(PageFrameTest, AScreensOwnViewsAndWordsStandInTheStates)
