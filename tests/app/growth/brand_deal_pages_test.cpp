@@ -589,7 +589,8 @@ TEST_F(EditorLinks, ABookingIsRecordedWhenABookingPageOpened)
          u"https://calendly.com/acme/intro"_s, true, false},
         {"no link", ScriptedAnswer::json(200, R"({"configured":false})"), true, home, true, false},
         {"empty link", ScriptedAnswer::json(200, R"({"calendly_url":""})"), true, home, true, false},
-        {"refused status", ScriptedAnswer::json(500, "{}"), true, home, true, false},
+        // Whether the workspace has a link of its own is unknown: nothing opens, and the page says why.
+        {"refused status", ScriptedAnswer::json(500, "{}"), true, QString(), false, true},
         {"not a web link", ScriptedAnswer::json(200, R"({"calendly_url":"file:///tmp/x"})"), true, home, true, true},
         {"no browser", ScriptedAnswer::json(200, R"({"calendly_url":"https://calendly.com/acme/intro"})"), false,
          QString(), false, true},
@@ -612,7 +613,7 @@ TEST_F(EditorLinks, ABookingIsRecordedWhenABookingPageOpened)
     for (const auto &request : server.requests())
         if (request.path == u"/calendly/book-call"_s)
             bookedWith.append(QJsonDocument::fromJson(request.body).object());
-    ASSERT_EQ(bookedWith.size(), 5);
+    ASSERT_EQ(bookedWith.size(), 4);
     EXPECT_EQ(bookedWith.at(1).value(u"booking_url"_s).toString(), home) << "booked from the home page";
     const QJsonObject body = bookedWith.first();
     EXPECT_EQ(body.value(u"brand_name"_s).toString(), u"Acme"_s);
