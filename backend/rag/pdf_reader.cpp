@@ -75,6 +75,17 @@ PdfLimits limitsFrom(int argc, char **argv)
     return limits;
 }
 
+// The running program's own image: its file by name is missing or half written while a build
+// links it anew, and then the child would not start or would be another build.
+QString selfProgram()
+{
+#ifdef Q_OS_LINUX
+    return u"/proc/self/exe"_s;
+#else
+    return QCoreApplication::applicationFilePath();
+#endif
+}
+
 int remainingMs(const QDeadlineTimer &deadline)
 {
     return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
@@ -98,7 +109,7 @@ PdfRead readPdfApart(const QByteArray &pdf, const PdfLimits &limits)
 
     QProcess child;
     const bool self = command.program.isEmpty();
-    child.setProgram(self ? QCoreApplication::applicationFilePath() : command.program);
+    child.setProgram(self ? selfProgram() : command.program);
     child.setArguments((self ? QStringList{QString::fromLatin1(pdfReaderArgument)} : command.arguments)
                        + limitArguments(childLimits));
     // poppler's complaints about damaged files are no news for the log.

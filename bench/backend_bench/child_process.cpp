@@ -11,12 +11,12 @@ namespace {
 constexpr auto startLimit = 15s;
 }
 
-Child::Child(const QString &program, const QStringList &arguments, const QString &marker)
+Child::Child(const QString &program, const QStringList &arguments, const QString &marker, const QString &logFile)
 {
     _process.setProgram(program);
     _process.setArguments(arguments);
-    // Its log goes nowhere: a line a request written to a terminal would be measured too.
-    _process.setStandardErrorFile(QProcess::nullDevice());
+    // Never to a terminal: a line a request written there would be measured too.
+    _process.setStandardErrorFile(logFile.isEmpty() ? QProcess::nullDevice() : logFile);
     _process.start();
     if (!_process.waitForStarted(int(std::chrono::milliseconds(startLimit).count())))
         throw std::runtime_error("cannot start " + program.toStdString());

@@ -682,12 +682,12 @@ int signInStatus(bench::Connection &connection, const QString &email)
         .status;
 }
 
-int runBench(const QString &backendPath, const Selection &only)
+int runBench(const QString &backendPath, const QString &logFile, const Selection &only)
 {
     QTemporaryDir data;
     if (!data.isValid())
         throw std::runtime_error("cannot create a data folder");
-    bench::Child backend(backendPath, {u"--data"_s, data.path(), u"--port"_s, u"0"_s}, u":"_s);
+    bench::Child backend(backendPath, {u"--data"_s, data.path(), u"--port"_s, u"0"_s}, u":"_s, logFile);
     const auto port = backend.port();
     const auto seeded = seed(port, only);
     std::fprintf(stdout, "preparing the PDF...\n");
@@ -947,9 +947,12 @@ int main(int argc, char *argv[])
                                            "kbcsv, kbdocx, kbdocxwrites, kbput, kbpdf, figures, export, thumbnail, stranger, remove."_s,
                                         u"NAMES"_s);
     parser.addOption(onlyOption);
+    const QCommandLineOption logOption(u"backend-log"_s, u"Writes the backend's log to this file instead of dropping it."_s,
+                                       u"FILE"_s);
+    parser.addOption(logOption);
     parser.process(application);
     try {
-        return runBench(parser.value(backendOption), {parser.value(onlyOption).split(u',', Qt::SkipEmptyParts)});
+        return runBench(parser.value(backendOption), parser.value(logOption), {parser.value(onlyOption).split(u',', Qt::SkipEmptyParts)});
     } catch (const std::exception &error) {
         std::fprintf(stderr, "backend_stall: %s\n", error.what());
         return 1;

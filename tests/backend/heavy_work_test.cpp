@@ -17,6 +17,7 @@
 #include "store/post_store.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSet>
 #include <QTcpSocket>
@@ -609,6 +611,34 @@ TEST(PdfReaderChild, WhatTheChildDoesIsWhatTheReadGives)
     }
     // And the real reader, this program in its reader mode.
     EXPECT_EQ(backend::rag::readPdfApart(pdf, limits).text, u"Quarterly plan"_s);
+}
+
+// A build links the program anew while it runs: its file is missing or half written for a while.
+// The reader is still the running program. A copy of this test program runs this test again as
+// the server, without its file.
+TEST(PdfReaderChild, ReadsWhileTheProgramFileIsGone)
+{
+    constexpr char inCopy[] = "VANTREL_TEST_PROGRAM_FILE_GONE";
+    const auto pdf = backend_tests::pdfOf({u"Quarterly plan"_s});
+    if (qEnvironmentVariableIsSet(inCopy)) {
+        ASSERT_TRUE(QFile::remove(QCoreApplication::applicationFilePath()));
+        EXPECT_EQ(backend::rag::readPdfApart(pdf).text, u"Quarterly plan"_s);
+        return;
+    }
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto copy = folder.filePath(u"copy"_s);
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess server;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(inCopy), u"1"_s);
+    server.setProcessEnvironment(environment);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(copy, {u"--gtest_filter=PdfReaderChild.ReadsWhileTheProgramFileIsGone"_s});
+    ASSERT_TRUE(server.waitForFinished(120'000));
+    const auto output = server.readAll();
+    EXPECT_EQ(server.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 // While a child reads a PDF for one request, the server answers others; a child still reading at
