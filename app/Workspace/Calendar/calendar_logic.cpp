@@ -221,6 +221,15 @@ QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day)
     return found;
 }
 
+QList<SocialPost> PostPicks::toList() const
+{
+    QList<SocialPost> posts;
+    posts.reserve(size());
+    for (const SocialPost &post : *this)
+        posts.append(post);
+    return posts;
+}
+
 bool onPlatform(const SocialPost &post, const std::optional<QString> &platform)
 {
     return !platform || post.platform == *platform;
@@ -433,10 +442,13 @@ QList<AgendaGroup> agendaGroups(const QList<SocialPost> &visible, const QString 
     }
     std::stable_sort(dated.begin(), dated.end(), [](const Dated &a, const Dated &b) { return a.at < b.at; });
     QList<AgendaGroup> groups;
-    for (const Dated &d : dated) {
-        if (groups.isEmpty() || groups.last().date != d.date)
-            groups.append({d.date, {}});
-        groups.last().posts.append(visible[d.index]);
+    QList<qsizetype> at;
+    for (size_t i = 0; i < dated.size(); ++i) {
+        at.append(dated[i].index);
+        if (i + 1 == dated.size() || dated[i + 1].date != dated[i].date) {
+            groups.append({dated[i].date, PostPicks(visible, at)});
+            at.clear();
+        }
     }
     return groups;
 }
@@ -450,14 +462,14 @@ QString agendaGroupTitle(const QDate &date, const QDate &today)
     return weekdayLong(date) + u", "_s + prettyDay(date);
 }
 
-QList<SocialPost> drafts(const QList<SocialPost> &posts)
+PostPicks drafts(const QList<SocialPost> &posts)
 {
-    QList<SocialPost> kept;
-    for (const SocialPost &post : posts) {
-        if (post.status == PostStatus::draft)
-            kept.append(post);
+    QList<qsizetype> kept;
+    for (qsizetype i = 0; i < posts.size(); ++i) {
+        if (posts[i].status == PostStatus::draft)
+            kept.append(i);
     }
-    return kept;
+    return PostPicks(posts, kept);
 }
 
 } // namespace content_calendar

@@ -691,7 +691,7 @@ void ContentCalendarPage::_rebuildWeekView()
     _weekColumns.clear();
     const auto lookup = [this](const QString &id) { return _postById(id); };
     for (const QDate &date : content_calendar::weekOf(_focusedDay.date())) {
-        auto *column = new WeekDayColumn(date, _grid->postsOn(date), _selectedDay == date, lookup, row);
+        auto *column = new WeekDayColumn(date, _grid->picksOn(date), _selectedDay == date, lookup, row);
         _weekColumns.append(column);
         connect(column, &WeekDayColumn::headerTapped, this, [this](const QDate &d) {
             _focusedDay = QDateTime(d, _focusedDay.time());
@@ -760,7 +760,7 @@ void ContentCalendarPage::_rebuildDayView()
     const AppColors c = calendar_style::colors();
     const QDate date = _focusedDay.date();
     // The grid holds every post by day, narrowed to the platform: no pass over all posts per view.
-    const QList<SocialPost> posts = _grid->postsOn(date);
+    const content_calendar::PostPicks posts = _grid->picksOn(date);
     const bool today = date == QDate::currentDate();
     auto *content = new QWidget(_dayHost);
     auto *layout = new QVBoxLayout(content);
@@ -1203,7 +1203,7 @@ QWidget *ContentCalendarPage::_buildAgendaPostCard(const SocialPost &post, QWidg
     return card;
 }
 
-QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const QList<SocialPost> &posts, QWidget *parent)
+QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const content_calendar::PostPicks &posts, QWidget *parent)
 {
     const bool today = date == QDate::currentDate();
     auto *group = new QWidget(parent);
@@ -1354,7 +1354,7 @@ QWidget *ContentCalendarPage::_buildDraftsDrawer()
 void ContentCalendarPage::_rebuildSheets()
 {
     if (_panelDay) {
-        auto *panel = new DayDetailPanel(*_panelDay, _grid->postsOn(*_panelDay), _reschedulingPostId);
+        auto *panel = new DayDetailPanel(*_panelDay, _grid->picksOn(*_panelDay), _reschedulingPostId);
         connect(panel, &DayDetailPanel::closeRequested, this, &ContentCalendarPage::_closeDayPanel);
         connect(panel, &DayDetailPanel::createRequested, this,
                 [this](const QDate &day) { _run(_createContent(day), u"ContentCalendarPage.create"_s); });

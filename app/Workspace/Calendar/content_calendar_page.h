@@ -91,7 +91,7 @@ private:
     void _rebuildInsights();
     void _rebuildAgendaView();
     QWidget *_buildAgendaFilterChip(const QString &label, const QString &value, int count, QWidget *parent);
-    QWidget *_buildAgendaDayGroup(const QDate &date, const QList<SocialPost> &posts, QWidget *parent);
+    QWidget *_buildAgendaDayGroup(const QDate &date, const content_calendar::PostPicks &posts, QWidget *parent);
     QWidget *_buildAgendaPostCard(const SocialPost &post, QWidget *parent);
     void _rebuildSheets();
     QWidget *_buildDraftsDrawer();

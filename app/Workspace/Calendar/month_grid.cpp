@@ -115,12 +115,11 @@ void MonthGrid::narrow()
     update();
 }
 
-QList<SocialPost> MonthGrid::postsOn(const QDate &day) const
+QList<SocialPost> MonthGrid::postsOn(const QDate &day) const { return picksOn(day).toList(); }
+
+content_calendar::PostPicks MonthGrid::picksOn(const QDate &day) const
 {
-    QList<SocialPost> posts;
-    for (const qsizetype index : _byDay.value(day))
-        posts.append(_source[index]);
-    return posts;
+    return content_calendar::PostPicks(_source, _byDay.value(day));
 }
 
 void MonthGrid::setMonth(const QDate &anyDay)

@@ -335,7 +335,7 @@ TEST(CalendarLogic, AgendaFiltersGroupsAndTitles)
 
     SocialPost scheduledDraft = post(u"sd"_s, PostStatus::draft, local(2029, 1, 1));
     scheduledDraft.scheduledAt = local(2029, 4, 1, 10, 0);
-    const QList<SocialPost> onlyDrafts = drafts({evening, scheduledDraft, failed, morning});
+    const QList<SocialPost> onlyDrafts = drafts({evening, scheduledDraft, failed, morning}).toList();
     ASSERT_EQ(onlyDrafts.size(), 2);
     EXPECT_EQ(onlyDrafts[0].id, u"sd"_s);
     EXPECT_EQ(onlyDrafts[1].id, u"morning"_s);
