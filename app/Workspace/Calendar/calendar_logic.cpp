@@ -133,6 +133,11 @@ QString hourLabel(int hour)
     return QString::number(h12) + (hour > 11 ? u"pm"_s : u"am"_s);
 }
 
+QString platformKey(const QString &id)
+{
+    return id.compare(u"x"_s, Qt::CaseInsensitive) == 0 ? u"twitter"_s : id;
+}
+
 QString platformLabel(const QString &id)
 {
     static const QHash<QString, QString> known{{u"linkedin"_s, u"LinkedIn"_s}, {u"instagram"_s, u"Instagram"_s},
@@ -140,7 +145,7 @@ QString platformLabel(const QString &id)
                                                {u"youtube"_s, u"YouTube"_s},   {u"reddit"_s, u"Reddit"_s}};
     if (id.isEmpty())
         return u"Other"_s;
-    if (const auto it = known.constFind(id); it != known.constEnd())
+    if (const auto it = known.constFind(platformKey(id)); it != known.constEnd())
         return *it;
     return id.left(1).toUpper() + id.mid(1);
 }
@@ -232,7 +237,7 @@ QList<SocialPost> PostPicks::toList() const
 
 bool onPlatform(const SocialPost &post, const std::optional<QString> &platform)
 {
-    return !platform || post.platform == *platform;
+    return !platform || platformKey(post.platform) == platformKey(*platform);
 }
 
 QList<SocialPost> visiblePosts(const QList<SocialPost> &posts, const std::optional<QString> &platform)
@@ -251,7 +256,7 @@ QStringList availablePlatforms(const QList<SocialPost> &posts)
 {
     QSet<QString> seen;
     for (const SocialPost &post : posts)
-        seen.insert(post.platform);
+        seen.insert(platformKey(post.platform));
     QStringList ids(seen.begin(), seen.end());
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -358,7 +363,7 @@ QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts)
 {
     QList<VolumeBar> bars;
     for (const SocialPost &post : posts) {
-        const QString id = post.platform.toLower();
+        const QString id = platformKey(post.platform).toLower();
         auto it = std::find_if(bars.begin(), bars.end(), [&](const VolumeBar &bar) { return bar.id == id; });
         if (it == bars.end()) {
             const QString label = id.isEmpty() ? u"Other"_s : id.left(1).toUpper() + id.mid(1);

@@ -53,6 +53,8 @@ QString weekdayLong(const QDate &date);      // "Thursday"
 QString weekdayShort(const QDate &date);     // "Thu"
 QString timeLabel(const QTime &time);        // "9:05 AM"
 QString hourLabel(int hour);                 // "6pm", "12am"
+// The id a platform is filtered and named by: posts stored as "x" are Twitter's.
+QString platformKey(const QString &id);
 QString platformLabel(const QString &id);
 // The line a post is known by: a Reddit submission's title, else its text.
 QString postHeadline(const SocialPost &post);
@@ -104,11 +106,11 @@ private:
 
 // The posts whose post date lies on the day, earliest first.
 QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day);
-// Whether the platform filter (exact id, or none for all) shows the post.
+// Whether the platform filter (a platform's key, or none for all) shows the post.
 bool onPlatform(const SocialPost &post, const std::optional<QString> &platform);
-// Posts narrowed to one platform (exact id), or all of them.
+// Posts narrowed to one platform (by key), or all of them.
 QList<SocialPost> visiblePosts(const QList<SocialPost> &posts, const std::optional<QString> &platform);
-// The distinct platform ids, in character-code order.
+// The distinct platform keys, in character-code order.
 QStringList availablePlatforms(const QList<SocialPost> &posts);
 int draftCount(const QList<SocialPost> &posts);
 
@@ -137,7 +139,7 @@ struct VolumeBar {
     QString label;   // "Linkedin"
     int count = 0;
 };
-// Posts per lower-cased platform, in the order the platforms first occur.
+// Posts per lower-cased platform key, in the order the platforms first occur.
 QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts);
 QColor volumeColor(const QString &platformId);
 

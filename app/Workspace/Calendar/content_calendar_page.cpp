@@ -170,6 +170,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     _agendaHost->setObjectName(u"agendaView"_s);
     new QVBoxLayout(_agendaHost);
     _agendaHost->layout()->setContentsMargins(0, 0, 0, 0);
+    _agendaHost->layout()->setSpacing(0);
     _body->addWidget(_agendaHost);
     columnLayout->addWidget(_body);
     columnLayout->addStretch(1);
@@ -1172,6 +1173,7 @@ QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const
     const bool selected = _statusFilter == value;
     auto *chip = new QPushButton(parent);
     chip->setObjectName(u"agendaChip_"_s + value);
+    chip->setProperty("statusFilter", value);
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
@@ -1180,6 +1182,7 @@ QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const
     row->setContentsMargins(12, 0, 8, 0);
     row->setSpacing(6);
     auto *name = new QLabel(label, chip);
+    name->setObjectName(u"chipName"_s);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     style::addClass(name, selected ? u"cal-chip-name selected"_s : u"cal-chip-name"_s);
     row->addWidget(name);
@@ -1244,17 +1247,11 @@ QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const cont
     return group;
 }
 
-void ContentCalendarPage::_rebuildAgendaView()
+QWidget *ContentCalendarPage::_buildAgendaChips(const QList<SocialPost> &visible)
 {
-    _clearHost(_agendaHost);
     const AppColors c = calendar_style::colors();
-    const QList<SocialPost> visible = visiblePosts();
-    auto *content = new QWidget(_agendaHost);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-
-    auto *chipScroll = new QScrollArea(content);
+    auto *chipScroll = new QScrollArea(_agendaHost);
+    chipScroll->setObjectName(u"agendaChips"_s);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1281,7 +1278,50 @@ void ContentCalendarPage::_rebuildAgendaView()
     chipRow->addStretch(1);
     chipScroll->setWidget(chips);
     chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
-    layout->addWidget(chipScroll);
+    return chipScroll;
+}
+
+void ContentCalendarPage::_updateAgendaChips(const QList<SocialPost> &visible)
+{
+    for (QPushButton *chip : _agendaChips->findChildren<QPushButton *>()) {
+        const QString value = chip->property("statusFilter").toString();
+        if (value.isEmpty())
+            continue;
+        const bool selected = _statusFilter == value;
+        chip->setChecked(selected);
+        auto *name = chip->findChild<QLabel *>(u"chipName"_s);
+        auto *badge = chip->findChild<QLabel *>(u"chipCount"_s);
+        // Restyled only where the choice moved: a new class polishes the label again.
+        if (style::hasClass(name, u"selected"_s) != selected) {
+            style::toggleClass(name, u"selected"_s, selected);
+            style::toggleClass(badge, u"selected"_s, selected);
+        }
+        badge->setText(QString::number(content_calendar::statusFilterCount(visible, value)));
+    }
+}
+
+void ContentCalendarPage::_rebuildAgendaView()
+{
+    const AppColors c = calendar_style::colors();
+    const QList<SocialPost> visible = visiblePosts();
+    // The chips' row stays built with the same theme, taking new counts and the chosen filter;
+    // only the list below it is built anew.
+    const QString theme = c.primary.name() + c.background.name();
+    if (_agendaChips && _agendaChipsTheme == theme) {
+        QLayoutItem *row = _agendaHost->layout()->takeAt(0);
+        _clearHost(_agendaHost);
+        _agendaHost->layout()->addItem(row);
+        _updateAgendaChips(visible);
+    } else {
+        _clearHost(_agendaHost);
+        _agendaChips = _buildAgendaChips(visible);
+        _agendaChipsTheme = theme;
+        _agendaHost->layout()->addWidget(_agendaChips);
+    }
+    auto *content = new QWidget(_agendaHost);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 16, 0, 0);
+    layout->setSpacing(16);
 
     const QList<content_calendar::AgendaGroup> groups = content_calendar::agendaGroups(visible, _statusFilter);
     if (!groups.isEmpty()) {

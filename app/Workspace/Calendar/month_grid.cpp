@@ -394,7 +394,7 @@ void MonthGrid::warmLabels()
         QHash<QString, int> perPlatform;
         for (qsizetype at = 0; at < posts->size(); ++at) {
             const SocialPost &post = _source.at(posts->at(at));
-            int &shown = perPlatform[post.platform];
+            int &shown = perPlatform[content_calendar::platformKey(post.platform)];
             const bool chip = at < kChipsPerDay || shown < kChipsPerDay;
             ++shown;
             if (!chip)

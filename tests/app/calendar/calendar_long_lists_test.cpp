@@ -191,8 +191,8 @@ TEST_F(CrowdedCalendar, AViewShownAgainOverTheSamePostsStandsAsBuiltAndAChangeBu
              posts.removeLast();
              p.setLoadedForTesting(workspace, posts);
          }, "a post gone"},
-        {ViewMode::agenda, "newPostButton", [](ContentCalendarPage &p) { p._setStatusFilter(u"draft"_s); }, "a status filter"},
-        {ViewMode::agenda, "newPostButton", [](ContentCalendarPage &p) { p._setPlatformFilter(u"twitter"_s); }, "a filter"},
+        {ViewMode::agenda, "agendaGroups", [](ContentCalendarPage &p) { p._setStatusFilter(u"draft"_s); }, "a status filter"},
+        {ViewMode::agenda, "agendaGroups", [](ContentCalendarPage &p) { p._setPlatformFilter(u"twitter"_s); }, "a filter"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
