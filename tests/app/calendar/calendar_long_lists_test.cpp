@@ -594,23 +594,30 @@ TEST_F(CrowdedCalendar, APostAddedWhileAnotherViewShowsIsInTheWeekAndTheAgendaWh
     }
 }
 
+// The page shown over the posts as a load would leave them, settled.
+bool showLoadedCalendar(ContentCalendarPage &page, const QString &name, const QList<SocialPost> &posts)
+{
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    workspace.name = name;
+    page.resize(1200, 800);
+    page.setLoadedForTesting(workspace, posts);
+    page.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&page);
+    settleLongLists();
+    return exposed;
+}
+
 TEST(CalendarScreenPlatforms, PostsStoredAsXAndAsTwitterShareOneChipAndOneFilter)
 {
     const CalendarTopBarTheme theme;
-    Workspace workspace;
-    workspace.id = u"w1"_s;
-    workspace.name = u"Names"_s;
     QList<SocialPost> posts = crowdedDayPosts(QDate::currentDate(), 4);
     posts[0].platform = u"x"_s;
     posts[1].platform = u"twitter"_s;
     posts[2].platform = u"linkedin"_s;
     posts[3].platform = u"X"_s;
     ContentCalendarPage page;
-    page.resize(1200, 800);
-    page.setLoadedForTesting(workspace, posts);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    settleLongLists();
+    ASSERT_TRUE(showLoadedCalendar(page, u"Names"_s, posts));
     QStringList chips;
     for (QPushButton *chip : page.findChild<QWidget *>(u"platformFilters"_s)->findChildren<QPushButton *>()) {
         if (chip->isVisibleTo(&page))
@@ -632,9 +639,6 @@ TEST(CalendarScreenPlatforms, PostsStoredAsXAndAsTwitterShareOneChipAndOneFilter
 TEST(AgendaCard, CardsOfAGroupBuiltOnlyWhenScrolledToOpenWithEnter)
 {
     const CalendarTopBarTheme theme;
-    Workspace workspace;
-    workspace.id = u"w1"_s;
-    workspace.name = u"Agenda"_s;
     // Thirty days of twenty posts: far more groups than a window shows.
     const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
     QList<SocialPost> posts;
@@ -645,10 +649,7 @@ TEST(AgendaCard, CardsOfAGroupBuiltOnlyWhenScrolledToOpenWithEnter)
         }
     }
     ContentCalendarPage page;
-    page.resize(1200, 800);
-    page.setLoadedForTesting(workspace, posts);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(showLoadedCalendar(page, u"Agenda"_s, posts));
     page._setViewMode(content_calendar::ViewMode::agenda);
     settleLongLists();
     auto *groups = page.findChild<LazyColumn *>(u"agendaGroups"_s);
