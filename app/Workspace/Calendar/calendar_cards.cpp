@@ -107,7 +107,7 @@ QToolButton *addSheetHeader(QVBoxLayout *layout, QWidget *parent, const QString 
     return close;
 }
 
-LazyColumn *addCardList(QVBoxLayout *layout, QWidget *parent, const QList<SocialPost> &posts,
+LazyColumn *addCardList(QVBoxLayout *layout, QWidget *parent, const content_calendar::PostPicks &posts,
                         const std::optional<QString> &busyPostId, AppIcon emptyIcon, const QString &emptyText,
                         const QString &emptyName, std::function<void(const SocialPost &)> tapped)
 {
@@ -171,7 +171,7 @@ void PostThumbnail::paintEvent(QPaintEvent *)
     _picture->paint(p, QRectF(rect()), _colour);
 }
 
-DayDetailPanel::DayDetailPanel(const QDate &day, const QList<SocialPost> &posts, const std::optional<QString> &busyPostId,
+DayDetailPanel::DayDetailPanel(const QDate &day, const content_calendar::PostPicks &posts, const std::optional<QString> &busyPostId,
                                QWidget *parent)
     : QFrame(parent), _day(day)
 {

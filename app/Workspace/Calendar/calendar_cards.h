@@ -2,6 +2,7 @@
 
 #include "Models/social_post.h"
 #include "Theme/color_role.h"
+#include "Workspace/Calendar/calendar_logic.h"
 
 #include "Workspace/Calendar/post_card.h"
 
@@ -34,7 +35,7 @@ QToolButton *addSheetHeader(QVBoxLayout *layout, QWidget *parent, const QString 
 // A sheet's scrolling list of content cards, busy for the post being moved, built as they come
 // into view; with no posts, the icon and the line of an empty list, centred. Added to `layout`,
 // taking its spare height. A tapped card hands its post to `tapped`.
-LazyColumn *addCardList(QVBoxLayout *layout, QWidget *parent, const QList<SocialPost> &posts,
+LazyColumn *addCardList(QVBoxLayout *layout, QWidget *parent, const content_calendar::PostPicks &posts,
                         const std::optional<QString> &busyPostId, AppIcon emptyIcon, const QString &emptyText,
                         const QString &emptyName, std::function<void(const SocialPost &)> tapped);
 } // namespace calendar_cards
@@ -60,7 +61,7 @@ private:
 class DayDetailPanel final : public QFrame {
     Q_OBJECT
 public:
-    DayDetailPanel(const QDate &day, const QList<SocialPost> &posts, const std::optional<QString> &busyPostId,
+    DayDetailPanel(const QDate &day, const content_calendar::PostPicks &posts, const std::optional<QString> &busyPostId,
                    QWidget *parent = nullptr);
     QDate day() const { return _day; }
 

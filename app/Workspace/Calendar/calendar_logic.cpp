@@ -133,6 +133,11 @@ QString hourLabel(int hour)
     return QString::number(h12) + (hour > 11 ? u"pm"_s : u"am"_s);
 }
 
+QString platformKey(const QString &id)
+{
+    return id.compare(u"x"_s, Qt::CaseInsensitive) == 0 ? u"twitter"_s : id;
+}
+
 QString platformLabel(const QString &id)
 {
     static const QHash<QString, QString> known{{u"linkedin"_s, u"LinkedIn"_s}, {u"instagram"_s, u"Instagram"_s},
@@ -140,7 +145,7 @@ QString platformLabel(const QString &id)
                                                {u"youtube"_s, u"YouTube"_s},   {u"reddit"_s, u"Reddit"_s}};
     if (id.isEmpty())
         return u"Other"_s;
-    if (const auto it = known.constFind(id); it != known.constEnd())
+    if (const auto it = known.constFind(platformKey(id)); it != known.constEnd())
         return *it;
     return id.left(1).toUpper() + id.mid(1);
 }
@@ -221,9 +226,18 @@ QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day)
     return found;
 }
 
+QList<SocialPost> PostPicks::toList() const
+{
+    QList<SocialPost> posts;
+    posts.reserve(size());
+    for (const SocialPost &post : *this)
+        posts.append(post);
+    return posts;
+}
+
 bool onPlatform(const SocialPost &post, const std::optional<QString> &platform)
 {
-    return !platform || post.platform == *platform;
+    return !platform || platformKey(post.platform) == platformKey(*platform);
 }
 
 QList<SocialPost> visiblePosts(const QList<SocialPost> &posts, const std::optional<QString> &platform)
@@ -242,7 +256,7 @@ QStringList availablePlatforms(const QList<SocialPost> &posts)
 {
     QSet<QString> seen;
     for (const SocialPost &post : posts)
-        seen.insert(post.platform);
+        seen.insert(platformKey(post.platform));
     QStringList ids(seen.begin(), seen.end());
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -349,7 +363,7 @@ QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts)
 {
     QList<VolumeBar> bars;
     for (const SocialPost &post : posts) {
-        const QString id = post.platform.toLower();
+        const QString id = platformKey(post.platform).toLower();
         auto it = std::find_if(bars.begin(), bars.end(), [&](const VolumeBar &bar) { return bar.id == id; });
         if (it == bars.end()) {
             const QString label = id.isEmpty() ? u"Other"_s : id.left(1).toUpper() + id.mid(1);
@@ -433,10 +447,13 @@ QList<AgendaGroup> agendaGroups(const QList<SocialPost> &visible, const QString 
     }
     std::stable_sort(dated.begin(), dated.end(), [](const Dated &a, const Dated &b) { return a.at < b.at; });
     QList<AgendaGroup> groups;
-    for (const Dated &d : dated) {
-        if (groups.isEmpty() || groups.last().date != d.date)
-            groups.append({d.date, {}});
-        groups.last().posts.append(visible[d.index]);
+    QList<qsizetype> at;
+    for (size_t i = 0; i < dated.size(); ++i) {
+        at.append(dated[i].index);
+        if (i + 1 == dated.size() || dated[i + 1].date != dated[i].date) {
+            groups.append({dated[i].date, PostPicks(visible, at)});
+            at.clear();
+        }
     }
     return groups;
 }
@@ -450,14 +467,14 @@ QString agendaGroupTitle(const QDate &date, const QDate &today)
     return weekdayLong(date) + u", "_s + prettyDay(date);
 }
 
-QList<SocialPost> drafts(const QList<SocialPost> &posts)
+PostPicks drafts(const QList<SocialPost> &posts)
 {
-    QList<SocialPost> kept;
-    for (const SocialPost &post : posts) {
-        if (post.status == PostStatus::draft)
-            kept.append(post);
+    QList<qsizetype> kept;
+    for (qsizetype i = 0; i < posts.size(); ++i) {
+        if (posts[i].status == PostStatus::draft)
+            kept.append(i);
     }
-    return kept;
+    return PostPicks(posts, kept);
 }
 
 } // namespace content_calendar

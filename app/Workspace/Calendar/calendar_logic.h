@@ -53,6 +53,8 @@ QString weekdayLong(const QDate &date);      // "Thursday"
 QString weekdayShort(const QDate &date);     // "Thu"
 QString timeLabel(const QTime &time);        // "9:05 AM"
 QString hourLabel(int hour);                 // "6pm", "12am"
+// The id a platform is filtered and named by: posts stored as "x" are Twitter's.
+QString platformKey(const QString &id);
 QString platformLabel(const QString &id);
 // The line a post is known by: a Reddit submission's title, else its text.
 QString postHeadline(const SocialPost &post);
@@ -68,13 +70,47 @@ QDateTime rescheduledTime(const SocialPost &post, const QDate &day);
 // ISO-8601 in UTC with milliseconds and a Z suffix.
 QString utcText(const QDateTime &time);
 
+// Some posts of a list, by their places in it: a crowded day's or month's thousands of posts
+// are handed to the views that show them without copying each post.
+class PostPicks {
+public:
+    PostPicks() = default;
+    // Every post of the list, in its order.
+    PostPicks(QList<SocialPost> posts) : _source(std::move(posts)), _all(true) {}
+    PostPicks(QList<SocialPost> source, QList<qsizetype> at) : _source(std::move(source)), _at(std::move(at)) {}
+
+    qsizetype size() const { return _all ? _source.size() : _at.size(); }
+    bool isEmpty() const { return size() == 0; }
+    const SocialPost &operator[](qsizetype i) const { return _source[_all ? i : _at[i]]; }
+    QList<SocialPost> toList() const;
+
+    class Iterator {
+    public:
+        Iterator(const PostPicks *picks, qsizetype i) : _picks(picks), _i(i) {}
+        const SocialPost &operator*() const { return (*_picks)[_i]; }
+        Iterator &operator++() { ++_i; return *this; }
+        bool operator==(const Iterator &other) const { return _i == other._i; }
+
+    private:
+        const PostPicks *_picks;
+        qsizetype _i;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+private:
+    QList<SocialPost> _source;
+    QList<qsizetype> _at;
+    bool _all = false;
+};
+
 // The posts whose post date lies on the day, earliest first.
 QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day);
-// Whether the platform filter (exact id, or none for all) shows the post.
+// Whether the platform filter (a platform's key, or none for all) shows the post.
 bool onPlatform(const SocialPost &post, const std::optional<QString> &platform);
-// Posts narrowed to one platform (exact id), or all of them.
+// Posts narrowed to one platform (by key), or all of them.
 QList<SocialPost> visiblePosts(const QList<SocialPost> &posts, const std::optional<QString> &platform);
-// The distinct platform ids, in character-code order.
+// The distinct platform keys, in character-code order.
 QStringList availablePlatforms(const QList<SocialPost> &posts);
 int draftCount(const QList<SocialPost> &posts);
 
@@ -103,7 +139,7 @@ struct VolumeBar {
     QString label;   // "Linkedin"
     int count = 0;
 };
-// Posts per lower-cased platform, in the order the platforms first occur.
+// Posts per lower-cased platform key, in the order the platforms first occur.
 QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts);
 QColor volumeColor(const QString &platformId);
 
@@ -120,13 +156,13 @@ bool passesStatusFilter(const SocialPost &post, const QString &filter);
 int statusFilterCount(const QList<SocialPost> &visible, const QString &filter);
 struct AgendaGroup {
     QDate date;
-    QList<SocialPost> posts;   // earliest first
+    PostPicks posts;   // earliest first
 };
 // The posts that pass the filter, grouped by the local date of their post date, oldest day first.
 QList<AgendaGroup> agendaGroups(const QList<SocialPost> &visible, const QString &filter);
 // "Today · Mar 5", "Tomorrow · Mar 6", else "Friday, Mar 7".
 QString agendaGroupTitle(const QDate &date, const QDate &today);
 // Every draft of the workspace, in the order loaded.
-QList<SocialPost> drafts(const QList<SocialPost> &posts);
+PostPicks drafts(const QList<SocialPost> &posts);
 
 } // namespace content_calendar

@@ -39,8 +39,9 @@ QColor statusColor(const AppColors &colors, PostStatus status)
     return colors.textTertiary;
 }
 
-AppIcon platformIcon(const QString &id)
+AppIcon platformIcon(const QString &platform)
 {
+    const QString id = content_calendar::platformKey(platform);
     if (id == u"linkedin") return AppIcon::briefcase;
     if (id == u"instagram") return AppIcon::camera;
     if (id == u"twitter") return AppIcon::hashTag;

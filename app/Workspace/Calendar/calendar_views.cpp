@@ -34,7 +34,7 @@ QString weekColumnClasses(const QDate &date, bool selected, bool dragOver)
 
 } // namespace
 
-WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, bool selected,
+WeekDayColumn::WeekDayColumn(const QDate &date, const content_calendar::PostPicks &posts, bool selected,
                              std::function<std::optional<SocialPost>(const QString &)> lookup, QWidget *parent)
     : QFrame(parent), _date(date), _selected(selected), _lookup(std::move(lookup))
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/social_post.h"
+#include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/post_card.h"
 
 #include <QDate>
@@ -14,7 +15,7 @@
 class WeekDayColumn final : public QFrame {
     Q_OBJECT
 public:
-    WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, bool selected,
+    WeekDayColumn(const QDate &date, const content_calendar::PostPicks &posts, bool selected,
                   std::function<std::optional<SocialPost>(const QString &)> lookup, QWidget *parent = nullptr);
     QDate date() const { return _date; }
 

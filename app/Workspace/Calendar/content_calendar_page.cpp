@@ -170,6 +170,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     _agendaHost->setObjectName(u"agendaView"_s);
     new QVBoxLayout(_agendaHost);
     _agendaHost->layout()->setContentsMargins(0, 0, 0, 0);
+    _agendaHost->layout()->setSpacing(0);
     _body->addWidget(_agendaHost);
     columnLayout->addWidget(_body);
     columnLayout->addStretch(1);
@@ -691,7 +692,7 @@ void ContentCalendarPage::_rebuildWeekView()
     _weekColumns.clear();
     const auto lookup = [this](const QString &id) { return _postById(id); };
     for (const QDate &date : content_calendar::weekOf(_focusedDay.date())) {
-        auto *column = new WeekDayColumn(date, _grid->postsOn(date), _selectedDay == date, lookup, row);
+        auto *column = new WeekDayColumn(date, _grid->picksOn(date), _selectedDay == date, lookup, row);
         _weekColumns.append(column);
         connect(column, &WeekDayColumn::headerTapped, this, [this](const QDate &d) {
             _focusedDay = QDateTime(d, _focusedDay.time());
@@ -760,7 +761,7 @@ void ContentCalendarPage::_rebuildDayView()
     const AppColors c = calendar_style::colors();
     const QDate date = _focusedDay.date();
     // The grid holds every post by day, narrowed to the platform: no pass over all posts per view.
-    const QList<SocialPost> posts = _grid->postsOn(date);
+    const content_calendar::PostPicks posts = _grid->picksOn(date);
     const bool today = date == QDate::currentDate();
     auto *content = new QWidget(_dayHost);
     auto *layout = new QVBoxLayout(content);
@@ -1172,6 +1173,7 @@ QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const
     const bool selected = _statusFilter == value;
     auto *chip = new QPushButton(parent);
     chip->setObjectName(u"agendaChip_"_s + value);
+    chip->setProperty("statusFilter", value);
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
@@ -1180,6 +1182,7 @@ QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const
     row->setContentsMargins(12, 0, 8, 0);
     row->setSpacing(6);
     auto *name = new QLabel(label, chip);
+    name->setObjectName(u"chipName"_s);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     style::addClass(name, selected ? u"cal-chip-name selected"_s : u"cal-chip-name"_s);
     row->addWidget(name);
@@ -1203,7 +1206,7 @@ QWidget *ContentCalendarPage::_buildAgendaPostCard(const SocialPost &post, QWidg
     return card;
 }
 
-QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const QList<SocialPost> &posts, QWidget *parent)
+QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const content_calendar::PostPicks &posts, QWidget *parent)
 {
     const bool today = date == QDate::currentDate();
     auto *group = new QWidget(parent);
@@ -1244,17 +1247,11 @@ QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const QLis
     return group;
 }
 
-void ContentCalendarPage::_rebuildAgendaView()
+QWidget *ContentCalendarPage::_buildAgendaChips(const QList<SocialPost> &visible)
 {
-    _clearHost(_agendaHost);
     const AppColors c = calendar_style::colors();
-    const QList<SocialPost> visible = visiblePosts();
-    auto *content = new QWidget(_agendaHost);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-
-    auto *chipScroll = new QScrollArea(content);
+    auto *chipScroll = new QScrollArea(_agendaHost);
+    chipScroll->setObjectName(u"agendaChips"_s);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1281,7 +1278,50 @@ void ContentCalendarPage::_rebuildAgendaView()
     chipRow->addStretch(1);
     chipScroll->setWidget(chips);
     chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
-    layout->addWidget(chipScroll);
+    return chipScroll;
+}
+
+void ContentCalendarPage::_updateAgendaChips(const QList<SocialPost> &visible)
+{
+    for (QPushButton *chip : _agendaChips->findChildren<QPushButton *>()) {
+        const QString value = chip->property("statusFilter").toString();
+        if (value.isEmpty())
+            continue;
+        const bool selected = _statusFilter == value;
+        chip->setChecked(selected);
+        auto *name = chip->findChild<QLabel *>(u"chipName"_s);
+        auto *badge = chip->findChild<QLabel *>(u"chipCount"_s);
+        // Restyled only where the choice moved: a new class polishes the label again.
+        if (style::hasClass(name, u"selected"_s) != selected) {
+            style::toggleClass(name, u"selected"_s, selected);
+            style::toggleClass(badge, u"selected"_s, selected);
+        }
+        badge->setText(QString::number(content_calendar::statusFilterCount(visible, value)));
+    }
+}
+
+void ContentCalendarPage::_rebuildAgendaView()
+{
+    const AppColors c = calendar_style::colors();
+    const QList<SocialPost> visible = visiblePosts();
+    // The chips' row stays built with the same theme, taking new counts and the chosen filter;
+    // only the list below it is built anew.
+    const QString theme = c.primary.name() + c.background.name();
+    if (_agendaChips && _agendaChipsTheme == theme) {
+        QLayoutItem *row = _agendaHost->layout()->takeAt(0);
+        _clearHost(_agendaHost);
+        _agendaHost->layout()->addItem(row);
+        _updateAgendaChips(visible);
+    } else {
+        _clearHost(_agendaHost);
+        _agendaChips = _buildAgendaChips(visible);
+        _agendaChipsTheme = theme;
+        _agendaHost->layout()->addWidget(_agendaChips);
+    }
+    auto *content = new QWidget(_agendaHost);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 16, 0, 0);
+    layout->setSpacing(16);
 
     const QList<content_calendar::AgendaGroup> groups = content_calendar::agendaGroups(visible, _statusFilter);
     if (!groups.isEmpty()) {
@@ -1354,7 +1394,7 @@ QWidget *ContentCalendarPage::_buildDraftsDrawer()
 void ContentCalendarPage::_rebuildSheets()
 {
     if (_panelDay) {
-        auto *panel = new DayDetailPanel(*_panelDay, _grid->postsOn(*_panelDay), _reschedulingPostId);
+        auto *panel = new DayDetailPanel(*_panelDay, _grid->picksOn(*_panelDay), _reschedulingPostId);
         connect(panel, &DayDetailPanel::closeRequested, this, &ContentCalendarPage::_closeDayPanel);
         connect(panel, &DayDetailPanel::createRequested, this,
                 [this](const QDate &day) { _run(_createContent(day), u"ContentCalendarPage.create"_s); });

@@ -90,8 +90,10 @@ private:
     QWidget *_buildDayPostItem(const SocialPost &post, QWidget *parent);
     void _rebuildInsights();
     void _rebuildAgendaView();
+    QWidget *_buildAgendaChips(const QList<SocialPost> &visible);
+    void _updateAgendaChips(const QList<SocialPost> &visible);
     QWidget *_buildAgendaFilterChip(const QString &label, const QString &value, int count, QWidget *parent);
-    QWidget *_buildAgendaDayGroup(const QDate &date, const QList<SocialPost> &posts, QWidget *parent);
+    QWidget *_buildAgendaDayGroup(const QDate &date, const content_calendar::PostPicks &posts, QWidget *parent);
     QWidget *_buildAgendaPostCard(const SocialPost &post, QWidget *parent);
     void _rebuildSheets();
     QWidget *_buildDraftsDrawer();
@@ -182,6 +184,9 @@ private:
     QPointer<QWidget> _weekRow;
     QWidget *_dayHost = nullptr;
     QWidget *_agendaHost = nullptr;
+    // The agenda's status chips, kept while the theme they were built in stays.
+    QPointer<QWidget> _agendaChips;
+    QString _agendaChipsTheme;
     QWidget *_insightsHost = nullptr;
     QWidget *_column = nullptr;
     QPushButton *_draftsButton = nullptr;

@@ -115,12 +115,11 @@ void MonthGrid::narrow()
     update();
 }
 
-QList<SocialPost> MonthGrid::postsOn(const QDate &day) const
+QList<SocialPost> MonthGrid::postsOn(const QDate &day) const { return picksOn(day).toList(); }
+
+content_calendar::PostPicks MonthGrid::picksOn(const QDate &day) const
 {
-    QList<SocialPost> posts;
-    for (const qsizetype index : _byDay.value(day))
-        posts.append(_source[index]);
-    return posts;
+    return content_calendar::PostPicks(_source, _byDay.value(day));
 }
 
 void MonthGrid::setMonth(const QDate &anyDay)
@@ -395,7 +394,7 @@ void MonthGrid::warmLabels()
         QHash<QString, int> perPlatform;
         for (qsizetype at = 0; at < posts->size(); ++at) {
             const SocialPost &post = _source.at(posts->at(at));
-            int &shown = perPlatform[post.platform];
+            int &shown = perPlatform[content_calendar::platformKey(post.platform)];
             const bool chip = at < kChipsPerDay || shown < kChipsPerDay;
             ++shown;
             if (!chip)

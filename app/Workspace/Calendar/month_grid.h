@@ -57,6 +57,8 @@ public:
     QRect chipRect(const QString &postId) const;
     // The shown posts of the day, in time order.
     QList<SocialPost> postsOn(const QDate &day) const;
+    // The same without copying them.
+    content_calendar::PostPicks picksOn(const QDate &day) const;
     std::optional<QDate> dayAt(const QPoint &pos) const;
 
     bool hasHeightForWidth() const override { return true; }

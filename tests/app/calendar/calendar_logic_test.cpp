@@ -1,4 +1,6 @@
 #include "Workspace/Calendar/calendar_logic.h"
+#include "Workspace/Calendar/calendar_style.h"
+#include "UI/icons.h"
 #include "Utils/app_error.h"
 
 #include <QJsonArray>
@@ -245,6 +247,34 @@ TEST(CalendarLogic, WeeklySummaryCountsAndNotes)
     }
 }
 
+TEST(CalendarLogic, PostsStoredAsXAndAsTwitterAreOnePlatform)
+{
+    const QDateTime t = local(2029, 3, 1);
+    const QList<SocialPost> posts = {post(u"x"_s, PostStatus::draft, t, u"x"_s),
+                                     post(u"twitter"_s, PostStatus::scheduled, t, u"twitter"_s),
+                                     post(u"X"_s, PostStatus::published, t, u"X"_s),
+                                     post(u"linkedin"_s, PostStatus::draft, t, u"linkedin"_s)};
+    EXPECT_EQ(availablePlatforms(posts), QStringList({u"linkedin"_s, u"twitter"_s}));
+    // Whichever way the filter names the platform, it keeps the posts of both names.
+    for (const QString &filter : {u"twitter"_s, u"x"_s, u"X"_s}) {
+        QStringList kept;
+        for (const SocialPost &p : visiblePosts(posts, filter))
+            kept << p.id;
+        EXPECT_EQ(kept, QStringList({u"x"_s, u"twitter"_s, u"X"_s})) << qPrintable(filter);
+        EXPECT_EQ(weekSummary(posts, filter, t.date()).total(), 3) << qPrintable(filter);
+    }
+    EXPECT_EQ(visiblePosts(posts, u"linkedin"_s).size(), 1);
+    const std::pair<const char *, const char *> names[] = {{"x", "X"}, {"X", "X"}, {"twitter", "X"}};
+    for (const auto &[id, label] : names) {
+        EXPECT_EQ(platformLabel(QString::fromLatin1(id)), QString::fromLatin1(label)) << id;
+        EXPECT_EQ(calendar_style::platformIcon(QString::fromLatin1(id)), AppIcon::hashTag) << id;
+    }
+    const QList<VolumeBar> bars = volumeCounts(posts);
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(bars[0].id, u"twitter"_s);
+    EXPECT_EQ(bars[0].count, 3);
+}
+
 TEST(CalendarLogic, VolumeCountsMergeCaseAndKeepFirstOrder)
 {
     const QDateTime t = local(2029, 3, 1);
@@ -335,7 +365,7 @@ TEST(CalendarLogic, AgendaFiltersGroupsAndTitles)
 
     SocialPost scheduledDraft = post(u"sd"_s, PostStatus::draft, local(2029, 1, 1));
     scheduledDraft.scheduledAt = local(2029, 4, 1, 10, 0);
-    const QList<SocialPost> onlyDrafts = drafts({evening, scheduledDraft, failed, morning});
+    const QList<SocialPost> onlyDrafts = drafts({evening, scheduledDraft, failed, morning}).toList();
     ASSERT_EQ(onlyDrafts.size(), 2);
     EXPECT_EQ(onlyDrafts[0].id, u"sd"_s);
     EXPECT_EQ(onlyDrafts[1].id, u"morning"_s);

@@ -9,6 +9,7 @@
 #include "Workspace/Calendar/calendar_views.h"
 #include "Workspace/Calendar/content_calendar_page.h"
 #include "Workspace/Calendar/lazy_column.h"
+#include "Workspace/Calendar/month_grid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -191,8 +192,8 @@ TEST_F(CrowdedCalendar, AViewShownAgainOverTheSamePostsStandsAsBuiltAndAChangeBu
              posts.removeLast();
              p.setLoadedForTesting(workspace, posts);
          }, "a post gone"},
-        {ViewMode::agenda, "newPostButton", [](ContentCalendarPage &p) { p._setStatusFilter(u"draft"_s); }, "a status filter"},
-        {ViewMode::agenda, "newPostButton", [](ContentCalendarPage &p) { p._setPlatformFilter(u"twitter"_s); }, "a filter"},
+        {ViewMode::agenda, "agendaGroups", [](ContentCalendarPage &p) { p._setStatusFilter(u"draft"_s); }, "a status filter"},
+        {ViewMode::agenda, "agendaGroups", [](ContentCalendarPage &p) { p._setPlatformFilter(u"twitter"_s); }, "a filter"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -551,4 +552,123 @@ TEST_F(CrowdedCalendar, TabWalksTheDaySheetsCardsInOrderAndKeepsTheFocusedOneAsT
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     settleLongLists();
     EXPECT_EQ(QApplication::focusWidget(), list->rowWidget(steps));
+}
+
+TEST_F(CrowdedCalendar, APostAddedWhileAnotherViewShowsIsInTheWeekAndTheAgendaWhenTheyComeBack)
+{
+    using content_calendar::ViewMode;
+    struct Case {
+        ViewMode mode;
+        std::function<LazyColumn *()> dayList;   // the list of the crowded day's cards
+    };
+    const Case cases[] = {
+        {ViewMode::week,
+         [&] {
+             auto *column = page.findChild<QWidget *>(u"weekColumn_"_s + day.toString(Qt::ISODate));
+             return column ? column->findChild<LazyColumn *>(u"weekCards"_s) : nullptr;
+         }},
+        {ViewMode::agenda,
+         [&] {
+             auto *group = page.findChild<QWidget *>(u"agendaGroup_"_s + day.toString(Qt::ISODate));
+             return group ? group->findChild<LazyColumn *>() : nullptr;
+         }},
+    };
+    int added = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        page._setViewMode(c.mode);
+        settleLongLists();
+        ASSERT_TRUE(c.dayList());
+        const int before = c.dayList()->count();
+        page._setViewMode(ViewMode::month);
+        settleLongLists();
+        // As a load after a post was made elsewhere would leave the lists.
+        QList<SocialPost> posts = page.posts();
+        SocialPost post = posts.first();
+        post.id = u"added-%1"_s.arg(++added);
+        posts.append(post);
+        page.setLoadedForTesting(workspace, posts);
+        settleLongLists();
+        page._setViewMode(c.mode);
+        ASSERT_TRUE(longListsUntil([&] { return c.dayList() && c.dayList()->count() == before + 1; }));
+    }
+}
+
+// The page shown over the posts as a load would leave them, settled.
+bool showLoadedCalendar(ContentCalendarPage &page, const QString &name, const QList<SocialPost> &posts)
+{
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    workspace.name = name;
+    page.resize(1200, 800);
+    page.setLoadedForTesting(workspace, posts);
+    page.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&page);
+    settleLongLists();
+    return exposed;
+}
+
+TEST(CalendarScreenPlatforms, PostsStoredAsXAndAsTwitterShareOneChipAndOneFilter)
+{
+    const CalendarTopBarTheme theme;
+    QList<SocialPost> posts = crowdedDayPosts(QDate::currentDate(), 4);
+    posts[0].platform = u"x"_s;
+    posts[1].platform = u"twitter"_s;
+    posts[2].platform = u"linkedin"_s;
+    posts[3].platform = u"X"_s;
+    ContentCalendarPage page;
+    ASSERT_TRUE(showLoadedCalendar(page, u"Names"_s, posts));
+    QStringList chips;
+    for (QPushButton *chip : page.findChild<QWidget *>(u"platformFilters"_s)->findChildren<QPushButton *>()) {
+        if (chip->isVisibleTo(&page))
+            chips << chip->objectName() + u'=' + chip->text();
+    }
+    EXPECT_EQ(chips, QStringList({u"platformChipAll=All"_s, u"platformChip_linkedin=LinkedIn"_s, u"platformChip_twitter=X"_s}));
+    auto *twitter = page.findChild<QPushButton *>(u"platformChip_twitter"_s);
+    ASSERT_TRUE(twitter);
+    QTest::mouseClick(twitter, Qt::LeftButton);
+    settleLongLists();
+    EXPECT_EQ(page.platformFilter(), u"twitter"_s);
+    QStringList shown;
+    for (const SocialPost &post : page.monthGrid()->postsOn(QDate::currentDate()))
+        shown << post.id;
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({u"post-0"_s, u"post-1"_s, u"post-3"_s}));
+}
+
+TEST(AgendaCard, CardsOfAGroupBuiltOnlyWhenScrolledToOpenWithEnter)
+{
+    const CalendarTopBarTheme theme;
+    // Thirty days of twenty posts: far more groups than a window shows.
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    QList<SocialPost> posts;
+    for (int d = 0; d < 30; ++d) {
+        for (SocialPost &post : crowdedDayPosts(first.addDays(d), 20)) {
+            post.id = u"d%1-%2"_s.arg(d).arg(post.id);
+            posts.append(post);
+        }
+    }
+    ContentCalendarPage page;
+    ASSERT_TRUE(showLoadedCalendar(page, u"Agenda"_s, posts));
+    page._setViewMode(content_calendar::ViewMode::agenda);
+    settleLongLists();
+    auto *groups = page.findChild<LazyColumn *>(u"agendaGroups"_s);
+    ASSERT_TRUE(groups);
+    ASSERT_EQ(groups->count(), 30);
+    EXPECT_FALSE(groups->rowWidget(29)) << "the last day is built before it is in view";
+    auto *scroll = page.findChild<QScrollArea *>(u"calendarScroll"_s);
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(longListsUntil([&] {
+        QWidget *last = groups->rowWidget(29);
+        return last && last->findChild<LazyColumn *>() && last->findChild<LazyColumn *>()->rowWidget(19);
+    }));
+    auto *card = qobject_cast<PostCard *>(groups->rowWidget(29)->findChild<LazyColumn *>()->rowWidget(19));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->post().id.startsWith(u"d29-"_s));
+    QSignalSpy tapped(card, &PostCard::tapped);
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Return);
+    ASSERT_EQ(tapped.size(), 1);
+    EXPECT_EQ(tapped.first().first().value<SocialPost>().id, card->post().id);
 }
