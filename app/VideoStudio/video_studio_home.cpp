@@ -42,6 +42,22 @@ QHBoxLayout *headerRow(const QString &title, QPushButton *link, QWidget *parent)
     return row;
 }
 
+// A section whose load failed: the failure and a retry in place of its list.
+QWidget *failedSection(const QString &text, const QString &objectName, std::function<void()> onRetry, QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(objectName);
+    style::addClass(box, u"card"_s);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(20, 16, 20, 16);
+    row->addWidget(avatar_ui::text(text, u"body-md text-secondary"_s, box), 1);
+    auto *retry = avatar_ui::textButton(u"Retry"_s, box);
+    retry->setObjectName(objectName + u"Retry"_s);
+    QObject::connect(retry, &QPushButton::clicked, box, std::move(onRetry));
+    row->addWidget(retry);
+    return box;
+}
+
 QWidget *heroBanner(std::function<void()> onCreate, QWidget *parent)
 {
     auto *card = new QFrame(parent);
@@ -196,9 +212,11 @@ QCoro::Task<> AvatarStudioPage::_loadRecent()
         if (!self)
             co_return;
         _recent = videos;
+        _recentFailed = false;
     } catch (const std::exception &) {
         if (!self)
             co_return;   // the previous list stays
+        _recentFailed = true;
     }
     _recentLoading = false;
     renderRecent();
@@ -217,9 +235,11 @@ QCoro::Task<> AvatarStudioPage::_loadAvatars()
                 own.append(avatar);
         }
         _avatars = own;
+        _avatarsFailed = false;
     } catch (const std::exception &) {
         if (!self)
             co_return;
+        _avatarsFailed = true;
     }
     _avatarsLoading = false;
     renderAvatars();
@@ -258,6 +278,17 @@ void AvatarStudioPage::renderAvatars()
         auto *row = new QHBoxLayout(strip);
         row->addWidget(new ProgressSpinner(26, 2.5, ColorRole::accent, strip), 0, Qt::AlignCenter);
         _avatarSlot->addWidget(strip);
+        return;
+    }
+    if (_avatars.isEmpty() && _avatarsFailed) {
+        QPointer self = this;
+        _avatarSlot->addWidget(failedSection(u"Couldn't load your avatars."_s, u"avatarsFailed"_s, [self] {
+            if (!self)
+                return;
+            self->_avatarsLoading = true;
+            self->renderAvatars();
+            detached_task::runDetached(self->_loadAvatars(), u"AvatarStudioPage::loadAvatars"_s);
+        }, host));
         return;
     }
     if (_avatars.isEmpty()) {
@@ -320,6 +351,17 @@ void AvatarStudioPage::renderRecent()
         host = this;
     if (_recentLoading) {
         _recentSlot->addWidget(new ProgressSpinner(26, 2.5, ColorRole::accent, host), 0, Qt::AlignHCenter);
+        return;
+    }
+    if (_recent.isEmpty() && _recentFailed) {
+        QPointer self = this;
+        _recentSlot->addWidget(failedSection(u"Couldn't load your videos."_s, u"recentFailed"_s, [self] {
+            if (!self)
+                return;
+            self->_recentLoading = true;
+            self->renderRecent();
+            detached_task::runDetached(self->_loadRecent(), u"AvatarStudioPage::loadRecent"_s);
+        }, host));
         return;
     }
     if (_recent.isEmpty()) {

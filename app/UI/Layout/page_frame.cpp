@@ -84,6 +84,13 @@ protected:
 private:
     std::function<void()> _onRequest;
 };
+
+// Floating buttons stand over the content or the empty view, never over a spinner or a failure.
+bool pageFrameFloatsActions(PageFrame::LoadState state)
+{
+    return state == PageFrame::LoadState::idle || state == PageFrame::LoadState::empty;
+}
+
 } // namespace
 
 PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &options)
@@ -342,4 +349,14 @@ void PageFrame::setState(LoadState state, QWidget *view)
     // The actions' own enabled state stays theirs: they come back as they were.
     if (_trailing)
         _trailing->setEnabled(state != LoadState::loading);
+    for (const QPointer<QWidget> &action : std::as_const(_floating)) {
+        if (action)
+            action->setVisible(pageFrameFloatsActions(state));
+    }
+}
+
+void PageFrame::addFloatingAction(QWidget *action)
+{
+    _floating.append(action);
+    action->setVisible(pageFrameFloatsActions(_state));
 }
