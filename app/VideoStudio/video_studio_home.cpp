@@ -42,22 +42,6 @@ QHBoxLayout *headerRow(const QString &title, QPushButton *link, QWidget *parent)
     return row;
 }
 
-// A section whose load failed: the failure and a retry in place of its list.
-QWidget *failedSection(const QString &text, const QString &objectName, std::function<void()> onRetry, QWidget *parent)
-{
-    auto *box = new QFrame(parent);
-    box->setObjectName(objectName);
-    style::addClass(box, u"card"_s);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(20, 16, 20, 16);
-    row->addWidget(avatar_ui::text(text, u"body-md text-secondary"_s, box), 1);
-    auto *retry = avatar_ui::textButton(u"Retry"_s, box);
-    retry->setObjectName(objectName + u"Retry"_s);
-    QObject::connect(retry, &QPushButton::clicked, box, std::move(onRetry));
-    row->addWidget(retry);
-    return box;
-}
-
 QWidget *heroBanner(std::function<void()> onCreate, QWidget *parent)
 {
     auto *card = new QFrame(parent);
@@ -282,13 +266,15 @@ void AvatarStudioPage::renderAvatars()
     }
     if (_avatars.isEmpty() && _avatarsFailed) {
         QPointer self = this;
-        _avatarSlot->addWidget(failedSection(u"Couldn't load your avatars."_s, u"avatarsFailed"_s, [self] {
+        auto *failed = new AvatarErrorBanner(u"Couldn't load your avatars."_s, [self] {
             if (!self)
                 return;
             self->_avatarsLoading = true;
             self->renderAvatars();
             detached_task::runDetached(self->_loadAvatars(), u"AvatarStudioPage::loadAvatars"_s);
-        }, host));
+        }, host);
+        failed->setObjectName(u"avatarsFailed"_s);
+        _avatarSlot->addWidget(failed);
         return;
     }
     if (_avatars.isEmpty()) {
@@ -355,13 +341,15 @@ void AvatarStudioPage::renderRecent()
     }
     if (_recent.isEmpty() && _recentFailed) {
         QPointer self = this;
-        _recentSlot->addWidget(failedSection(u"Couldn't load your videos."_s, u"recentFailed"_s, [self] {
+        auto *failed = new AvatarErrorBanner(u"Couldn't load your videos."_s, [self] {
             if (!self)
                 return;
             self->_recentLoading = true;
             self->renderRecent();
             detached_task::runDetached(self->_loadRecent(), u"AvatarStudioPage::loadRecent"_s);
-        }, host));
+        }, host);
+        failed->setObjectName(u"recentFailed"_s);
+        _recentSlot->addWidget(failed);
         return;
     }
     if (_recent.isEmpty()) {

@@ -356,8 +356,8 @@ TEST_F(Studio, HomeSectionsThatFailedToLoadOfferARetry)
         {"id": "c1", "avatar_name": "Me", "avatar_type": "custom"}]})"));
     server.answer("GET", u"/avatar/history"_s, ScriptedAnswer::json(200, R"({"data": [
         {"id": "v1", "prompt": "Done", "status": "completed"}]})"));
-    shownNamed<QAbstractButton>(home, u"avatarsFailedRetry"_s)->click();
-    shownNamed<QAbstractButton>(home, u"recentFailedRetry"_s)->click();
+    shownNamed<QAbstractButton>(shownNamed(home, u"avatarsFailed"_s), u"avatarErrorRetry"_s)->click();
+    shownNamed<QAbstractButton>(shownNamed(home, u"recentFailed"_s), u"avatarErrorRetry"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return home->customAvatars().size() == 1 && home->recentVideos().size() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !home->isAvatarsLoading() && !home->isRecentLoading(); }));
     EXPECT_EQ(shownNamed(home, u"avatarsFailed"_s), nullptr);
