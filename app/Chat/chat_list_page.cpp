@@ -114,6 +114,7 @@ ChatListPage::ChatListPage(Workspace workspace, QWidget *parent, bool loadWhenSh
     _fab->setStyleSheet(u"border: none; padding: 12px 18px; font-weight: 700;"_s);
     connect(_fab, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_newConversation(), u"ChatListPage.new"_s); });
+    frame->addFloatingAction(_fab);
     // Until the first answer, or the state a test or the gallery shows.
     _frame->showLoading();
 }

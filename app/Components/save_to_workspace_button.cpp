@@ -148,6 +148,9 @@ void _SaveToWorkspaceSheet::select(const QString &id)
 QCoro::Task<> _SaveToWorkspaceSheet::_load()
 {
     QPointer self = this;
+    _isLoading = true;
+    _loadFailed = false;
+    render();
     try {
         auto list = co_await ApiService::getWorkspaces();
         if (!self)
@@ -156,6 +159,7 @@ QCoro::Task<> _SaveToWorkspaceSheet::_load()
     } catch (const std::exception &) {
         if (!self)
             co_return;
+        _loadFailed = true;
     }
     _isLoading = false;
     render();
@@ -208,6 +212,24 @@ void _SaveToWorkspaceSheet::render()
     layout_utils::clearLayout(layout);
     if (_isLoading) {
         layout->addWidget(new ProgressSpinner(24, 2.5, ColorRole::primary, _listArea));
+    } else if (_workspaces.isEmpty() && _loadFailed) {
+        auto *failed = new QWidget(_listArea);
+        failed->setObjectName(u"saveWorkspacesFailed"_s);
+        auto *row = new QHBoxLayout(failed);
+        row->setContentsMargins(12, 0, 0, 0);
+        auto *text = new QLabel(u"Couldn't load your workspaces."_s, failed);
+        text->setWordWrap(true);
+        style::setClass(text, u"body-md"_s);
+        row->addWidget(text, 1);
+        auto *retry = new QPushButton(u"Retry"_s, failed);
+        retry->setObjectName(u"saveWorkspacesRetry"_s);
+        style::setClass(retry, u"ghost"_s);
+        connect(retry, &QPushButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { detached_task::runDetached(_load(), u"SaveToWorkspaceSheet.load"_s); }, Qt::QueuedConnection);
+        });
+        row->addWidget(retry);
+        layout->addWidget(failed);
     } else if (_workspaces.isEmpty()) {
         auto *empty = new QLabel(u"You don't have a workspace yet — create one to save results into it."_s, _listArea);
         empty->setObjectName(u"saveNoWorkspaces"_s);

@@ -65,6 +65,8 @@ private:
     SavedResult _result;
     bool _isLoading = true;
     bool _isSaving = false;
+    // The list could not be read: said so with a retry, not as having no workspace.
+    bool _loadFailed = false;
     QList<QJsonObject> _workspaces;
     std::optional<QString> _selectedWorkspaceId;
     QWidget *_listArea = nullptr;

@@ -196,9 +196,11 @@ QCoro::Task<> AvatarStudioPage::_loadRecent()
         if (!self)
             co_return;
         _recent = videos;
+        _recentFailed = false;
     } catch (const std::exception &) {
         if (!self)
             co_return;   // the previous list stays
+        _recentFailed = true;
     }
     _recentLoading = false;
     renderRecent();
@@ -217,9 +219,11 @@ QCoro::Task<> AvatarStudioPage::_loadAvatars()
                 own.append(avatar);
         }
         _avatars = own;
+        _avatarsFailed = false;
     } catch (const std::exception &) {
         if (!self)
             co_return;
+        _avatarsFailed = true;
     }
     _avatarsLoading = false;
     renderAvatars();
@@ -258,6 +262,19 @@ void AvatarStudioPage::renderAvatars()
         auto *row = new QHBoxLayout(strip);
         row->addWidget(new ProgressSpinner(26, 2.5, ColorRole::accent, strip), 0, Qt::AlignCenter);
         _avatarSlot->addWidget(strip);
+        return;
+    }
+    if (_avatars.isEmpty() && _avatarsFailed) {
+        QPointer self = this;
+        auto *failed = new AvatarErrorBanner(u"Couldn't load your avatars."_s, [self] {
+            if (!self)
+                return;
+            self->_avatarsLoading = true;
+            self->renderAvatars();
+            detached_task::runDetached(self->_loadAvatars(), u"AvatarStudioPage::loadAvatars"_s);
+        }, host);
+        failed->setObjectName(u"avatarsFailed"_s);
+        _avatarSlot->addWidget(failed);
         return;
     }
     if (_avatars.isEmpty()) {
@@ -320,6 +337,19 @@ void AvatarStudioPage::renderRecent()
         host = this;
     if (_recentLoading) {
         _recentSlot->addWidget(new ProgressSpinner(26, 2.5, ColorRole::accent, host), 0, Qt::AlignHCenter);
+        return;
+    }
+    if (_recent.isEmpty() && _recentFailed) {
+        QPointer self = this;
+        auto *failed = new AvatarErrorBanner(u"Couldn't load your videos."_s, [self] {
+            if (!self)
+                return;
+            self->_recentLoading = true;
+            self->renderRecent();
+            detached_task::runDetached(self->_loadRecent(), u"AvatarStudioPage::loadRecent"_s);
+        }, host);
+        failed->setObjectName(u"recentFailed"_s);
+        _recentSlot->addWidget(failed);
         return;
     }
     if (_recent.isEmpty()) {

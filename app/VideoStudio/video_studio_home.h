@@ -39,6 +39,9 @@ private:
     QList<AvatarModel> _avatars;
     bool _recentLoading = true;
     bool _avatarsLoading = true;
+    // The last load failed: with nothing shown yet the section says so instead of "none yet".
+    bool _recentFailed = false;
+    bool _avatarsFailed = false;
     QVBoxLayout *_avatarSlot = nullptr;
     QVBoxLayout *_recentSlot = nullptr;
 };

@@ -142,6 +142,7 @@ BrandDealsDashboardPage::BrandDealsDashboardPage(QString workspaceId, QWidget *p
     _fab->setFixedHeight(kFabHeight);
     style::addClass(_fab, u"deal-fab"_s);
     connect(_fab, &QToolButton::clicked, this, [this] { detached_task::runDetached(_newDeal(), u"BrandDealsDashboardPage.new"_s); });
+    frame->addFloatingAction(_fab);
 
     detached_task::runDetached(_load(), u"BrandDealsDashboardPage.load"_s);
 }

@@ -85,8 +85,8 @@ QCoro::Task<QList<QJsonObject>> ApiService::getWorkspaces()
 {
     const Request request{.path = u"/workspaces"_s};
     const auto answer = co_await backend_request::send(request);
-    if (answer.status != 200)
-        co_return QList<QJsonObject>();
+    // A failed read is not an empty list: callers would offer to create a first workspace.
+    requireOk(answer, u"Failed to load workspaces."_s);
     co_return answer.list();
 }
 

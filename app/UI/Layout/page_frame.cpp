@@ -85,6 +85,13 @@ protected:
 private:
     std::function<void()> _onRequest;
 };
+
+// Floating buttons stand over the content or the empty view, never over a spinner or a failure.
+bool pageFrameFloatsActions(PageFrame::LoadState state)
+{
+    return state == PageFrame::LoadState::idle || state == PageFrame::LoadState::empty;
+}
+
 } // namespace
 
 PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &options)
@@ -366,6 +373,10 @@ void PageFrame::setState(LoadState state, QWidget *view)
             });
         });
     }
+    for (const QPointer<QWidget> &action : std::as_const(_floating)) {
+        if (action)
+            action->setVisible(pageFrameFloatsActions(state));
+    }
 }
 
 void PageFrame::focusContent()
@@ -379,4 +390,10 @@ void PageFrame::focusContent()
         }
     }
     _content->setFocus(Qt::OtherFocusReason);
+}
+
+void PageFrame::addFloatingAction(QWidget *action)
+{
+    _floating.append(action);
+    action->setVisible(pageFrameFloatsActions(_state));
 }

@@ -2,6 +2,7 @@
 
 #include "Theme/color_role.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -63,6 +64,9 @@ public:
     // An icon button as an action, its icon drawn in the role's colour of the active theme.
     QToolButton *addIconAction(AppIcon icon, const QString &tooltip, const QString &objectName,
                                ColorRole role = ColorRole::textPrimary);
+    // A button the page floats over the body (an add button): like the bar's actions it waits
+    // while the body loads, and it goes with the body while a failure is shown.
+    void addFloatingAction(QWidget *action);
     // What the back arrow does; by default it closes the page on its navigator.
     void setBackHandler(std::function<void()> handler);
 
@@ -103,5 +107,6 @@ private:
     QVBoxLayout *_bodyLayout = nullptr;
     QPointer<QWidget> _stateView;
     bool _retryHadFocus = false;
+    QList<QPointer<QWidget>> _floating;
     std::function<void()> _onBack;
 };

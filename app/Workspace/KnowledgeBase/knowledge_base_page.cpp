@@ -125,6 +125,7 @@ KnowledgeBasePage::KnowledgeBasePage(Workspace workspace, QWidget *parent, bool 
     _fab->setFixedSize(kFabSize, kFabSize);
     style::addClass(_fab, u"kb-fab"_s);
     connect(_fab, &QPushButton::clicked, this, [this] { showAddSheet(); });
+    _frame->addFloatingAction(_fab);
     _fabSpinner = new ProgressSpinner(20, 2.5, ColorRole::textOnPrimary, _fab);
     _fabSpinner->setGeometry((kFabSize - 20) / 2, (kFabSize - 20) / 2, 20, 20);
     _fabSpinner->hide();

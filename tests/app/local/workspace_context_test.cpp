@@ -73,7 +73,8 @@ TEST_F(WorkspaceContextScripted, LoadPicksTheStoredIdElseTheFirst)
 
 TEST_F(WorkspaceContextScripted, EmptyListLeavesNothingActiveAndFailedLoadKeepsTheList)
 {
-    server.answerInTurn("GET", u"/workspaces"_s, {ScriptedAnswer::json(200, kTwoWorkspaces), ScriptedAnswer::json(500, "{}")});
+    server.answerInTurn("GET", u"/workspaces"_s, {ScriptedAnswer::json(200, kTwoWorkspaces), ScriptedAnswer::json(500, "{}"),
+                                                  ScriptedAnswer::json(200, "[]")});
     runTask(context.refresh());
     ASSERT_EQ(context.workspaces().size(), 2);
 
@@ -83,7 +84,11 @@ TEST_F(WorkspaceContextScripted, EmptyListLeavesNothingActiveAndFailedLoadKeepsT
     EXPECT_FALSE(context.isLoading());
 
     identity->signInAs();
-    runTask(context.refresh());   // a status other than 200 is an empty list
+    runTask(context.refresh());   // a server error is a failed load too, not an empty list
+    EXPECT_EQ(context.workspaces().size(), 2);
+    EXPECT_TRUE(context.activeWorkspace());
+
+    runTask(context.refresh());
     EXPECT_TRUE(context.workspaces().isEmpty());
     EXPECT_FALSE(context.activeWorkspace());
     EXPECT_FALSE(context.brandKit());

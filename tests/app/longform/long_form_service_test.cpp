@@ -50,6 +50,8 @@ TEST(LongFormRecords, DefaultsAndRequiredKeys)
         {"scene without scene_num", [] { VideoPlan::fromJson(json(R"({"plan_id": "p", "scenes": [{}]})")); }},
         {"timeline without plan_status", [] { TimelineData::fromJson(json(R"({"total_duration_sec": 3})")); }},
         {"timeline without total", [] { TimelineData::fromJson(json(R"({"plan_status": "done"})")); }},
+        // Scenes alone do not say where the plan stands.
+        {"timeline of scenes only", [] { TimelineData::fromJson(json(R"({"scenes": []})")); }},
         {"approval without table", [] { PlanApproval::fromJson(json(R"({"job_id": "j"})")); }},
         {"question with a numeric id", [] { WizardQuestion::fromJson(json(R"({"id": 1, "label": "A", "type": "x"})")); }},
     };
@@ -57,6 +59,12 @@ TEST(LongFormRecords, DefaultsAndRequiredKeys)
         EXPECT_THROW(c.read(), AppError) << c.name;
 
     EXPECT_EQ(PlanApproval::fromJson(json(R"({"job_id": "j", "table": "user_projects", "records": []})")).firstRecordId(), u""_s);
+    // A plan without scenes, as the backend answers it, is an empty timeline.
+    const auto empty = TimelineData::fromJson(
+        json(R"({"plan_status": "planned", "total_duration_sec": 0, "video_url": null, "scenes": []})"));
+    EXPECT_EQ(empty.planStatus, u"planned"_s);
+    EXPECT_TRUE(empty.scenes.isEmpty());
+    EXPECT_FALSE(empty.videoUrl);
     EXPECT_EQ(PlanScene::fromJson(json(R"({"scene_num": 1, "narration": "a", "visual_prompt": "b"})"))
                   .copyWith(u"new"_s)
                   .visualPrompt,

@@ -180,7 +180,8 @@ TEST(ClipPlayerLoading, ANetworkClipIsLoadedAgainBeforeItFails)
 } // namespace
 
 // The editor's preview plays the samples the backend serves and a clip from the user's disk:
-// the time moves once play is pressed after the first picture showed.
+// the time moves once play is pressed after the first picture showed. The picture and the time
+// are the current clip's: the clip swapped out leaves a paused player with a picture and its time.
 TEST(SimpleEditorPlayback, TimeMovesForTheSamplesAndALocalClip)
 {
     testing_support::InProcessBackend backend;
@@ -195,13 +196,15 @@ TEST(SimpleEditorPlayback, TimeMovesForTheSamplesAndALocalClip)
             page->_addNewClip(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"), std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return page->isPlayerReady(); }, 60s)) << clip;
         ASSERT_TRUE(waitUntil([&] {
-            auto *media = page->findChild<media::Player *>();
-            auto *sink = page->findChild<media::VideoSink *>();
+            ClipPlayer *player = page->player();
+            auto *media = player ? player->findChild<media::Player *>() : nullptr;
+            auto *sink = player ? player->findChild<media::VideoSink *>() : nullptr;
             return media && sink && sink->hasFrame() && media->playbackState() == media::PlaybackState::Paused;
         }, 60s)) << clip;
         page->_togglePlayPause();
-        EXPECT_TRUE(waitUntil([&] { return page->positionMs() > 300; }, 30s))
-            << clip << ": at " << page->positionMs() << " ms, playing " << page->isPlaying();
+        const qint64 pressedAt = page->positionMs();
+        EXPECT_TRUE(waitUntil([&] { return page->positionMs() > pressedAt + 300; }, 30s))
+            << clip << ": at " << page->positionMs() << " ms from " << pressedAt << ", playing " << page->isPlaying();
         if (page->isPlaying())
             page->_togglePlayPause();
     }

@@ -487,6 +487,27 @@ TEST_F(TextTools, SavedResultsKeepTheToolsPlatformAsADraft)
     EXPECT_EQ(posts.first().value(u"text"_s).toString(), u"Hook one"_s);
 }
 
+// No workspace offers to create one; a list that could not be read says so and its retry reads again.
+TEST_F(TextTools, TheSaveSheetTellsAFailedWorkspaceListFromNone)
+{
+    scriptedWith("[]");
+    {
+        _SaveToWorkspaceSheet sheet({u"Hook one"_s, u"Generated Hooks"_s});
+        ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading(); }));
+        EXPECT_NE(findByObjectName<QWidget>(&sheet, u"saveNoWorkspaces"_s), nullptr);
+        EXPECT_EQ(findByObjectName<QWidget>(&sheet, u"saveWorkspacesFailed"_s), nullptr);
+    }
+    scripted->answerInTurn("GET", u"/workspaces"_s,
+                           {ScriptedAnswer::json(500, R"({"detail":"down"})"), ScriptedAnswer::json(200, kWorkspaces)});
+    _SaveToWorkspaceSheet sheet({u"Hook one"_s, u"Generated Hooks"_s});
+    ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading(); }));
+    EXPECT_EQ(findByObjectName<QWidget>(&sheet, u"saveNoWorkspaces"_s), nullptr);
+    EXPECT_NE(findLabel(&sheet, u"Couldn't load your workspaces."_s), nullptr);
+    findByObjectName<QPushButton>(&sheet, u"saveWorkspacesRetry"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading() && !sheet.chips().isEmpty(); }));
+    EXPECT_EQ(findByObjectName<QWidget>(&sheet, u"saveWorkspacesFailed"_s), nullptr);
+}
+
 TEST_F(TextTools, ScriptWriterRunsAgainstTheBackend)
 {
     useLiveBackend();

@@ -340,6 +340,31 @@ TEST_F(Studio, HomeShowsOnlyOwnAvatarsAndReloadsAfterThePicker)
     EXPECT_EQ(navigator->depth(), 1);
 }
 
+// A section whose load failed says so with a retry, not "none yet"; the retry loads it again.
+TEST_F(Studio, HomeSectionsThatFailedToLoadOfferARetry)
+{
+    server.answer("GET", u"/avatar/my"_s, ScriptedAnswer::json(500, R"({"detail":"down"})"));
+    server.answer("GET", u"/avatar/history"_s, ScriptedAnswer::json(500, R"({"detail":"down"})"));
+    auto *home = host(new AvatarStudioPage);
+    ASSERT_TRUE(waitUntil([&] { return !home->isAvatarsLoading() && !home->isRecentLoading(); }));
+    EXPECT_EQ(shownNamed(home, u"noAvatarsBox"_s), nullptr);
+    EXPECT_EQ(shownNamed(home, u"emptyRecent"_s), nullptr);
+    EXPECT_TRUE(isShown(findLabel(home, u"Couldn't load your avatars."_s)));
+    EXPECT_TRUE(isShown(findLabel(home, u"Couldn't load your videos."_s)));
+
+    server.answer("GET", u"/avatar/my"_s, ScriptedAnswer::json(200, R"({"avatars": [
+        {"id": "c1", "avatar_name": "Me", "avatar_type": "custom"}]})"));
+    server.answer("GET", u"/avatar/history"_s, ScriptedAnswer::json(200, R"({"data": [
+        {"id": "v1", "prompt": "Done", "status": "completed"}]})"));
+    shownNamed<QAbstractButton>(shownNamed(home, u"avatarsFailed"_s), u"avatarErrorRetry"_s)->click();
+    shownNamed<QAbstractButton>(shownNamed(home, u"recentFailed"_s), u"avatarErrorRetry"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return home->customAvatars().size() == 1 && home->recentVideos().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !home->isAvatarsLoading() && !home->isRecentLoading(); }));
+    EXPECT_EQ(shownNamed(home, u"avatarsFailed"_s), nullptr);
+    EXPECT_EQ(shownNamed(home, u"recentFailed"_s), nullptr);
+    EXPECT_NE(shownNamed(home, u"avatarRow"_s), nullptr);
+}
+
 namespace {
 
 class StudioLive : public Live {};

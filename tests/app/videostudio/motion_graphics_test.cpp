@@ -320,31 +320,41 @@ TEST_F(MotionPageTest, ResumesTheRunningRenderUnderTheChosenTemplate)
 TEST_F(MotionPageTest, NoWorkspaceOffersToCreateOne)
 {
     useScriptedBackend();
-    scripted->answer("GET", u"/workspaces"_s, ScriptedAnswer::json(500, R"({"detail":"down"})"));
+    scripted->answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, workspacesJson({})));
     auto *page = host(new MotionGraphicsPage);
     ASSERT_TRUE(waitUntil([&] { return page->hasNoWorkspace(); }));
     EXPECT_TRUE(isShown(findLabel(page, u"Create a workspace to get started"_s)));
     EXPECT_TRUE(isShown(findButton(page, u"Create Workspace"_s)));
 }
 
-// Workspaces that could not be asked for (signed out, no backend) are not "no workspace": the
-// page says why and its retry asks again.
+// Workspaces that could not be asked for (signed out, a server error) are not "no workspace":
+// the page says why and its retry asks again.
 TEST_F(MotionPageTest, AFailedWorkspaceListOffersARetryNotACreate)
 {
-    useScriptedBackend();
-    scripted->answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, workspacesJson({acme})));
-    runTask(identity->signOut());
-    auto *page = host(new MotionGraphicsPage);
-    auto *frame = PageFrame::of(page);
-    ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::error; }));
-    EXPECT_FALSE(page->hasNoWorkspace());
-    EXPECT_FALSE(isShown(findLabel(page, u"Create a workspace to get started"_s)));
+    for (const bool signedOut : {true, false}) {
+        SCOPED_TRACE(signedOut ? "signed out" : "server error");
+        useScriptedBackend();
+        if (signedOut) {
+            scripted->answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, workspacesJson({acme})));
+            runTask(identity->signOut());
+        } else {
+            scripted->answerInTurn("GET", u"/workspaces"_s,
+                                   {ScriptedAnswer::json(500, R"({"detail":"down"})"),
+                                    ScriptedAnswer::json(200, workspacesJson({acme}))});
+        }
+        auto *page = host(new MotionGraphicsPage);
+        auto *frame = PageFrame::of(page);
+        ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::error; }));
+        EXPECT_FALSE(page->hasNoWorkspace());
+        EXPECT_FALSE(isShown(findLabel(page, u"Create a workspace to get started"_s)));
 
-    identity->signInAs(u"user-1"_s, u"token-1"_s);
-    click(findByObjectName<QPushButton>(page, u"retryButton"_s));
-    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->workspace(); }));
-    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
-    EXPECT_EQ(page->workspace()->id, u"ws-1"_s);
+        if (signedOut)
+            identity->signInAs(u"user-1"_s, u"token-1"_s);
+        click(findByObjectName<QPushButton>(page, u"retryButton"_s));
+        ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->workspace(); }));
+        EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
+        EXPECT_EQ(page->workspace()->id, u"ws-1"_s);
+    }
 }
 
 TEST_F(StudioTest, ResultCardOpensOnlyWebLinks)

@@ -281,20 +281,23 @@ protected:
     std::unique_ptr<Host> host;
 };
 
-TEST_F(WorkspaceListScripted, ARefusedListIsEmptyButAFailedOneOffersARetry)
+TEST_F(WorkspaceListScripted, AnEmptyListIsEmptyButAFailedOneOffersARetry)
 {
-    server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(500, R"({"detail":"down"})"));
+    server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, R"([])"));
     open();
     EXPECT_FALSE(page->error());
     EXPECT_TRUE(isShown(findLabel(page, u"No Workspaces Yet"_s)));
 
-    // A body that is not a list is a failure: the error view, whose retry loads again.
-    server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, R"({"items":[]})"));
-    runTask(page->_load());
-    pump(20);
-    EXPECT_EQ(page->error(), u"Could not load workspaces."_s);
-    EXPECT_TRUE(isShown(findLabel(page, u"Could not load workspaces."_s)));
-    EXPECT_EQ(findLabel(page, u"No Workspaces Yet"_s), nullptr);
+    // A server error or a body that is not a list is a failure: the error view, whose retry loads again.
+    for (const ScriptedAnswer &failed : {ScriptedAnswer::json(500, R"({"detail":"down"})"),
+                                         ScriptedAnswer::json(200, R"({"items":[]})")}) {
+        server.answer("GET", u"/workspaces"_s, failed);
+        runTask(page->_load());
+        pump(20);
+        EXPECT_EQ(page->error(), u"Could not load workspaces."_s);
+        EXPECT_TRUE(isShown(findLabel(page, u"Could not load workspaces."_s)));
+        EXPECT_EQ(findLabel(page, u"No Workspaces Yet"_s), nullptr);
+    }
 
     server.answer("GET", u"/workspaces"_s,
                   ScriptedAnswer::json(200, R"([{"id":"w1","name":"Back Again","access":"owner"}])"));
