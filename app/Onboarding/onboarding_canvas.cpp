@@ -110,14 +110,24 @@ qreal lerp(qreal from, qreal to, qreal t)
     return from + (to - from) * t;
 }
 
-void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, qreal size,
-              int weight, int flags, bool mono, qreal letterSpacing)
+QFont textFont(qreal size, int weight, bool mono, qreal letterSpacing)
 {
     QFont font(AppFonts::family(mono ? FontRole::mono : FontRole::body));
     font.setPixelSize(qMax(1, qRound(size)));
     font.setWeight(QFont::Weight(weight));
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, qreal size,
+              int weight, int flags, bool mono, qreal letterSpacing)
+{
+    drawText(p, rect, text, color, textFont(size, weight, mono, letterSpacing), flags);
+}
+
+void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, const QFont &font, int flags)
+{
     p.save();
     p.setFont(font);
     p.setPen(color);

@@ -57,9 +57,12 @@ qreal lerp(qreal from, qreal to, qreal t);
 // The colour at that opacity, held to 0..1.
 QColor faded(QColor c, qreal a);
 
+// The font of these settings; a worker painting text is given one made on the window's thread.
+QFont textFont(qreal size, int weight, bool mono = false, qreal letterSpacing = 0);
 // Text drawn in a rectangle in one colour with the given font settings.
 void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, qreal size,
               int weight, int flags, bool mono = false, qreal letterSpacing = 0);
+void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, const QFont &font, int flags);
 
 } // namespace canvas_motion
 
