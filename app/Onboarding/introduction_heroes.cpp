@@ -672,7 +672,7 @@ void LogoRevealVideoHero::resizeEvent(QResizeEvent *event)
             paintOverlay(p, look);
             p.end();
             return QList<QImage>{std::move(canvas)};
-        });
+        }, PaintedAhead::Lane::text);
     }
 }
 

@@ -165,14 +165,15 @@ bool &paintsAhead()
     return paints;
 }
 
-// One thread paints every picture ahead, in the order they were asked for: they share its font
-// engines and its heap, which a thread per picture would each have of their own. It ends soon
-// after the first frame's pictures, and its font engines with it.
+// A thread per lane paints its pictures ahead, in the order they were asked for: they share its
+// font engines, which a thread per picture would each have of their own. It ends soon after the
+// first frame's pictures, and its font engines with it.
 constexpr int kAheadPainterExpiryMs = 2000;
 
-QThreadPool &aheadPainter()
+QThreadPool &aheadPainter(PaintedAhead::Lane lane)
 {
-    static QPointer<QThreadPool> pool;
+    static QPointer<QThreadPool> pools[2];
+    QPointer<QThreadPool> &pool = pools[lane == PaintedAhead::Lane::text];
     if (!pool) {
         pool = new QThreadPool(qApp);
         pool->setMaxThreadCount(1);
@@ -192,7 +193,7 @@ PaintedAhead::PaintedAhead() = default;
 
 PaintedAhead::~PaintedAhead() = default;
 
-void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> paint)
+void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> paint, Lane lane)
 {
     if (std::exchange(_started, true) || !paintsAhead())
         return;
@@ -201,7 +202,7 @@ void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> pain
     auto promise = std::make_shared<std::promise<QList<QImage>>>();
     _work->pictures = promise->get_future();
     engine::traceStartStep("picture painting ahead asked for");
-    aheadPainter().start([promise, paint = std::move(paint)] {
+    aheadPainter(lane).start([promise, paint = std::move(paint)] {
         try {
             engine::traceStartStep("picture painting ahead");
             QList<QImage> pictures = paint();

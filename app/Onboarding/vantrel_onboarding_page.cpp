@@ -102,7 +102,7 @@ protected:
             paintEntry(p, size, page, current, font);
             p.end();
             return QList<QImage>{picture};
-        });
+        }, PaintedAhead::Lane::text);
     }
     // The glows drifting behind the sidebar repaint it several times a second; its text is
     // laid out and painted once.
