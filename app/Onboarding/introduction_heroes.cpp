@@ -235,30 +235,23 @@ LogoRevealVideoHero::LogoRevealVideoHero(bool active, bool large, QWidget *paren
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFrameInterval(kGlowFrameMs);
-    // The overlay stands still between state changes: painted once, then copied.
+    // The overlay stands still between state changes: painted once, then copied. The first
+    // picture comes from a worker.
     _overlay = new PaintedBox([this](QPainter &p, const QRectF &area) {
-        const qreal dpr = _overlay->devicePixelRatioF();
-        const QString key = QStringLiteral("%1x%2@%3 %4%5%6%7")
-                                .arg(width()).arg(height()).arg(dpr)
-                                .arg(showsPoster()).arg(_ready).arg(_muted).arg(isPlaying());
-        if (!_overlayPaintedOnce) {
-            // The first frame is painted straight onto the window: the copy pays off only from
-            // the second, and the state it is keyed on changes as soon as the video loads.
-            _overlayPaintedOnce = true;
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            paintOverlay(p, frameRect());
-            return;
-        }
-        if (key != _overlayKey) {
+        if (const QString key = overlayKey(); key != _overlayKey) {
             _overlayKey = key;
-            _overlayPicture = QPixmap((area.size() * dpr).toSize());
-            _overlayPicture.setDevicePixelRatio(dpr);
-            _overlayPicture.fill(Qt::transparent);
-            QPainter layer(&_overlayPicture);
-            layer.setRenderHint(QPainter::Antialiasing);
-            layer.setRenderHint(QPainter::TextAntialiasing);
-            paintOverlay(layer, frameRect());
+            if (QList<QImage> ahead = _firstOverlay.take(key); !ahead.isEmpty()) {
+                _overlayPicture = QPixmap::fromImage(std::move(ahead.first()), Qt::NoOpaqueDetection);
+            } else {
+                const qreal dpr = _overlay->devicePixelRatioF();
+                _overlayPicture = QPixmap((area.size() * dpr).toSize());
+                _overlayPicture.setDevicePixelRatio(dpr);
+                _overlayPicture.fill(Qt::transparent);
+                QPainter layer(&_overlayPicture);
+                layer.setRenderHint(QPainter::Antialiasing);
+                layer.setRenderHint(QPainter::TextAntialiasing);
+                paintOverlay(layer, overlayLook());
+            }
         }
         p.drawPixmap(0, 0, _overlayPicture);
     }, this);
@@ -666,6 +659,21 @@ void LogoRevealVideoHero::resizeEvent(QResizeEvent *event)
     _overlay->setGeometry(rect());
     if (!_firstGlow.isStarted())
         _firstGlow.start(glowKey(), [low = glowPainter(0)] { return QList<QImage>{low()}; });
+    if (!_firstOverlay.isStarted()) {
+        // Made here for the same reason as the glow's.
+        const qreal dpr = _overlay->devicePixelRatioF();
+        QImage canvas((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(dpr);
+        _firstOverlay.start(overlayKey(), [look = overlayLook(), canvas = std::move(canvas)]() mutable {
+            canvas.fill(Qt::transparent);
+            QPainter p(&canvas);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            paintOverlay(p, look);
+            p.end();
+            return QList<QImage>{std::move(canvas)};
+        }, PaintedAhead::Lane::text);
+    }
 }
 
 int LogoRevealVideoHero::glowStep() const
@@ -832,9 +840,23 @@ void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame) const
     }
 }
 
-void LogoRevealVideoHero::paintOverlay(QPainter &p, const QRectF &frame)
+LogoRevealVideoHero::OverlayLook LogoRevealVideoHero::overlayLook() const
 {
-    if (showsPoster()) {
+    return {frameRect(), soundBadgeRect(), soundBadgeText(), canvas_motion::textFont(9.5, 700, true, 1.0),
+            showsPoster(), _ready, isPlaying(), _muted};
+}
+
+QString LogoRevealVideoHero::overlayKey() const
+{
+    return QStringLiteral("%1x%2@%3 %4%5%6%7")
+        .arg(width()).arg(height()).arg(_overlay->devicePixelRatioF())
+        .arg(showsPoster()).arg(_ready).arg(_muted).arg(isPlaying());
+}
+
+void LogoRevealVideoHero::paintOverlay(QPainter &p, const OverlayLook &look)
+{
+    const QRectF &frame = look.frame;
+    if (look.poster) {
         intro_painting::paintSpecularGlassBorder(p, frame, kFrameRadius, 1);
         return;
     }
@@ -872,16 +894,16 @@ void LogoRevealVideoHero::paintOverlay(QPainter &p, const QRectF &frame)
     p.drawEllipse(QPointF(left.left() + 13, left.center().y()), 5, 5);
     p.setBrush(kHeroGreen);
     p.drawEllipse(QPointF(left.left() + 13, left.center().y()), 3, 3);
-    canvas_motion::drawText(p, left.adjusted(22, 0, -8, 0), u"AI REVEAL"_s, Qt::white, 9.5, 700,
-                            Qt::AlignVCenter | Qt::AlignLeft, true, 1.0);
-    const QRectF right = soundBadgeRect();
+    canvas_motion::drawText(p, left.adjusted(22, 0, -8, 0), u"AI REVEAL"_s, Qt::white, look.badgeFont,
+                            Qt::AlignVCenter | Qt::AlignLeft);
+    const QRectF &right = look.soundBadge;
     badge(right);
-    icons::paint(p, QRectF(right.left() + 9, right.center().y() - 7, 14, 14), _muted ? AppIcon::mic : AppIcon::musicNote,
+    icons::paint(p, QRectF(right.left() + 9, right.center().y() - 7, 14, 14), look.muted ? AppIcon::mic : AppIcon::musicNote,
                  Qt::white);
-    canvas_motion::drawText(p, right.adjusted(28, 0, -8, 0), soundBadgeText(), Qt::white, 9.5, 700,
-                            Qt::AlignVCenter | Qt::AlignLeft, true, 1.0);
+    canvas_motion::drawText(p, right.adjusted(28, 0, -8, 0), look.soundText, Qt::white, look.badgeFont,
+                            Qt::AlignVCenter | Qt::AlignLeft);
 
-    if (_ready && !isPlaying()) {
+    if (look.ready && !look.playing) {
         const QRectF button(frame.center().x() - 26, frame.center().y() - 26, 52, 52);
         p.setPen(QPen(faded(Qt::white, 0.25), 1));
         p.setBrush(faded(Qt::black, 0.55));

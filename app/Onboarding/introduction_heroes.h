@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -139,7 +140,20 @@ private:
     void paintFrame(QPainter &p, const QRectF &frame) const;
     // Converts the video's latest frame, when one came since the last paint, and keeps it.
     void takeFreshFrame();
-    void paintOverlay(QPainter &p, const QRectF &frame);
+    // What the overlay shows, taken from the hero on its thread: a worker paints the first one.
+    struct OverlayLook {
+        QRectF frame;
+        QRectF soundBadge;
+        QString soundText;
+        QFont badgeFont;
+        bool poster = false;
+        bool ready = false;
+        bool playing = false;
+        bool muted = true;
+    };
+    OverlayLook overlayLook() const;
+    QString overlayKey() const;
+    static void paintOverlay(QPainter &p, const OverlayLook &look);
     // The halos at their faintest and smallest (0) or brightest and widest (1).
     static void paintHalos(QPainter &p, const QRectF &frame, int extreme, bool failed);
     static void paintBacking(QPainter &p, const QRectF &frame);
@@ -184,7 +198,8 @@ private:
     PaintedBox *_overlay = nullptr;
     QPixmap _overlayPicture;   // the overlay painted once per size and state
     QString _overlayKey;
-    bool _overlayPaintedOnce = false;
+    // The overlay of the first frame is painted beside the layout of the window's views.
+    PaintedAhead _firstOverlay;
     // The two extremes of the halos, with the shadow and backing, painted once per size (the
     // bright one from the first step that shows it).
     QPixmap _glowLow;

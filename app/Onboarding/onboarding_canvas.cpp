@@ -110,14 +110,24 @@ qreal lerp(qreal from, qreal to, qreal t)
     return from + (to - from) * t;
 }
 
-void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, qreal size,
-              int weight, int flags, bool mono, qreal letterSpacing)
+QFont textFont(qreal size, int weight, bool mono, qreal letterSpacing)
 {
     QFont font(AppFonts::family(mono ? FontRole::mono : FontRole::body));
     font.setPixelSize(qMax(1, qRound(size)));
     font.setWeight(QFont::Weight(weight));
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, qreal size,
+              int weight, int flags, bool mono, qreal letterSpacing)
+{
+    drawText(p, rect, text, color, textFont(size, weight, mono, letterSpacing), flags);
+}
+
+void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, const QFont &font, int flags)
+{
     p.save();
     p.setFont(font);
     p.setPen(color);
@@ -155,14 +165,15 @@ bool &paintsAhead()
     return paints;
 }
 
-// One thread paints every picture ahead, in the order they were asked for: they share its font
-// engines and its heap, which a thread per picture would each have of their own. It ends soon
-// after the first frame's pictures, and its font engines with it.
+// A thread per lane paints its pictures ahead, in the order they were asked for: they share its
+// font engines, which a thread per picture would each have of their own. It ends soon after the
+// first frame's pictures, and its font engines with it.
 constexpr int kAheadPainterExpiryMs = 2000;
 
-QThreadPool &aheadPainter()
+QThreadPool &aheadPainter(PaintedAhead::Lane lane)
 {
-    static QPointer<QThreadPool> pool;
+    static QPointer<QThreadPool> pools[2];
+    QPointer<QThreadPool> &pool = pools[lane == PaintedAhead::Lane::text];
     if (!pool) {
         pool = new QThreadPool(qApp);
         pool->setMaxThreadCount(1);
@@ -182,7 +193,7 @@ PaintedAhead::PaintedAhead() = default;
 
 PaintedAhead::~PaintedAhead() = default;
 
-void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> paint)
+void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> paint, Lane lane)
 {
     if (std::exchange(_started, true) || !paintsAhead())
         return;
@@ -191,7 +202,7 @@ void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> pain
     auto promise = std::make_shared<std::promise<QList<QImage>>>();
     _work->pictures = promise->get_future();
     engine::traceStartStep("picture painting ahead asked for");
-    aheadPainter().start([promise, paint = std::move(paint)] {
+    aheadPainter(lane).start([promise, paint = std::move(paint)] {
         try {
             engine::traceStartStep("picture painting ahead");
             QList<QImage> pictures = paint();

@@ -57,9 +57,12 @@ qreal lerp(qreal from, qreal to, qreal t);
 // The colour at that opacity, held to 0..1.
 QColor faded(QColor c, qreal a);
 
+// The font of these settings; a worker painting text is given one made on the window's thread.
+QFont textFont(qreal size, int weight, bool mono = false, qreal letterSpacing = 0);
 // Text drawn in a rectangle in one colour with the given font settings.
 void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, qreal size,
               int weight, int flags, bool mono = false, qreal letterSpacing = 0);
+void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, const QFont &font, int flags);
 
 } // namespace canvas_motion
 
@@ -83,11 +86,14 @@ private:
 // key), and paints them itself otherwise.
 class PaintedAhead {
 public:
+    // Pictures of text and icons are painted on a thread of their own, beside the shapes and
+    // gradients: each thread's font engines are its own, and sharing them keeps their count low.
+    enum class Lane { shapes, text };
     PaintedAhead();
     ~PaintedAhead();   // waits for a painting still under way
-    // Once per view: later calls do nothing. The function runs on the worker thread: it paints
-    // images from the values it holds, nothing of the view.
-    void start(const QString &key, std::function<QList<QImage>()> paint);
+    // Once per view: later calls do nothing. The function runs on the lane's worker thread: it
+    // paints images from the values it holds, nothing of the view.
+    void start(const QString &key, std::function<QList<QImage>()> paint, Lane lane = Lane::shapes);
     // Whether start was called: a caller whose function holds the pictures' memory makes it
     // only for the first call.
     bool isStarted() const { return _started; }

@@ -90,9 +90,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        // The first picture's text is laid out and painted on a worker while the window lays out
-        // its other views; the icon is added here, as its renderers belong to this thread.
-        // A font of its own for the worker, not one shared with this view.
+        // The first picture, text and icon, is painted on a worker while the window lays out its
+        // other views. A font of its own for the worker, not one shared with this view.
         QFont font = this->font();
         font.setPixelSize(kTextPixels);
         _ahead.start(pictureKey(), [size = size(), dpr = devicePixelRatioF(), page = _page, current = _current, font] {
@@ -100,24 +99,18 @@ protected:
             picture.setDevicePixelRatio(dpr);
             picture.fill(Qt::transparent);
             QPainter p(&picture);
-            paintEntry(p, size, page, current, font, false);
+            paintEntry(p, size, page, current, font);
             p.end();
             return QList<QImage>{picture};
-        });
+        }, PaintedAhead::Lane::text);
     }
     // The glows drifting behind the sidebar repaint it several times a second; its text is
     // laid out and painted once.
     void paintEvent(QPaintEvent *) override
     {
-        if (QList<QImage> ahead = _ahead.take(pictureKey()); !ahead.isEmpty()) {
-            QPixmap picture = QPixmap::fromImage(std::move(ahead.first()), Qt::NoOpaqueDetection);
-            QPainter p(&picture);
-            p.setRenderHint(QPainter::Antialiasing);
-            paintIcon(p, size(), _page, _current);
-            p.end();
-            _picture.keep(std::move(picture));
-        }
-        _picture.paint(this, [this](QPainter &p) { paintEntry(p, size(), _page, _current, font(), true); });
+        if (QList<QImage> ahead = _ahead.take(pictureKey()); !ahead.isEmpty())
+            _picture.keep(QPixmap::fromImage(std::move(ahead.first()), Qt::NoOpaqueDetection));
+        _picture.paint(this, [this](QPainter &p) { paintEntry(p, size(), _page, _current, font()); });
     }
     void changeEvent(QEvent *event) override
     {
@@ -138,12 +131,7 @@ private:
     {
         return QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(devicePixelRatioF()).arg(font().key());
     }
-    static void paintIcon(QPainter &p, QSize size, const OnboardData &page, bool current)
-    {
-        icons::paint(p, QRectF(12, size.height() / 2.0 - 10, 20, 20), page.icon, current ? page.first : faded(Qt::white, 0.35));
-    }
-    // The icon and the text never overlap: painted after the text, the icon gives the same picture.
-    static void paintEntry(QPainter &p, QSize size, const OnboardData &page, bool current, QFont f, bool withIcon)
+    static void paintEntry(QPainter &p, QSize size, const OnboardData &page, bool current, QFont f)
     {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -152,8 +140,7 @@ private:
             p.setBrush(faded(page.first, 0.12));
             p.drawRoundedRect(r, 12, 12);
         }
-        if (withIcon)
-            paintIcon(p, size, page, current);
+        icons::paint(p, QRectF(12, size.height() / 2.0 - 10, 20, 20), page.icon, current ? page.first : faded(Qt::white, 0.35));
         f.setPixelSize(kTextPixels);
         f.setWeight(current ? QFont::Bold : QFont::Medium);
         p.setFont(f);

@@ -2,11 +2,13 @@
 
 #include "Theme/app_colors.h"
 
-#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+
+#include <memory>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -215,14 +217,16 @@ QByteArray svgDocument(AppIcon icon, const QColor &color)
            + R"(" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">)" + body + "</svg>";
 }
 
+// Few icons × few colours, kept for the thread's life: each thread that paints icons (the
+// window's, a worker painting pictures ahead) has renderers of its own.
 QSvgRenderer &rendererFor(AppIcon icon, const QColor &color)
 {
-    static QHash<QString, QSvgRenderer *> cache;   // few icons × few colours; kept for the run
+    thread_local std::unordered_map<QString, std::unique_ptr<QSvgRenderer>> cache;
     const QString key = u"%1:%2"_s.arg(int(icon)).arg(color.rgb(), 0, 16);
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, new QSvgRenderer(svgDocument(icon, color)));
-    return **it;
+    std::unique_ptr<QSvgRenderer> &renderer = cache[key];
+    if (!renderer)
+        renderer = std::make_unique<QSvgRenderer>(svgDocument(icon, color));
+    return *renderer;
 }
 
 // Resolves its colour at every paint, so the icon needs no setting again after a theme switch.

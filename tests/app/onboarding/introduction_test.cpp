@@ -437,8 +437,8 @@ TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)
         LogoRevealVideoHero hero(true, true);
         hero.resize(hero.sizeHint());
         const auto [first, second] = paintTwice(hero, QWidget::DrawChildren);
-        // Translucent layers blended into a kept picture round a little differently.
-        EXPECT_LE(largestDifference(first, second), 2);
+        // The overlay's first picture, painted on a worker, is the one kept after it.
+        EXPECT_EQ(largestDifference(first, second), 0);
     }
     LogoRevealVideoHero::setVideoPathForTesting({});
     AnimatedCanvas::setFrozenClockForTesting(-1);
@@ -481,9 +481,12 @@ TEST(IntroductionFirstFrame, PicturesPaintedAheadForAnotherSizeArePaintedAgainIn
         const char *view;
         std::function<std::unique_ptr<QWidget>()> make;
         QSize shown;
+        QWidget::RenderFlags flags = QWidget::DrawWindowBackground;
     } views[] = {
         {"backdrop", [] { return std::make_unique<VantrelOnboardingPage>(); }, QSize(1000, 760)},
         {"glow", [] { return std::make_unique<LogoRevealVideoHero>(true, true); }, LogoRevealVideoHero(true, true).sizeHint()},
+        {"glow and overlay", [] { return std::make_unique<LogoRevealVideoHero>(true, true); },
+         LogoRevealVideoHero(true, true).sizeHint(), QWidget::DrawWindowBackground | QWidget::DrawChildren},
     };
     for (const auto &view : views) {
         SCOPED_TRACE(view.view);
@@ -497,7 +500,7 @@ TEST(IntroductionFirstFrame, PicturesPaintedAheadForAnotherSizeArePaintedAgainIn
             widget->resize(view.shown);
             QImage image(view.shown, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
-            widget->render(&image, {}, {}, QWidget::DrawWindowBackground);
+            widget->render(&image, {}, {}, view.flags);
             return image;
         };
         const QImage forItsSize = picture(std::nullopt);
