@@ -31,11 +31,6 @@ WeekDayColumn[class~="cal-week-column"] { background: {card}; border: 1px solid 
 WeekDayColumn[class~="cal-week-column"][class~="today"] { border-color: {primary40}; }
 WeekDayColumn[class~="cal-week-column"][class~="selected"] { background: {surfaceHi}; border-color: {primary}; }
 WeekDayColumn[class~="cal-week-column"][class~="drag-over"] { background: {primary12}; border-color: {primary}; }
-QLabel[class~="cal-week-weekday"] { color: {text3}; font-size: 11px; font-weight: 700; }
-QLabel[class~="cal-week-weekday"][class~="today"] { color: {primary}; }
-QLabel[class~="cal-week-number"] { font-weight: 700; font-size: 15px; }
-QLabel[class~="cal-week-number-today"] { color: #ffffff; background: {primary}; border-radius: 9px; padding: 1px 6px; font-weight: 700; }
-QLabel[class~="cal-week-count"] { background: {surfaceHi}; border-radius: 8px; padding: 1px 7px; font-size: 11px; }
 QLabel[class~="cal-open-slot"] { border: 1px dashed {border}; border-radius: 10px; color: {text3}; }
 QFrame[class~="cal-stat"] { border-radius: 10px; border: 1px solid {border}; background: {hover}; }
 QFrame[class~="cal-stat"][class~="scheduled"] { border-color: {primary35}; background: {primary8}; }

@@ -366,8 +366,7 @@ QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts)
         const QString id = platformKey(post.platform).toLower();
         auto it = std::find_if(bars.begin(), bars.end(), [&](const VolumeBar &bar) { return bar.id == id; });
         if (it == bars.end()) {
-            const QString label = id.isEmpty() ? u"Other"_s : id.left(1).toUpper() + id.mid(1);
-            bars.append({id, label, 1});
+            bars.append({id, platformLabel(id), 1});
         } else {
             ++it->count;
         }

@@ -272,6 +272,7 @@ TEST(CalendarLogic, PostsStoredAsXAndAsTwitterAreOnePlatform)
     const QList<VolumeBar> bars = volumeCounts(posts);
     ASSERT_EQ(bars.size(), 2);
     EXPECT_EQ(bars[0].id, u"twitter"_s);
+    EXPECT_EQ(bars[0].label, u"X"_s);  // the volume card names it as the chip does
     EXPECT_EQ(bars[0].count, 3);
 }
 
@@ -284,8 +285,8 @@ TEST(CalendarLogic, VolumeCountsMergeCaseAndKeepFirstOrder)
                                      post(u"4"_s, PostStatus::draft, t, u"reddit"_s)};
     const QList<VolumeBar> bars = volumeCounts(posts);
     ASSERT_EQ(bars.size(), 3);
-    EXPECT_EQ(bars[0].label, u"Twitter"_s);
-    EXPECT_EQ(bars[1].label, u"Linkedin"_s);
+    EXPECT_EQ(bars[0].label, u"X"_s);
+    EXPECT_EQ(bars[1].label, u"LinkedIn"_s);
     EXPECT_EQ(bars[1].count, 2);
     EXPECT_EQ(volumeColor(bars[2].id), QColor(0x7C5CFC));
     EXPECT_EQ(volumeColor(u"X"_s), QColor(0x1DA1F2));

@@ -210,6 +210,39 @@ TEST_F(CalendarScreen, AnOverlappingLoadForAnotherWorkspaceNeverReplacesTheCurre
     EXPECT_EQ(page->workspace()->id, selector->currentData().toString());
 }
 
+TEST_F(CalendarScreen, WeekColumnHeadersSayTheirDayAndOpenItFromTheKeyboard)
+{
+    const QDate sunday = content_calendar::weekStart(QDate::currentDate());
+    addPost(u"linkedin"_s, u"draft"_s, QDateTime(sunday, QTime(9, 0)));
+    addPost(u"x"_s, u"scheduled"_s, QDateTime(sunday, QTime(11, 0)));
+    for (int i = 0; i < 4; ++i)
+        addPost(u"linkedin"_s, u"scheduled"_s, QDateTime(sunday.addDays(3), QTime(10 + i, 0)));
+    auto *page = open();
+    click(findByObjectName(page, u"viewPillWeek"_s));
+    const auto headerOf = [&](const QDate &date) {
+        return findByObjectName(findByObjectName(page, u"weekColumn_"_s + date.toString(Qt::ISODate)), u"weekColumnHeader"_s);
+    };
+    ASSERT_TRUE(waitUntil([&] { return headerOf(sunday.addDays(3)) != nullptr; }));
+    const std::pair<int, QString> said[] = {{0, u", 2 items"_s}, {1, QString()}, {3, u", overloaded day (>3 posts), 4 items"_s}};
+    for (const auto &[offset, tail] : said) {
+        const QDate date = sunday.addDays(offset);
+        QWidget *header = headerOf(date);
+        ASSERT_NE(header, nullptr) << offset;
+        const QString day = content_calendar::weekdayLong(date) + u", "_s + content_calendar::prettyDay(date)
+                            + (date == QDate::currentDate() ? u", today"_s : QString());
+        EXPECT_EQ(header->accessibleName(), day + tail) << offset;
+        EXPECT_TRUE(header->focusPolicy() & Qt::TabFocus) << offset;
+    }
+    EXPECT_EQ(findByObjectName(headerOf(sunday.addDays(3)), u"overloadedIcon"_s)->toolTip(), u"Overloaded day (>3 posts)"_s);
+
+    // Enter on Wednesday's header opens its day, as a click does.
+    QWidget *wednesday = headerOf(sunday.addDays(3));
+    wednesday->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(wednesday, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page->viewMode() == content_calendar::ViewMode::day; }));
+    EXPECT_EQ(page->focusedDay().date(), sunday.addDays(3));
+}
+
 TEST_F(CalendarScreen, WeekColumnsTakeDropsAndTheirHeaderOpensTheDayView)
 {
     const QDate sunday = content_calendar::weekStart(QDate::currentDate());
