@@ -59,6 +59,7 @@ void CalendlySetupPage::clearConnection()
     _userName.reset();
     _eventTypeUri.reset();
     _eventTypes.clear();
+    _eventTypesError.reset();
     _manualLink.clear();
 }
 
@@ -82,15 +83,20 @@ void CalendlySetupPage::afterConnectedStatus()
 QCoro::Task<> CalendlySetupPage::fetchEventTypes()
 {
     QPointer self = this;
+    _eventTypesError.reset();
     try {
         const QString workspace = workspaceId();
         const QList<QJsonObject> listed = co_await CalendlyService::getEventTypes(workspace);
         if (!self)
             co_return;
         _eventTypes = listed;
-        redraw();
     } catch (...) {
+        if (!self)
+            co_return;
+        _eventTypes.clear();
+        _eventTypesError = u"Failed to load event types: "_s + rawErrorText(std::current_exception());
     }
+    redraw();
 }
 
 QCoro::Task<> CalendlySetupPage::selectEventType(QString uri)
@@ -171,6 +177,9 @@ void CalendlySetupPage::addContentBeforeLastSynced(QVBoxLayout *column)
 {
     QWidget *owner = column->parentWidget();
     column->addWidget(divider(owner));
+    // An unread list is no empty one: the refresh above reads it again.
+    if (_accountConnection && _eventTypesError)
+        column->addWidget(errorLine(*_eventTypesError, u"eventTypesError"_s, owner));
     if (_accountConnection && !_eventTypes.isEmpty()) {
         column->addWidget(long_form_ui::label(u"Active Sponsor Discovery Event Type:"_s, u"body-md-medium"_s, owner));
         auto *dropdown = new QComboBox(owner);

@@ -14,6 +14,7 @@ public:
     const std::optional<QString> &bookingLink() const { return _bookingLink; }
     const std::optional<QString> &eventTypeUri() const { return _eventTypeUri; }
     const QList<QJsonObject> &eventTypes() const { return _eventTypes; }
+    const std::optional<QString> &eventTypesError() const { return _eventTypesError; }
     const QString &manualLink() const { return _manualLink; }
     bool saving() const { return _saving; }
     void setManualLink(const QString &text) { _manualLink = text; }
@@ -40,6 +41,7 @@ private:
     std::optional<QString> _userName;
     std::optional<QString> _eventTypeUri;
     QList<QJsonObject> _eventTypes;
+    std::optional<QString> _eventTypesError;
     bool _saving = false;
     QString _manualLink;
 };

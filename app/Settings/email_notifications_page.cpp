@@ -9,6 +9,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
@@ -196,6 +197,11 @@ EmailNotificationsPage::EmailNotificationsPage(QWidget *parent)
     }
     column->addStretch(1);
 
+    _frame = PageFrame::of(this);
+    connect(_frame, &PageFrame::retryRequested, this, [] {
+        detached_task::runDetached(EmailNotificationSettingsService::instance().syncWithBackend(),
+                                   u"EmailNotificationsPage.retry"_s);
+    });
     connect(&service, &EmailNotificationSettingsService::changed, this, [this] { sync(); });
     sync();
     detached_task::runDetached(service.ensureLoaded(), u"EmailNotificationsPage.ensureLoaded"_s);
@@ -249,6 +255,17 @@ QCoro::Task<> EmailNotificationsPage::_sendTest(QString testName, SampleOperatio
 
 void EmailNotificationsPage::sync()
 {
+    // Switches standing for a record that could not be read would show defaults as the user's.
+    const auto &service = EmailNotificationSettingsService::instance();
+    if (!service.isLoaded() || service.isReading()) {
+        if (_frame->loadState() != PageFrame::LoadState::loading)
+            _frame->showLoading();
+    } else if (service.readFailure()) {
+        if (_frame->loadState() != PageFrame::LoadState::error)
+            _frame->showError(*service.readFailure());
+    } else if (_frame->loadState() != PageFrame::LoadState::idle) {
+        _frame->showContent();
+    }
     for (const auto &[box, value] : std::as_const(_switches)) {
         const QSignalBlocker quiet(box);
         box->setChecked(value());

@@ -9,6 +9,7 @@
 enum class AccentToken;
 class QCheckBox;
 class QJsonObject;
+class PageFrame;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -29,6 +30,7 @@ private:
     void sync();
     QPushButton *_buildTestButton(const QString &label, const QString &testName, AccentToken accent, SampleOperation operation);
 
+    PageFrame *_frame = nullptr;
     std::optional<QString> _testInFlight;
     QList<std::pair<QCheckBox *, std::function<bool()>>> _switches;
     QList<QPushButton *> _testButtons;

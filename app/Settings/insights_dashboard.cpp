@@ -7,6 +7,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/page_sheet.h"
 #include "Theme/style.h"
+#include "UI/Feedback/app_state_views.h"
 #include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -419,6 +420,14 @@ InsightsDashboardView::InsightsDashboardView(bool embedded, QWidget *parent)
     detached_task::runDetached(service.ensureLoaded(), u"InsightsDashboardView.ensureLoaded"_s);
 }
 
+void InsightsDashboardView::useFrame(PageFrame *frame)
+{
+    _frame = frame;
+    connect(frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(sync(), u"InsightsDashboardView.retry"_s); });
+    rebuild();
+}
+
 void InsightsDashboardView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -438,6 +447,7 @@ QCoro::Task<> InsightsDashboardView::sync()
     bool failed = false;
     try {
         co_await service.syncWithRealData(true);
+        failed = service.syncFailure().has_value();
     } catch (const std::exception &) {
         failed = true;
     }
@@ -493,6 +503,30 @@ void InsightsDashboardView::rebuild()
     streak->setObjectName(u"streakPill"_s);
     headerRow->addWidget(streak, 0, Qt::AlignTop);
     _column->addWidget(header);
+
+    // Figures from the local records alone would pass for the user's whole output.
+    const bool unread = s.syncFailure() && !s.isSyncing();
+    if (_frame) {
+        if (unread && _frame->loadState() != PageFrame::LoadState::error)
+            _frame->showError(*s.syncFailure());
+        else if (!unread && _frame->loadState() == PageFrame::LoadState::error)
+            _frame->showContent();
+    } else if (unread) {
+        auto *failure = new QWidget;
+        failure->setObjectName(u"insightsError"_s);
+        auto *rows = new QVBoxLayout(failure);
+        rows->setContentsMargins(0, 24, 0, 24);
+        rows->addWidget(new AppErrorView(*s.syncFailure(), AppErrorView::hint(), failure));
+        auto *retry = new QPushButton(u"Retry"_s, failure);
+        retry->setObjectName(u"retryButton"_s);
+        retry->setCursor(Qt::PointingHandCursor);
+        style::setClass(retry, u"primary"_s);
+        connect(retry, &QPushButton::clicked, this, [this] { detached_task::runDetached(sync(), u"InsightsDashboardView.retry"_s); });
+        rows->addWidget(retry, 0, Qt::AlignHCenter);
+        _column->addWidget(failure);
+        _column->addStretch(1);
+        return;
+    }
 
     // Velocity.
     QVBoxLayout *v = nullptr;
@@ -720,5 +754,7 @@ InsightsPage::InsightsPage(QWidget *parent)
 {
     page_sheet::attach(this, feature_rules::settingsPages);
     auto *frame = new PageFrame(this, u"InsightsPage"_s, {.title = u"Studio Insights"_s, .body = PageFrame::Body::fixed});
-    frame->body()->addWidget(new InsightsDashboardView(false), 1);
+    auto *view = new InsightsDashboardView(false);
+    frame->body()->addWidget(view, 1);
+    view->useFrame(frame);
 }

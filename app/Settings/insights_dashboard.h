@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class PageFrame;
 class QBoxLayout;
 class QVBoxLayout;
 
@@ -17,6 +18,9 @@ public:
     explicit InsightsDashboardView(bool embedded = false, QWidget *parent = nullptr);
     bool isWide() const { return _wide; }
     QCoro::Task<> sync();
+    // A sync that could not read the backend is said on this frame, with its Retry; without
+    // one the view says it in place of the cards.
+    void useFrame(PageFrame *frame);
 
     // Presentation values, kept apart so they can be checked.
     static double gaugeFill(double multiplier, int totalAssets);
@@ -32,6 +36,7 @@ private:
 
     bool _embedded;
     bool _wide = false;
+    PageFrame *_frame = nullptr;
     QVBoxLayout *_column = nullptr;
 };
 

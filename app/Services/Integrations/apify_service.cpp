@@ -17,9 +17,7 @@ QCoro::Task<QJsonObject> ApifyService::verifyToken(QString apiToken)
 QCoro::Task<QJsonObject> ApifyService::getStatus(QString workspaceId)
 {
     const auto answer = co_await integration_request::get(u"/apify/status"_s, workspaceId);
-    if (!answer.ok())
-        co_return integration_request::notConfigured();
-    co_return answer.object();
+    co_return integration_request::statusOrNotConfigured(answer, u"Failed to read the Apify status"_s);
 }
 
 QCoro::Task<QList<ApifyFeedItem>> ApifyService::searchTopFeeds(QString platform, QString query, QString workspaceId)

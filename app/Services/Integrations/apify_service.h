@@ -17,7 +17,7 @@ public:
 
     // The token goes to the backend once; the app keeps no copy.
     static QCoro::Task<QJsonObject> verifyToken(QString apiToken);
-    // Degrades to {"configured": false} on a refusal.
+    // {"configured": false} on a 404; any other refusal raises with its reason.
     static QCoro::Task<QJsonObject> getStatus(QString workspaceId);
     // One item that fails its reader fails the whole search.
     static QCoro::Task<QList<ApifyFeedItem>> searchTopFeeds(QString platform, QString query, QString workspaceId);

@@ -31,7 +31,7 @@ QCoro::Task<QList<QJsonObject>> CalendlyService::getEventTypes(QString workspace
 {
     const auto answer = co_await integration_request::get(u"/calendly/event-types"_s, workspaceId);
     if (!answer.ok())
-        co_return QList<QJsonObject>{};
+        throw AppError(integration_request::errorText(answer, u"Failed to read the Calendly event types"_s));
     co_return integration_request::objectsUnder(answer, u"event_types"_s);
 }
 

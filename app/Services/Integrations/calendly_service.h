@@ -12,11 +12,11 @@ class CalendlyService {
 public:
     CalendlyService() = delete;
 
-    // Degrades to {"configured": false} on a refusal.
+    // {"configured": false} on a 404; any other refusal raises with its reason.
     static QCoro::Task<QJsonObject> getStatus(QString workspaceId);
     // The consent address to open in the browser; empty when the answer names none.
     static QCoro::Task<QString> getOAuthUrl(QString workspaceId);
-    // Degrades to an empty list on a refusal.
+    // Raises with the reason on a refusal: a list that could not be read is not an empty one.
     static QCoro::Task<QList<QJsonObject>> getEventTypes(QString workspaceId);
     static QCoro::Task<QJsonObject> selectEventType(QString eventTypeUri, QString schedulingUrl,
                                                     QString workspaceId);

@@ -22,7 +22,7 @@ QCoro::Task<QList<QJsonObject>> NotionService::getDatabases(QString workspaceId)
 {
     const auto answer = co_await integration_request::get(u"/notion/databases"_s, workspaceId);
     if (!answer.ok())
-        co_return QList<QJsonObject>{};
+        throw AppError(integration_request::errorText(answer, u"Failed to read the Notion databases"_s));
     co_return integration_request::objectsUnder(answer, u"databases"_s);
 }
 

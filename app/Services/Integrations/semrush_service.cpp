@@ -16,9 +16,7 @@ QCoro::Task<QJsonObject> SemrushService::verifyKey(QString apiKey, QString works
 QCoro::Task<QJsonObject> SemrushService::getStatus(QString workspaceId)
 {
     const auto answer = co_await integration_request::get(u"/semrush/status"_s, workspaceId);
-    if (!answer.ok())
-        co_return integration_request::notConfigured();
-    co_return answer.object();
+    co_return integration_request::statusOrNotConfigured(answer, u"Failed to read the Semrush status"_s);
 }
 
 QCoro::Task<QList<SemrushKeyword>> SemrushService::getKeywords(QString query, QString workspaceId)

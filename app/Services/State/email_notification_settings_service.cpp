@@ -95,16 +95,21 @@ QCoro::Task<> EmailNotificationSettingsService::ensureLoaded()
 
 QCoro::Task<> EmailNotificationSettingsService::syncWithBackend()
 {
+    _reading = true;
+    Q_EMIT changed();
     try {
         const std::optional<Caller> who = co_await caller();
-        if (!who)
+        if (!who) {
+            _reading = false;
+            Q_EMIT changed();
             co_return;
+        }
         // A change the backend has not taken yet goes first: taking the backend's record now
         // would undo it.
         if (Preferences::instance().boolValue(latin(kPushPendingKey), false)) {
             co_await _pushToBackend();
             if (Preferences::instance().boolValue(latin(kPushPendingKey), false))
-                co_return;
+                throw AppError(u"Your last change could not be saved to your account yet."_s);
         }
         const backend_request::Request request{.method = "GET",
                                                .path = u"/api/user/email-preferences"_s,
@@ -112,9 +117,15 @@ QCoro::Task<> EmailNotificationSettingsService::syncWithBackend()
                                                .headers = backend_request::HeaderSet::Plain,
                                                .timeout = syncTimeout};
         const backend_request::Answer answer = co_await backend_request::send(request);
+        if (answer.status != 200)
+            throw AppError(backend_request::detailOf(answer).value_or(u"Failed to read your email notification settings"_s));
         // A switch changed while the record was on its way: the record is older than it.
-        if (answer.status != 200 || Preferences::instance().boolValue(latin(kPushPendingKey), false))
+        if (Preferences::instance().boolValue(latin(kPushPendingKey), false)) {
+            _reading = false;
+            _readFailure.reset();
+            Q_EMIT changed();
             co_return;
+        }
         const QJsonObject record = answer.object();
         for (int i = 0; i < 7; ++i) {
             const QJsonValue value = record.value(latin(kTopics[i].backendMember));
@@ -125,10 +136,13 @@ QCoro::Task<> EmailNotificationSettingsService::syncWithBackend()
             _topics[i] = value.toBool();
         }
         storeAll();
-        Q_EMIT changed();
+        _readFailure.reset();
     } catch (const std::exception &error) {
         logLine(u"Sync error: "_s, error);
+        _readFailure = QString::fromUtf8(error.what());
     }
+    _reading = false;
+    Q_EMIT changed();
 }
 
 void EmailNotificationSettingsService::storeAll()
@@ -140,6 +154,10 @@ void EmailNotificationSettingsService::storeAll()
 
 QCoro::Task<> EmailNotificationSettingsService::updatePreference(EmailPreferenceChange change)
 {
+    // Every push carries all the switches: after a failed read they would be defaults sent over
+    // the user's record.
+    if (_readFailure)
+        throw AppError(*_readFailure);
     const std::optional<bool> given[7] = {change.videoRenderReady,   change.socialPostPublished, change.socialPostFailed,
                                           change.tokenExpiringAlert, change.weeklyGrowthDigest,  change.workspaceInvites,
                                           change.productUpdatesAndTips};
@@ -257,4 +275,6 @@ void EmailNotificationSettingsService::resetForTesting()
     for (int i = 0; i < 7; ++i)
         _topics[i] = kTopics[i].fallback;
     _loaded = false;
+    _reading = false;
+    _readFailure.reset();
 }

@@ -31,6 +31,11 @@ public:
 
     QCoro::Task<> ensureLoaded();
     bool isLoaded() const { return _loaded; }
+    // The backend's record is on its way.
+    bool isReading() const { return _reading; }
+    // Why the last read of the backend's record failed; none once a read succeeded. Until then
+    // the switches hold only the local copy or the defaults, and a change is refused.
+    const std::optional<QString> &readFailure() const { return _readFailure; }
 
     bool videoRenderReady() const { return _topics[0]; }
     bool socialPostPublished() const { return _topics[1]; }
@@ -41,6 +46,7 @@ public:
     bool productUpdatesAndTips() const { return _topics[6]; }
 
     QCoro::Task<> syncWithBackend();
+    // Raises AppError, changing nothing, while the last read of the backend's record failed.
     QCoro::Task<> updatePreference(EmailPreferenceChange change);
     QCoro::Task<> _pushToBackend();
 
@@ -65,4 +71,6 @@ private:
 
     bool _topics[7];
     bool _loaded = false;
+    bool _reading = false;
+    std::optional<QString> _readFailure;
 };

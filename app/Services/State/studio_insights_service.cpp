@@ -142,13 +142,22 @@ bool duplicatesGeneration(const RealCreationRecord &local, const QList<RealCreat
     });
 }
 
-QCoro::Task<QList<QJsonObject>> generationsOrEmpty(QString type)
+// One kind's history, or why it could not be read; the kinds are read all at once, so none
+// may raise while the others are still on their way.
+struct GenerationsRead {
+    QList<QJsonObject> generations;
+    std::optional<QString> failure;
+};
+
+QCoro::Task<GenerationsRead> readGenerations(QString type)
 {
+    GenerationsRead read;
     try {
-        co_return co_await ApiService::getGenerations(type);
-    } catch (const std::exception &) {
-        co_return QList<QJsonObject>();
+        read.generations = co_await ApiService::getGenerations(type);
+    } catch (const std::exception &error) {
+        read.failure = QString::fromUtf8(error.what());
     }
+    co_return read;
 }
 
 } // namespace
@@ -317,6 +326,7 @@ QCoro::Task<> StudioInsightsService::syncWithRealData(bool forceRefresh)
     for (const auto &record : _records)
         collected.put(record);
     QList<RealCreationRecord> generations;
+    std::optional<QString> cloudFailure;
 
     try {
         const QDateTime now = QDateTime::currentDateTime();
@@ -337,13 +347,15 @@ QCoro::Task<> StudioInsightsService::syncWithRealData(bool forceRefresh)
                     if (auto record = projectRecord(project, now))
                         collected.put(*record);
                 }
-                std::vector<QCoro::Task<QList<QJsonObject>>> requests;
+                std::vector<QCoro::Task<GenerationsRead>> requests;
                 requests.reserve(generationTypes.size());
                 for (const auto &type : generationTypes)
-                    requests.push_back(generationsOrEmpty(type));  // all on their way at once
+                    requests.push_back(readGenerations(type));  // all on their way at once
                 for (qsizetype i = 0; i < generationTypes.size(); ++i) {
-                    const auto answers = co_await std::move(requests[size_t(i)]);
-                    for (const auto &generation : answers) {
+                    const GenerationsRead read = co_await std::move(requests[size_t(i)]);
+                    if (read.failure && !cloudFailure)
+                        cloudFailure = read.failure;
+                    for (const auto &generation : read.generations) {
                         if (auto record = generationRecord(generation, generationTypes.at(i), now)) {
                             collected.put(*record);
                             generations.append(*record);
@@ -352,9 +364,10 @@ QCoro::Task<> StudioInsightsService::syncWithRealData(bool forceRefresh)
                 }
             }
         } catch (const std::exception &error) {
-            qCWarning(lcNetwork).noquote() << u"Insights: Supabase cloud sync skipped: "_s
-                                                  + QString::fromUtf8(error.what());
+            cloudFailure = QString::fromUtf8(error.what());
         }
+        if (cloudFailure)
+            qCWarning(lcNetwork).noquote() << u"Insights: Supabase cloud sync skipped: "_s + *cloudFailure;
 
         const int prompts = co_await promptCount();
 
@@ -373,6 +386,7 @@ QCoro::Task<> StudioInsightsService::syncWithRealData(bool forceRefresh)
                          });
         _computeMetricsFromRecords(std::move(merged), prompts);
         store();
+        _syncFailure = cloudFailure;
     } catch (...) {
         _isSyncing = false;
         Q_EMIT changed();
@@ -402,5 +416,6 @@ void StudioInsightsService::resetForTesting()
     _loaded = false;
     _loading = false;
     _isSyncing = false;
+    _syncFailure.reset();
     _backgroundSync = false;
 }

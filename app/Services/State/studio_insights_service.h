@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // The local record of what the user created with the studio, kept in the preferences, merged
 // with the user's projects and generation history, and the insight figures computed from it.
@@ -53,6 +54,9 @@ public:
 
     bool isLoaded() const { return _loaded; }
     bool isSyncing() const { return _isSyncing; }
+    // Why the last sync could not read the backend's projects or history; none once one could
+    // (or nobody was signed in). The figures then stand on the local records alone.
+    const std::optional<QString> &syncFailure() const { return _syncFailure; }
 
     // Newest first.
     QList<RealCreationRecord> creationRecords() const { return _records; }
@@ -99,5 +103,6 @@ private:
     bool _loaded = false;
     bool _loading = false;
     bool _isSyncing = false;
+    std::optional<QString> _syncFailure;
     bool _backgroundSync = true;
 };

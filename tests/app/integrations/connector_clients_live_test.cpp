@@ -81,7 +81,7 @@ TEST_F(ConnectorClientsLive, OAuthConnectorsConnectThroughTheConsentPageAndDisco
 
 TEST_F(ConnectorClientsLive, NotionExportsIntoTheChosenDatabase)
 {
-    EXPECT_TRUE(runTask(NotionService::getDatabases(workspace)).isEmpty());
+    EXPECT_EQ(errorOf(NotionService::getDatabases(workspace)), "Notion is not connected for this workspace.");
     consent(runTask(NotionService::getOAuthUrl(workspace)));
     const auto databases = runTask(NotionService::getDatabases(workspace));
     ASSERT_FALSE(databases.isEmpty());
@@ -123,7 +123,7 @@ TEST_F(ConnectorClientsLive, SheetsCalendarAndCalendlyKeepTheirState)
     auto status = runTask(CalendlyService::getStatus(workspace));
     EXPECT_TRUE(status.value(u"configured"_s).toBool());
     EXPECT_FALSE(status.value(u"is_oauth"_s).toBool());
-    EXPECT_TRUE(runTask(CalendlyService::getEventTypes(workspace)).isEmpty());
+    EXPECT_EQ(errorOf(CalendlyService::getEventTypes(workspace)), "Connect Calendly to list event types.");
     consent(runTask(CalendlyService::getOAuthUrl(workspace)));
     const auto types = runTask(CalendlyService::getEventTypes(workspace));
     ASSERT_FALSE(types.isEmpty());

@@ -102,8 +102,7 @@ TEST_F(ConnectorClientsScripted, DegradingAndIgnoringOperationsNeverRaiseOnARefu
     for (const auto &path : {u"/notion/disconnect"_s, u"/gsheets/disconnect"_s, u"/gcalendar/disconnect"_s,
                              u"/calendly/disconnect"_s, u"/calendly/book-call"_s})
         server.answer("POST", path, refused);
-    for (const auto &path : {u"/apify/status"_s, u"/semrush/status"_s, u"/notion/databases"_s, u"/calendly/event-types"_s,
-                             u"/semrush/keywords"_s, u"/stock-images/search"_s})
+    for (const auto &path : {u"/semrush/keywords"_s, u"/stock-images/search"_s})
         server.answer("GET", path, refused);
     server.answer("POST", u"/calendly/book-call"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
 
@@ -111,11 +110,6 @@ TEST_F(ConnectorClientsScripted, DegradingAndIgnoringOperationsNeverRaiseOnARefu
     runTask(GSheetsService::disconnect(u"w1"_s));
     runTask(GCalendarService::disconnect(u"w1"_s));
     runTask(CalendlyService::disconnect(u"w1"_s));
-    const QJsonObject off{{u"configured"_s, false}};
-    EXPECT_EQ(runTask(ApifyService::getStatus(u"w1"_s)), off);
-    EXPECT_EQ(runTask(SemrushService::getStatus(u"w1"_s)), off);
-    EXPECT_TRUE(runTask(NotionService::getDatabases(u"w1"_s)).isEmpty());
-    EXPECT_TRUE(runTask(CalendlyService::getEventTypes(u"w1"_s)).isEmpty());
     EXPECT_TRUE(runTask(SemrushService::getKeywords(u"q"_s, u"w1"_s)).isEmpty());
     EXPECT_TRUE(runTask(StockImagesService::searchImages(u"q"_s)).isEmpty());
     // A workspace without a page reads as the defaults.
@@ -182,6 +176,8 @@ TEST_F(ConnectorClientsScripted, AStatusReadThatFailsIsNotTakenForAConnectorThat
         {"Sheets", u"/gsheets/status"_s, GSheetsService::getStatus, "Failed to read the Google Sheets status"},
         {"Calendar", u"/gcalendar/status"_s, GCalendarService::getStatus, "Failed to read the Google Calendar status"},
         {"Calendly", u"/calendly/status"_s, CalendlyService::getStatus, "Failed to read the Calendly status"},
+        {"Apify", u"/apify/status"_s, ApifyService::getStatus, "Failed to read the Apify status"},
+        {"Semrush", u"/semrush/status"_s, SemrushService::getStatus, "Failed to read the Semrush status"},
     };
     for (const Service &s : services) {
         SCOPED_TRACE(s.name);
@@ -193,6 +189,30 @@ TEST_F(ConnectorClientsScripted, AStatusReadThatFailsIsNotTakenForAConnectorThat
         EXPECT_EQ(runTask(s.read(u"w1"_s)), (QJsonObject{{u"configured"_s, false}}));
         server.answer("GET", s.path, ScriptedAnswer::json(200, R"({"configured":true})"));
         EXPECT_EQ(runTask(s.read(u"w1"_s)), (QJsonObject{{u"configured"_s, true}}));
+    }
+}
+
+// A list that could not be read fails with its reason instead of reading as an empty one.
+TEST_F(ConnectorClientsScripted, AListReadThatFailsIsNotTakenForAnEmptyList)
+{
+    using ListRead = QCoro::Task<QList<QJsonObject>> (*)(QString);
+    struct Service {
+        const char *name;
+        QString path;
+        ListRead read;
+        std::string fixedText;
+    };
+    const QList<Service> services = {
+        {"Notion databases", u"/notion/databases"_s, NotionService::getDatabases, "Failed to read the Notion databases"},
+        {"Calendly event types", u"/calendly/event-types"_s, CalendlyService::getEventTypes,
+         "Failed to read the Calendly event types"},
+    };
+    for (const Service &s : services) {
+        SCOPED_TRACE(s.name);
+        server.answer("GET", s.path, ScriptedAnswer::text(500, "Internal Server Error"));
+        EXPECT_EQ(errorOf(s.read(u"w1"_s)), s.fixedText);
+        server.answer("GET", s.path, ScriptedAnswer::json(400, R"({"detail":"Not connected for this workspace."})"));
+        EXPECT_EQ(errorOf(s.read(u"w1"_s)), "Not connected for this workspace.");
     }
 }
 

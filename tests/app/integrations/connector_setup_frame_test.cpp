@@ -254,6 +254,48 @@ TEST_F(ConnectorSetupTest, SheetsLinksATypedSpreadsheetAndKeepsTheTitleUntilTheN
     EXPECT_EQ(lastBodyTo(u"/gsheets/link-sheet"_s).value(u"spreadsheet_url"_s).toString(), u"1AbC"_s);
 }
 
+// A list the backend refused is said to have failed, with its reason; the page's refresh reads it again.
+TEST_F(ConnectorSetupTest, AListTheBackendRefusedSaysItFailedUntilARefreshReadsIt)
+{
+    struct Case {
+        const char *name;
+        QString statusPath;
+        QByteArray status;
+        QString listPath;
+        QByteArray list;
+        QString errorName, errorStart, dropdownName;
+        bool notion;
+    };
+    const QList<Case> cases = {
+        {"Notion", u"/notion/status"_s, R"({"configured":true})", u"/notion/databases"_s,
+         R"({"databases":[{"id":"d1","title":"Plans"}]})", u"databaseLine"_s, u"Failed to load databases: "_s,
+         u"databaseDropdown"_s, true},
+        {"Calendly", u"/calendly/status"_s, R"({"configured":true,"is_oauth":true})", u"/calendly/event-types"_s,
+         R"({"event_types":[{"uri":"e1","name":"Call","duration":30}]})", u"eventTypesError"_s,
+         u"Failed to load event types: "_s, u"eventTypeDropdown"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer("GET", c.statusPath, ScriptedAnswer::json(200, c.status));
+        server.answer("GET", c.listPath, ScriptedAnswer::json(502, R"({"detail":"Upstream timed out"})"));
+        if (c.notion)
+            open<NotionSetupPage>();
+        else
+            open<CalendlySetupPage>();
+        ASSERT_TRUE(waitUntil([&] { return find<QLabel>(c.errorName) != nullptr; }));
+        const QString shown = find<QLabel>(c.errorName)->text();
+        EXPECT_EQ(shown, c.errorStart + u"Exception: Upstream timed out"_s);
+        EXPECT_FALSE(find(c.dropdownName));
+
+        server.answer("GET", c.listPath, ScriptedAnswer::json(200, c.list));
+        click(find<QToolButton>(u"refreshStatusButton"_s));
+        ASSERT_TRUE(waitUntil([&] { return find(c.dropdownName) != nullptr; }));
+        pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(find(c.errorName) && find<QLabel>(c.errorName)->text().startsWith(c.errorStart));
+    }
+}
+
 TEST_F(ConnectorSetupTest, CalendlyReadsEventTypesOnlyForAnAccountConnection)
 {
     struct Case { QByteArray status; QString label, value; bool dropdown, bookingLine; };

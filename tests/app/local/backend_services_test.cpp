@@ -154,6 +154,64 @@ TEST_F(EmailWithScriptedServer, AChangeTheBackendRefusedIsPushedBeforeTheNextSyn
     email.resetForTesting();
 }
 
+// A record that could not be read is no record of defaults: the service says why, and refuses a
+// change that would push every switch over the user's record.
+TEST_F(EmailWithScriptedServer, AFailedReadCarriesItsReasonAndRefusesAChangeUntilARetryReads)
+{
+    auto &email = EmailNotificationSettingsService::instance();
+    struct Case {
+        const char *name;
+        bool backendDown;
+        ScriptedAnswer answer;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"backend down", true, ScriptedAnswer::json(200, "{}"), {}},
+        {"refused with a detail", false, ScriptedAnswer::json(503, R"({"detail":"Preferences store is offline"})"),
+         u"Preferences store is offline"_s},
+        {"refused without one", false, ScriptedAnswer::text(500, "Internal Server Error"),
+         u"Failed to read your email notification settings"_s},
+        {"not an object", false, ScriptedAnswer::json(200, "[1]"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        email.resetForTesting();
+        server.clearRequests();
+        ApiConfig::setBaseUrlForTesting(c.backendDown ? u"http://127.0.0.1:%1"_s.arg(closedPort()) : server.baseUrl());
+        server.answer("GET", u"/api/user/email-preferences"_s, c.answer);
+        runTask(email.syncWithBackend());
+        EXPECT_FALSE(email.isReading());
+        ASSERT_TRUE(email.readFailure());
+        if (!c.reason.isEmpty())
+            EXPECT_EQ(*email.readFailure(), c.reason);
+        else
+            EXPECT_FALSE(email.readFailure()->isEmpty());
+
+        EmailPreferenceChange change;
+        change.weeklyGrowthDigest = false;
+        EXPECT_EQ(errorOf(email.updatePreference(change)), email.readFailure()->toStdString());
+        EXPECT_TRUE(email.weeklyGrowthDigest());
+        EXPECT_FALSE(store().contains(u"email_pref_weekly_growth_digest"_s));
+        EXPECT_FALSE(store().contains(u"email_pref_push_pending"_s));
+        for (const ReceivedRequest &request : server.requests())
+            EXPECT_NE(request.method, "POST");
+
+        // Read on a retry: the user's record shows and a change goes out again.
+        ApiConfig::setBaseUrlForTesting(server.baseUrl());
+        server.answer("GET", u"/api/user/email-preferences"_s, ScriptedAnswer::json(200, R"({"weekly_growth_digest":false})"));
+        runTask(email.syncWithBackend());
+        EXPECT_FALSE(email.readFailure());
+        EXPECT_FALSE(email.weeklyGrowthDigest());
+        server.answer("POST", u"/api/user/email-preferences"_s, ScriptedAnswer::json(200, "{}"));
+        change.weeklyGrowthDigest = true;
+        runTask(email.updatePreference(change));
+        EXPECT_TRUE(email.weeklyGrowthDigest());
+        EXPECT_EQ(server.requests().last().method, "POST");
+        store().clear();
+    }
+    email.resetForTesting();
+}
+
 TEST(SaveFileIo, WritesReplacesCancelsAndReportsAMissingDialog)
 {
     ScopedFakeIdentity identity;   // a fresh engine, emptied afterwards

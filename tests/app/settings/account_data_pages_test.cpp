@@ -2,12 +2,15 @@
 #include "Services/State/app_config_service.h"
 #include "Services/State/email_notification_settings_service.h"
 #include "Services/State/studio_ergonomics_service.h"
+#include "Services/State/studio_insights_service.h"
 #include "Settings/about_page.h"
 #include "Settings/email_notifications_page.h"
 #include "Settings/history_page.h"
 #include "Settings/insights_dashboard.h"
 #include "Settings/privacy_settings_page.h"
+#include "UI/Feedback/app_state_views.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
@@ -202,6 +205,66 @@ TEST_F(AccountDataPages, EmailSampleDisablesTheButtonsAndNamesTheTestWhenSent)
     for (QPushButton *button : std::as_const(buttons))
         EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(findByObjectName<QCheckBox>(&page, u"brandVoiceSwitch"_s)->isEnabled());
+}
+
+// Switches over a record that could not be read would show defaults as the user's choices.
+TEST_F(AccountDataPages, EmailSettingsThatCouldNotBeReadSayWhyUntilARetryReadsThem)
+{
+    server.answer("GET", u"/api/user/email-preferences"_s,
+                  ScriptedAnswer::json(503, R"({"detail":"Preferences store is offline"})"));
+    EmailNotificationsPage page;
+    showAndWait(&page, QSize(900, 1400));
+    PageFrame *frame = PageFrame::of(&page);
+    ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::error; }));
+    auto *error = page.findChild<AppErrorView *>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), u"Preferences store is offline"_s);
+    for (QCheckBox *box : page.findChildren<QCheckBox *>())
+        EXPECT_FALSE(box->isVisibleTo(&page));
+
+    server.answer("GET", u"/api/user/email-preferences"_s, ScriptedAnswer::json(200, R"({"weekly_growth_digest":false})"));
+    click(findByObjectName<QPushButton>(&page, u"retryButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::idle; }));
+    QCheckBox *digest = nullptr;
+    for (QCheckBox *box : page.findChildren<QCheckBox *>())
+        if (box->isVisibleTo(&page) && box->isEnabled() && !box->isChecked())
+            digest = box;
+    ASSERT_TRUE(digest) << "the backend's record shows: the digest is off";
+}
+
+// Figures from the local records alone would pass for everything the user made.
+TEST_F(AccountDataPages, InsightsThatCouldNotBeSyncedSayWhyOnTheFrameAndInAHostedView)
+{
+    auto &insights = StudioInsightsService::instance();
+    insights.resetForTesting();
+    const auto reset = qScopeGuard([&] { insights.resetForTesting(); });
+    server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, "[]"));
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+
+    InsightsPage page;
+    InsightsDashboardView hosted;   // as the settings hub shows it, without a frame of its own
+    showAndWait(&page, QSize(900, 900));
+    showAndWait(&hosted, QSize(900, 900));
+    runTask(insights.syncWithRealData(true));
+    ASSERT_TRUE(insights.syncFailure());
+    PageFrame *frame = PageFrame::of(&page);
+    ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::error; }));
+    EXPECT_EQ(page.findChild<AppErrorView *>()->message(), *insights.syncFailure());
+    pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(findByObjectName<QWidget>(&hosted, u"insightsError"_s));
+    EXPECT_FALSE(findByObjectName<QWidget>(&hosted, u"velocityCard"_s));
+
+    // The hosted view's own Retry reads again; the frame follows.
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    click(findByObjectName<QPushButton>(&hosted, u"retryButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return !insights.isSyncing() && !insights.syncFailure(); }));
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
+    pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(findByObjectName<QWidget>(&hosted, u"insightsError"_s));
+    EXPECT_TRUE(findByObjectName<QWidget>(&hosted, u"velocityCard"_s));
+    EXPECT_TRUE(snack(&hosted).startsWith(u"Synced live metrics"_s)) << snack(&hosted).toStdString();
 }
 
 // The links in the sample e-mails lead to the backend the studio runs against, not to the
