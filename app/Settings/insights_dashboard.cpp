@@ -415,7 +415,10 @@ InsightsDashboardView::InsightsDashboardView(bool embedded, QWidget *parent)
     scroll->setWidget(centre);
     outer->addWidget(scroll);
     auto &service = StudioInsightsService::instance();
-    connect(&service, &StudioInsightsService::changed, this, [this] { rebuild(); });
+    connect(&service, &StudioInsightsService::changed, this, [this] {
+        rebuild();
+        followSyncOnFrame();
+    });
     rebuild();
     detached_task::runDetached(service.ensureLoaded(), u"InsightsDashboardView.ensureLoaded"_s);
 }
@@ -426,6 +429,21 @@ void InsightsDashboardView::useFrame(PageFrame *frame)
     connect(frame, &PageFrame::retryRequested, this,
             [this] { detached_task::runDetached(sync(), u"InsightsDashboardView.retry"_s); });
     rebuild();
+    followSyncOnFrame();
+}
+
+// Apart from rebuild: a resize rebuilds too, and it may come from inside the frame's own change
+// of state.
+void InsightsDashboardView::followSyncOnFrame()
+{
+    if (!_frame)
+        return;
+    const StudioInsightsService &s = StudioInsightsService::instance();
+    const bool unread = s.syncFailure() && !s.isSyncing();
+    if (unread && _frame->loadState() != PageFrame::LoadState::error)
+        _frame->showError(*s.syncFailure());
+    else if (!unread && _frame->loadState() == PageFrame::LoadState::error)
+        _frame->showContent();
 }
 
 void InsightsDashboardView::resizeEvent(QResizeEvent *event)
@@ -505,13 +523,7 @@ void InsightsDashboardView::rebuild()
     _column->addWidget(header);
 
     // Figures from the local records alone would pass for the user's whole output.
-    const bool unread = s.syncFailure() && !s.isSyncing();
-    if (_frame) {
-        if (unread && _frame->loadState() != PageFrame::LoadState::error)
-            _frame->showError(*s.syncFailure());
-        else if (!unread && _frame->loadState() == PageFrame::LoadState::error)
-            _frame->showContent();
-    } else if (unread) {
+    if (!_frame && s.syncFailure() && !s.isSyncing()) {
         auto *failure = new QWidget;
         failure->setObjectName(u"insightsError"_s);
         auto *rows = new QVBoxLayout(failure);

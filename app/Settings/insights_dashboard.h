@@ -33,6 +33,7 @@ protected:
 
 private:
     void rebuild();
+    void followSyncOnFrame();
 
     bool _embedded;
     bool _wide = false;

@@ -241,12 +241,13 @@ TEST_F(AccountDataPages, InsightsThatCouldNotBeSyncedSayWhyOnTheFrameAndInAHoste
     server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, "[]"));
     ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
 
+    // Opened on a failed sync: the dashboard under the error is first laid out when it shows.
+    runTask(insights.syncWithRealData(true));
+    ASSERT_TRUE(insights.syncFailure());
     InsightsPage page;
     InsightsDashboardView hosted;   // as the settings hub shows it, without a frame of its own
     showAndWait(&page, QSize(900, 900));
     showAndWait(&hosted, QSize(900, 900));
-    runTask(insights.syncWithRealData(true));
-    ASSERT_TRUE(insights.syncFailure());
     PageFrame *frame = PageFrame::of(&page);
     ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::error; }));
     EXPECT_EQ(page.findChild<AppErrorView *>()->message(), *insights.syncFailure());
@@ -265,6 +266,19 @@ TEST_F(AccountDataPages, InsightsThatCouldNotBeSyncedSayWhyOnTheFrameAndInAHoste
     EXPECT_FALSE(findByObjectName<QWidget>(&hosted, u"insightsError"_s));
     EXPECT_TRUE(findByObjectName<QWidget>(&hosted, u"velocityCard"_s));
     EXPECT_TRUE(snack(&hosted).startsWith(u"Synced live metrics"_s)) << snack(&hosted).toStdString();
+
+    // And the frame's Retry, once the backend is away again.
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+    runTask(insights.syncWithRealData(true));
+    ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::error; }));
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    page.activateWindow();
+    auto *frameRetry = findByObjectName<QPushButton>(&page, u"retryButton"_s);
+    frameRetry->setFocus();
+    click(frameRetry);
+    ASSERT_TRUE(waitUntil([&] { return !insights.isSyncing() && !insights.syncFailure(); }));
+    pump();
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
 }
 
 // The links in the sample e-mails lead to the backend the studio runs against, not to the
