@@ -116,11 +116,13 @@ QCoro::Task<> EmailNotificationSettingsService::syncWithBackend()
                                                .givenToken = who->token,
                                                .headers = backend_request::HeaderSet::Plain,
                                                .timeout = syncTimeout};
+        const int changesBefore = _changes;
         const backend_request::Answer answer = co_await backend_request::send(request);
         if (answer.status != 200)
             throw AppError(backend_request::detailOf(answer).value_or(u"Failed to read your email notification settings"_s));
-        // A switch changed while the record was on its way: the record is older than it.
-        if (Preferences::instance().boolValue(latin(kPushPendingKey), false)) {
+        // A switch changed while the record was on its way (pushed by now or not): the record is
+        // older than it.
+        if (_changes != changesBefore || Preferences::instance().boolValue(latin(kPushPendingKey), false)) {
             _reading = false;
             _readFailure.reset();
             Q_EMIT changed();
@@ -165,6 +167,7 @@ QCoro::Task<> EmailNotificationSettingsService::updatePreference(EmailPreference
         if (given[i])
             _topics[i] = *given[i];
     }
+    ++_changes;
     Q_EMIT changed();
     try {
         storeAll();

@@ -72,5 +72,6 @@ private:
     bool _topics[7];
     bool _loaded = false;
     bool _reading = false;
+    int _changes = 0;
     std::optional<QString> _readFailure;
 };

@@ -154,6 +154,28 @@ TEST_F(EmailWithScriptedServer, AChangeTheBackendRefusedIsPushedBeforeTheNextSyn
     email.resetForTesting();
 }
 
+// A record read before a change and answered after the change reached the backend is older than it.
+TEST_F(EmailWithScriptedServer, ARecordAnsweredAfterAChangeWasPushedDoesNotUndoIt)
+{
+    auto &email = EmailNotificationSettingsService::instance();
+    email.resetForTesting();
+    server.answer("GET", u"/api/user/email-preferences"_s,
+                  ScriptedAnswer::heldBack(ScriptedAnswer::json(200, R"({"weekly_growth_digest":true})")));
+    server.answer("POST", u"/api/user/email-preferences"_s, ScriptedAnswer::json(200, "{}"));
+    bool read = false;
+    [](EmailNotificationSettingsService &s, bool &flag) -> QCoro::Task<> { co_await s.syncWithBackend(); flag = true; }(email, read);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    EmailPreferenceChange change;
+    change.weeklyGrowthDigest = false;
+    runTask(email.updatePreference(change));
+    ASSERT_FALSE(store().boolValue(u"email_pref_push_pending"_s, true));
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return read; }));
+    EXPECT_FALSE(email.weeklyGrowthDigest());
+    EXPECT_FALSE(store().boolValue(u"email_pref_weekly_growth_digest"_s, true));
+    email.resetForTesting();
+}
+
 // A record that could not be read is no record of defaults: the service says why, and refuses a
 // change that would push every switch over the user's record.
 TEST_F(EmailWithScriptedServer, AFailedReadCarriesItsReasonAndRefusesAChangeUntilARetryReads)
