@@ -20,6 +20,16 @@ namespace {
 
 std::chrono::milliseconds g_longTimeout = ApiService::defaultLongTimeout;
 
+// A list read: 404 is how the backend says there is none yet; any other refusal is no empty
+// list, or callers would show "nothing there" over a failure.
+QList<QJsonObject> listUnlessRefused(const Answer &answer, const QString &fallback)
+{
+    if (answer.status == 404)
+        return {};
+    api_support::requireOk(answer, fallback);
+    return answer.list();
+}
+
 } // namespace
 
 namespace api_support {
@@ -265,9 +275,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getProjects(std::optional<QString> w
         query.append({u"workspace_id"_s, *workspaceId});
     const Request request{.path = u"/projects"_s, .query = query};
     const auto answer = co_await backend_request::send(request);
-    if (answer.status != 200)
-        co_return QList<QJsonObject>();
-    co_return answer.list();
+    co_return listUnlessRefused(answer, u"Failed to load projects."_s);
 }
 
 QCoro::Task<QString> ApiService::createProject(QJsonObject project)
@@ -343,9 +351,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getGenerations(QString type)
     const backend_request::Query query{{u"type"_s, type}};
     const Request request{.path = u"/generations"_s, .query = query};
     const auto answer = co_await backend_request::send(request);
-    if (answer.status != 200)
-        co_return QList<QJsonObject>();
-    co_return answer.list();
+    co_return listUnlessRefused(answer, u"Failed to load generations."_s);
 }
 
 QCoro::Task<std::optional<QString>> ApiService::saveGeneration(GenerationToSave generation)

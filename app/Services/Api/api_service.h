@@ -48,6 +48,7 @@ public:
                                                         bool wantsImage = false);
 
     // Projects
+    // Empty when there are none (200 with an empty list, or 404); another status raises.
     static QCoro::Task<QList<QJsonObject>> getProjects(std::optional<QString> workspaceId = {});
     // Files nothing locally; the studio's own saves go through
     // StudioInsightsService::createAndRecordProject.
@@ -65,6 +66,7 @@ public:
         std::optional<QString> language{};
         std::optional<QString> platform{};
     };
+    // Empty when there are none of the kind (200 with an empty list, or 404); another status raises.
     static QCoro::Task<QList<QJsonObject>> getGenerations(QString type);
     // The id the backend filed the generation under (empty when its answer names none), or none
     // when it refused it. Whether a generation may be saved at all (not in incognito mode) is

@@ -152,7 +152,7 @@ TEST_F(ApiServiceScripted, RequestShapes)
     EXPECT_EQ(server.requests().at(1).queryItems(),
               (Items{{u"workspace_id"_s, u"w1"_s}, {u"status"_s, u"draft"_s}}));
 
-    server.answer("GET", u"/projects"_s, ScriptedAnswer::json(500, "{}"));
+    server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, "[]"));
     EXPECT_TRUE(runTask(ApiService::getProjects()).isEmpty());
     EXPECT_TRUE(server.requests().last().rawQuery.isEmpty());
 
@@ -213,4 +213,50 @@ TEST_F(ApiServiceScripted, SaveGenerationTitlesWordsAndStatuses)
     runTask(insights.saveAndRecordGeneration(g));
     EXPECT_EQ(server.requestCount(), sent);
     EXPECT_EQ(insights.records().size(), 3);
+}
+
+// The history and project lists: "none yet" reads as empty, a refusal raises with its reason, so
+// no screen shows "nothing there" over a failure.
+TEST_F(ApiServiceScripted, ListReadsTellNoneYetFromARefusal)
+{
+    struct Case {
+        const char *name;
+        int status;
+        QByteArray body;
+        std::optional<std::string> error;   // none: an empty list
+    };
+    const Case cases[] = {
+        {"an empty list", 200, "[]", std::nullopt},
+        {"none yet", 404, R"({"detail":"Not Found"})", std::nullopt},
+        {"a server error with its reason", 500, R"({"detail":"Database is locked"})", "Database is locked"},
+        {"a server error without one", 503, "{}", ""},
+        {"a refused right", 403, R"({"detail":"No access to this workspace."})", "No access to this workspace."},
+    };
+    struct Read {
+        const char *path;
+        std::string fallback;
+        std::function<QCoro::Task<QList<QJsonObject>>()> call;
+    };
+    const Read reads[] = {
+        {"/projects", "Failed to load projects.", [] { return ApiService::getProjects(u"w1"_s); }},
+        {"/generations", "Failed to load generations.", [] { return ApiService::getGenerations(u"script"_s); }},
+    };
+    for (const Read &read : reads) {
+        for (const Case &c : cases) {
+            server.answer("GET", QString::fromLatin1(read.path), ScriptedAnswer::json(c.status, c.body));
+            if (!c.error) {
+                EXPECT_TRUE(runTask(read.call()).isEmpty()) << read.path << ": " << c.name;
+                continue;
+            }
+            const std::string expected = c.error->empty() ? read.fallback : *c.error;
+            EXPECT_EQ(errorOf(read.call()), expected) << read.path << ": " << c.name;
+        }
+        server.answer("GET", QString::fromLatin1(read.path), ScriptedAnswer::json(200, R"([{"id":"a"}])"));
+        EXPECT_EQ(runTask(read.call()).size(), 1) << read.path;
+    }
+
+    // A backend that is down raises as well.
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+    EXPECT_FALSE(errorOf(ApiService::getProjects()).empty());
+    EXPECT_FALSE(errorOf(ApiService::getGenerations(u"script"_s)).empty());
 }

@@ -344,8 +344,8 @@ TEST_F(StudioInsightsScripted, FailingBackendKeepsLocalRecordsAndActivitiesDurin
     EXPECT_EQ(insights.creationRecords().size(), 3);
     EXPECT_FALSE(insights.isSyncing());
 
-    // Generations without a result text are not counted.
-    server.answer("GET", u"/projects"_s, ScriptedAnswer::json(500, "{}"));
+    // Generations without a result text are not counted; no projects yet is no failure.
+    server.answer("GET", u"/projects"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
     server.answer("GET", u"/generations"_s,
                   ScriptedAnswer::json(200, R"([{"id":"g1","prompt":"p"},{"id":"g2","result":""},)"
                                             R"({"id":"g3","result":"x y","prompt":"p"}])"));
@@ -355,4 +355,5 @@ TEST_F(StudioInsightsScripted, FailingBackendKeepsLocalRecordsAndActivitiesDurin
     EXPECT_TRUE(ids.contains(u"g3"_s));
     EXPECT_FALSE(ids.contains(u"g1"_s));
     EXPECT_TRUE(ids.contains(u"bp"_s));
+    EXPECT_FALSE(insights.syncFailure());
 }

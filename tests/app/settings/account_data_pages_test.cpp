@@ -76,7 +76,7 @@ TEST_F(AccountDataPages, HistoryLoadsEveryKindInTurnAndMarksAPartialFailure)
     answerGenerations(kinds({{200, R"([{"id":"s1","result":"## Hook\nStop","created_at":"2026-01-01T10:00:00Z"}])"},
                              {200, R"([{"id":"h1","result":"#bread","count":3,"created_at":"2026-02-01T10:00:00Z"}])"},
                              {200, "not json"},   // ideas: a list that cannot be read
-                             {404, "{}"},         // description: an error status gives nothing, no strip
+                             {404, "{}"},         // description: none yet, which is no failure
                              {200, R"([{"id":"r1","result":"A thread","platform":"X"},{"id":"r2","result":""}])"}}));
     HistoryPage page;
     showAndWait(&page, QSize(900, 800));
@@ -106,23 +106,63 @@ TEST_F(AccountDataPages, HistoryLoadsEveryKindInTurnAndMarksAPartialFailure)
 
 TEST_F(AccountDataPages, HistoryThatCouldNotBeReadAtAllIsNoEmptyHistory)
 {
-    // The backend is down: every kind fails, which the frame shows with a Retry, not "No generations yet".
-    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+    // The backend is down, or answers every kind with a server error: the frame shows it with a
+    // Retry, not "No generations yet"; the backend back, Retry shows the history.
+    struct Case {
+        const char *name;
+        bool down;
+        std::optional<ScriptedAnswer> answer;
+    };
+    const Case cases[] = {
+        {"refused", true, std::nullopt},
+        {"server error", false, ScriptedAnswer::json(500, R"({"detail":"History store is offline"})")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.down)
+            ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
+        if (c.answer)
+            server.answer("GET", u"/generations"_s, *c.answer);
+        HistoryPage page;
+        showAndWait(&page, QSize(900, 800));
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+        EXPECT_TRUE(isShown(findByObjectName(&page, u"pageError"_s)));
+        EXPECT_FALSE(isShown(findLabel(&page, u"No generations yet"_s)));
+        if (c.answer)
+            EXPECT_NE(findLabel(&page, u"History store is offline"_s), nullptr) << "the server's reason is shown";
+        auto *retry = findByObjectName<QPushButton>(&page, u"retryButton"_s);
+        ASSERT_TRUE(retry);
+
+        ApiConfig::setBaseUrlForTesting(server.baseUrl());
+        answerGenerations(kinds({{200, R"([{"id":"s1","result":"first"}])"}}));
+        retry->click();
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && page.items().size() == 1; }));
+        EXPECT_FALSE(page.hasPartialFailure());
+        EXPECT_FALSE(isShown(findByObjectName(&page, u"historyPartialFailure"_s)));
+        EXPECT_EQ(textOf(findByObjectName(&page, u"historyCount"_s)), u"1 generation"_s);
+    }
+}
+
+// A kind the server failed to give marks the history as partial; "none yet" for every kind is
+// the empty history.
+TEST_F(AccountDataPages, HistoryTellsAFailedKindFromNoneYet)
+{
+    answerGenerations(kinds({{200, R"([{"id":"s1","result":"kept"}])"}, {500, "{}"}}));
+    {
+        HistoryPage page;
+        showAndWait(&page, QSize(900, 800));
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+        EXPECT_TRUE(page.hasPartialFailure());
+        EXPECT_TRUE(isShown(findByObjectName(&page, u"historyPartialFailure"_s)));
+        EXPECT_EQ(page.items().size(), 1);
+    }
+    server.answer("GET", u"/generations"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
     HistoryPage page;
     showAndWait(&page, QSize(900, 800));
     ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
-    EXPECT_TRUE(isShown(findByObjectName(&page, u"pageError"_s)));
-    EXPECT_FALSE(isShown(findLabel(&page, u"No generations yet"_s)));
-    auto *retry = findByObjectName<QPushButton>(&page, u"retryButton"_s);
-    ASSERT_TRUE(retry);
-
-    ApiConfig::setBaseUrlForTesting(server.baseUrl());
-    answerGenerations(kinds({{200, R"([{"id":"s1","result":"first"}])"}}));
-    retry->click();
-    ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && page.items().size() == 1; }));
     EXPECT_FALSE(page.hasPartialFailure());
-    EXPECT_FALSE(isShown(findByObjectName(&page, u"historyPartialFailure"_s)));
-    EXPECT_EQ(textOf(findByObjectName(&page, u"historyCount"_s)), u"1 generation"_s);
+    EXPECT_FALSE(isShown(findByObjectName(&page, u"pageError"_s)));
+    EXPECT_TRUE(isShown(findLabel(&page, u"No generations yet"_s)));
 }
 
 TEST_F(AccountDataPages, HistoryDeleteHidesAtOnceUndoRestoresAndAnItemWithoutIdIsNeverSent)
@@ -279,6 +319,52 @@ TEST_F(AccountDataPages, InsightsThatCouldNotBeSyncedSayWhyOnTheFrameAndInAHoste
     ASSERT_TRUE(waitUntil([&] { return !insights.isSyncing() && !insights.syncFailure(); }));
     pump();
     EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
+}
+
+// A server error on the projects or on one kind of history is a failed sync, said with the
+// server's reason on the frame; the backend restored, Retry brings the figures in.
+TEST_F(AccountDataPages, InsightsTakeAServerErrorForAFailedSyncNotForNoActivity)
+{
+    auto &insights = StudioInsightsService::instance();
+    const auto reset = qScopeGuard([&] { insights.resetForTesting(); });
+    struct Case {
+        const char *name;
+        QString path;
+        QList<ScriptedAnswer> answers;   // in the order asked; the last one repeats
+    };
+    const ScriptedAnswer refused = ScriptedAnswer::json(500, R"({"detail":"Metrics store is offline"})");
+    const ScriptedAnswer none = ScriptedAnswer::json(200, "[]");
+    const Case cases[] = {
+        {"the projects", u"/projects"_s, {refused}},
+        {"every kind of history", u"/generations"_s, {refused}},
+        {"one kind of history", u"/generations"_s, {none, none, refused, none}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        insights.resetForTesting();
+        server.answer("GET", u"/projects"_s, none);
+        server.answer("GET", u"/generations"_s, none);
+        server.answerInTurn("GET", c.path, c.answers);
+        runTask(insights.syncWithRealData(true));
+        ASSERT_TRUE(insights.syncFailure());
+        EXPECT_EQ(*insights.syncFailure(), u"Metrics store is offline"_s);
+        InsightsPage page;
+        showAndWait(&page, QSize(900, 900));
+        PageFrame *frame = PageFrame::of(&page);
+        ASSERT_TRUE(waitUntil([&] { return frame->loadState() == PageFrame::LoadState::error; }));
+
+        server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, R"([{"id":"p1","project_name":"Reel"}])"));
+        server.answer("GET", u"/generations"_s, ScriptedAnswer::json(200, R"([{"id":"g1","result":"A hook"}])"));
+        click(findByObjectName<QPushButton>(&page, u"retryButton"_s));
+        ASSERT_TRUE(waitUntil([&] { return !insights.isSyncing() && !insights.syncFailure(); }));
+        pump();
+        EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
+        QStringList ids;
+        for (const QJsonObject &record : insights.records())
+            ids << record.value(u"id"_s).toString();
+        EXPECT_TRUE(ids.contains(u"p1"_s)) << ids.join(u',').toStdString();
+        EXPECT_TRUE(ids.contains(u"g1"_s)) << ids.join(u',').toStdString();
+    }
 }
 
 // The links in the sample e-mails lead to the backend the studio runs against, not to the

@@ -1,4 +1,5 @@
 #include "workspace_detail_fixture.h"
+#include "support/scripted_server.h"
 
 #include "UI/Feedback/v_sheet.h"
 #include "Workspace/Detail/workspace_content_tabs.h"
@@ -153,6 +154,37 @@ TEST_F(DetailPageTest, AnUnknownWorkspaceKeepsTheOpenedCopyAndShowsEmptyTabs)
     // A refused list is an empty tab, not an error.
     for (auto tab : {WorkspaceDetailPage::postsTab, WorkspaceDetailPage::draftsTab, WorkspaceDetailPage::projectsTab})
         EXPECT_EQ(page->tabView(tab)->state(), ContentTabView::State::empty) << tab;
+}
+
+// Projects the server failed to give are said as a failure, not as none generated; the
+// backend back, the next load lists them.
+TEST_F(DetailPageTest, ProjectsThatCouldNotBeReadAreAFailureNotAnEmptyTab)
+{
+    makeProject(u"Spring reel"_s);
+    const Workspace workspace = workspaceRecord();
+    testing_support::ScriptedServer failing;
+    failing.answer("GET", u"/projects"_s, testing_support::ScriptedAnswer::json(500, R"({"detail":"Store is offline"})"));
+    struct Case {
+        const char *name;
+        QString baseUrl;
+    };
+    const Case cases[] = {
+        {"refused", u"http://127.0.0.1:%1"_s.arg(testing_support::closedPort())},
+        {"server error", failing.baseUrl()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiConfig::setBaseUrlForTesting(c.baseUrl);
+        open(workspace);
+        ContentTabView *projects = page->tabView(WorkspaceDetailPage::projectsTab);
+        EXPECT_EQ(projects->state(), ContentTabView::State::error);
+        EXPECT_NE(findLabel(projects, u"Failed to load projects."_s), nullptr);
+
+        ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+        testing_support::runTask(page->loadProjects());
+        EXPECT_EQ(projects->state(), ContentTabView::State::list);
+        EXPECT_EQ(projects->cards().size(), 1);
+    }
 }
 
 TEST_F(DetailPageTest, BodyWidthIsLimitedPerBreakpoint)
