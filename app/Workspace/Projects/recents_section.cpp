@@ -19,8 +19,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
@@ -150,6 +152,44 @@ QString excerpt(const QString &text)
 
 } // namespace recents
 
+namespace {
+
+struct RecentsRead {
+    QList<QJsonObject> records;
+    bool failed = false;
+};
+
+// Every read is awaited before any result is used, so none may raise.
+QCoro::Task<RecentsRead> recentsRead(QCoro::Task<QList<QJsonObject>> request)
+{
+    RecentsRead read;
+    try {
+        read.records = co_await std::move(request);
+    } catch (const std::exception &) {
+        read.failed = true;
+    }
+    co_return read;
+}
+
+// A card in place of the rows: an icon and a line, with room for an action at its end.
+std::pair<QWidget *, QHBoxLayout *> recentsNotice(const QString &objectName, AppIcon icon, ColorRole role,
+                                                  const QString &line)
+{
+    auto *card = new RoundedPanel(16);
+    card->setObjectName(objectName);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(12);
+    row->addWidget(new IconView(icon, role, 20));
+    auto *text = new QLabel(line);
+    text->setWordWrap(true);
+    style::setClass(text, u"body-sm text-secondary"_s);
+    row->addWidget(text, 1);
+    return {card, row};
+}
+
+} // namespace
+
 RecentsSection::RecentsSection(QWidget *parent)
     : QWidget(parent)
 {
@@ -186,28 +226,17 @@ QCoro::Task<> RecentsSection::_load()
     QPointer self = this;
     _loading = true;
     const QList<recents::TypeMeta> &table = recents::typeTable();
-    // All eight at once; each type that fails adds nothing.
-    std::vector<QCoro::Task<QList<QJsonObject>>> requests;
-    const auto fetch = [](QString type) -> QCoro::Task<QList<QJsonObject>> {
-        try {
-            co_return co_await ApiService::getGenerations(type);
-        } catch (const std::exception &) {
-            co_return QList<QJsonObject>();
-        }
-    };
+    // All eight at once, with the projects; a read that fails adds nothing and is remembered.
+    std::vector<QCoro::Task<RecentsRead>> requests;
     for (const recents::TypeMeta &meta : table)
-        requests.push_back(fetch(meta.key));
-    auto projects = []() -> QCoro::Task<QList<QJsonObject>> {
-        try {
-            co_return co_await ApiService::getProjects(std::nullopt);
-        } catch (const std::exception &) {
-            co_return QList<QJsonObject>();
-        }
-    }();
+        requests.push_back(recentsRead(ApiService::getGenerations(meta.key)));
+    auto projects = recentsRead(ApiService::getProjects(std::nullopt));
     QList<recents::RecentItem> joined;
+    bool failed = false;
     for (size_t i = 0; i < requests.size(); ++i) {
-        const QList<QJsonObject> records = co_await std::move(requests[i]);
-        for (const QJsonObject &record : records) {
+        const RecentsRead read = co_await std::move(requests[i]);
+        failed = failed || read.failed;
+        for (const QJsonObject &record : read.records) {
             const QJsonValue result = record.value(u"result"_s);
             const QJsonValue created = record.value(u"created_at"_s);
             recents::RecentItem item{table.at(qsizetype(i)).key, result.isString() ? result.toString() : QString(), std::nullopt};
@@ -218,13 +247,16 @@ QCoro::Task<> RecentsSection::_load()
             joined << item;
         }
     }
-    for (const QJsonObject &project : co_await std::move(projects)) {
+    const RecentsRead projectsRead = co_await std::move(projects);
+    failed = failed || projectsRead.failed;
+    for (const QJsonObject &project : projectsRead.records) {
         if (auto item = recents::projectItem(project))
             joined << *item;
     }
     if (!self)
         co_return;
     _items = recents::newestFirst(joined);
+    _failed = failed;
     _loading = false;
     showItems();
     Q_EMIT loaded();
@@ -237,19 +269,25 @@ void RecentsSection::showItems()
     auto *column = new QVBoxLayout(_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    if (_items.isEmpty()) {
-        auto *card = new RoundedPanel(16);
-        card->setObjectName(u"recentsEmpty"_s);
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(18, 18, 18, 18);
-        row->setSpacing(12);
-        auto *icon = new IconView(AppIcon::history, ColorRole::textTertiary, 20);
-        row->addWidget(icon);
-        auto *text = new QLabel(u"Nothing generated yet \u2014 your recent activity will show up here."_s);
-        text->setWordWrap(true);
-        style::setClass(text, u"body-sm text-secondary"_s);
-        row->addWidget(text, 1);
+    if (_items.isEmpty() && _failed) {
+        // Nothing could be read: no "nothing generated yet" over a failure.
+        auto [card, row] = recentsNotice(u"recentsFailed"_s, AppIcon::errorOutline, ColorRole::error,
+                                         u"Couldn't load your recent activity."_s);
+        auto *retry = new QPushButton(u"Retry"_s);
+        retry->setObjectName(u"recentsRetry"_s);
+        retry->setCursor(Qt::PointingHandCursor);
+        style::setClass(retry, u"text text-accent"_s);
+        // Queued: the answer replaces the card, button and all, which must not go while it signals.
+        connect(retry, &QPushButton::clicked, this, [this, retry] {
+            retry->setEnabled(false);
+            QTimer::singleShot(0, this, [this] { detached_task::runDetached(_load(), u"RecentsSection._load"_s); });
+        });
+        row->addWidget(retry);
         column->addWidget(card);
+    } else if (_items.isEmpty()) {
+        column->addWidget(recentsNotice(u"recentsEmpty"_s, AppIcon::history, ColorRole::textTertiary,
+                                        u"Nothing generated yet \u2014 your recent activity will show up here."_s)
+                              .first);
     } else {
         for (const recents::RecentItem &item : std::as_const(_items))
             column->addWidget(row(item));

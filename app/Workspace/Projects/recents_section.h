@@ -52,6 +52,8 @@ public:
     explicit RecentsSection(QWidget *parent = nullptr);
 
     bool isLoading() const { return _loading; }
+    // Whether a read of the last load failed; with nothing read, the section says so with a Retry.
+    bool hasFailed() const { return _failed; }
     const QList<recents::RecentItem> &items() const { return _items; }
 
 Q_SIGNALS:
@@ -67,6 +69,7 @@ private:
 
     bool _loading = true;
     bool _shown = false;
+    bool _failed = false;
     QList<recents::RecentItem> _items;
     QVBoxLayout *_layout = nullptr;
     QWidget *_body = nullptr;

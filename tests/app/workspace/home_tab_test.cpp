@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,7 @@ TEST_F(HomeTabTest, RecentActivityListsNewProjectResultsBesideTheGenerations)
 TEST_F(HomeTabTest, NothingGeneratedShowsTheEmptyCardUntilHomeIsShownAgainAfterAResult)
 {
     server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Ed"})"));
-    server.answer("GET", u"/generations"_s, ScriptedAnswer::json(500, "{}"));
+    server.answer("GET", u"/generations"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
     open();
     ASSERT_TRUE(settles());
     auto *section = findWidget<RecentsSection>(window.get());
@@ -265,6 +266,52 @@ TEST_F(HomeTabTest, NothingGeneratedShowsTheEmptyCardUntilHomeIsShownAgainAfterA
     EXPECT_EQ(section->items().first().result, u"Made meanwhile"_s);
     EXPECT_EQ(findLabel(section, u"Nothing generated yet \u2014 your recent activity will show up here."_s), nullptr);
     EXPECT_EQ(count("GET", u"/generations"_s), generationsAsked + 8);
+}
+
+// Recent activity that could not be read is said with a Retry, not taken for nothing generated;
+// the backend back, Retry lists it.
+TEST_F(HomeTabTest, RecentActivityThatCouldNotBeReadSaysSoAndRetries)
+{
+    const QString emptyText = u"Nothing generated yet \u2014 your recent activity will show up here."_s;
+    struct Case {
+        const char *name;
+        bool down;
+        int generations, projects;   // the statuses answered
+        bool failureShown;
+    };
+    const Case cases[] = {
+        {"refused", true, 200, 200, true},
+        {"server errors", false, 500, 503, true},
+        {"the projects only", false, 200, 500, true},
+        {"none yet", false, 404, 404, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiConfig::setBaseUrlForTesting(c.down ? u"http://127.0.0.1:%1"_s.arg(closedPort()) : server.baseUrl());
+        server.answer("GET", u"/generations"_s, ScriptedAnswer::json(c.generations, c.generations == 200 ? "[]" : "{}"));
+        server.answer("GET", u"/projects"_s, ScriptedAnswer::json(c.projects, c.projects == 200 ? "[]" : "{}"));
+        RecentsSection section;
+        showAndWait(&section, QSize(600, 300));
+        ASSERT_TRUE(waitUntil([&] { return !section.isLoading(); }));
+        pump();   // cards added to a shown section appear from the event loop
+        EXPECT_EQ(section.hasFailed(), c.failureShown);
+        EXPECT_EQ(isShown(findByObjectName(&section, u"recentsFailed"_s)), c.failureShown);
+        EXPECT_EQ(isShown(findLabel(&section, emptyText)), !c.failureShown);
+        if (!c.failureShown)
+            continue;
+
+        ApiConfig::setBaseUrlForTesting(server.baseUrl());
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        server.answer("GET", u"/generations"_s, ScriptedAnswer::json(200, "[]"));
+        server.answer("GET", u"/projects"_s,
+                      ScriptedAnswer::json(200, QStringLiteral(R"([{"id": "p1", "project_name": "Back again", "created_at": "%1"}])")
+                                                    .arg(now).toUtf8()));
+        click(findByObjectName<QPushButton>(&section, u"recentsRetry"_s));
+        ASSERT_TRUE(waitUntil([&] { return !section.isLoading() && !section.items().isEmpty(); }));
+        EXPECT_FALSE(section.hasFailed());
+        EXPECT_EQ(section.items().first().result, u"Back again"_s);
+        EXPECT_FALSE(findByObjectName(&section, u"recentsFailed"_s));
+    }
 }
 
 // Home's "View all" shows the shell's Projects tab, with the shell's rail around it, rather than a
