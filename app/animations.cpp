@@ -86,7 +86,13 @@ QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, const QString 
     // A page covers what it was pushed over, whether or not it paints a background of its own.
     boundary->setAttribute(Qt::WA_StyledBackground);
     style::addClass(boundary, u"backdrop"_s);
-    co_return co_await navigator->push(boundary, routeName, kPageTransitionMs);
+    // A copy: the caller's name may be a temporary that is gone once the push suspends.
+    const QString pushed = routeName;
+    const std::optional<QVariant> result = co_await navigator->push(boundary, pushed, kPageTransitionMs);
+    // Closed again, the page is no longer the one a second tap would open twice.
+    if (LastPush &after = lastPush(); after.any && after.routeName == pushed && after.at == now)
+        after = LastPush{};
+    co_return result;
 }
 
 QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, QWidget *page)

@@ -124,6 +124,22 @@ TEST_F(NavigationTest, SamePageTwiceWithinTheGuardIsPushedOnce)
     EXPECT_EQ(navigator->routeNameAt(1), u"/DetailPage"_s);
 }
 
+// Only a second push while the first page is up is a double tap: closed again, it opens at once.
+TEST_F(NavigationTest, APageClosedWithinTheGuardOpensAgain)
+{
+    bool closed = false;
+    detached_task::runDetached([](QWidget *ctx, bool *flag) -> QCoro::Task<> {
+        co_await animations::navigateTo<DetailPage>(ctx);
+        *flag = true;
+    }(home, &closed), u"test"_s);
+    ASSERT_EQ(navigator->depth(), 2);
+    animations::safePop(findWidget<DetailPage>(navigator));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    now += 100;
+    open<DetailPage>(home);
+    EXPECT_EQ(navigator->depth(), 2);
+}
+
 TEST_F(NavigationTest, DifferentPagesAreAllPushed)
 {
     open<DetailPage>(home);
