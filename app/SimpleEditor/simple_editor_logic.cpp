@@ -205,7 +205,8 @@ QString overlayRangeText(double start, double end)
 
 QList<EditorClip> sampleClips()
 {
-    static const QList<EditorClip> samples = {
+    // Made on each call: the links name the backend of the moment.
+    const QList<EditorClip> samples = {
         sample(u"sample-1"_s, "hook.mp4", 0, 0, 5, true, false,
                TextOverlay{u"Cinematic Drone"_s, 0.5, 4.5, u"bottom"_s}, 15),
         sample(u"sample-2"_s, "reveal.mp4", 1, 1, 6, false, true,
