@@ -180,7 +180,10 @@ QCoro::Task<> GoogleDriveSetupPage::backupNow()
         QString done = u"Backed up %1 posts, %2 drafts, and %3 docs to Google Drive."_s.arg(backup.publishedAndScheduledPosts)
                            .arg(backup.drafts)
                            .arg(backup.knowledgeBaseDocuments);
-        toast(done);
+        // A part the backend would not give is not in the archive: say so rather than claim it all.
+        if (!backup.failedParts.isEmpty())
+            done += u" Not included (could not be read): "_s + backup.failedParts.join(u", "_s) + u"."_s;
+        toast(done, !backup.failedParts.isEmpty());
         co_await checkStatus();
         if (!self)
             co_return;

@@ -12,7 +12,6 @@
 #include "Utils/zip_archive.h"
 
 #include <QJsonArray>
-#include <QMap>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -202,6 +201,7 @@ WorkspaceBackupData WorkspaceBackupService::_build(const QString &workspaceId, c
 {
     WorkspaceBackupData data;
     data.fileName = _fileName(workspaceName, startedAt);
+    data.failedParts = sources.failedParts;
 
     QList<QJsonObject> published;
     QList<QJsonObject> drafts;
@@ -221,7 +221,7 @@ WorkspaceBackupData WorkspaceBackupService::_build(const QString &workspaceId, c
     const QString utcTime = startedAt.toUTC().toString(isoPattern) + u'Z';
 
     auto failed = ordered_json::Node::array();
-    for (const auto &part : sources.failedParts)
+    for (const auto &part : data.failedParts)
         failed.append(part);
     const auto manifest = ordered_json::Node::object({
         {u"version"_s, u"1.0"_s},
@@ -296,26 +296,10 @@ WorkspaceBackupData WorkspaceBackupService::_build(const QString &workspaceId, c
     return data;
 }
 
-QString WorkspaceBackupService::partName(const QString &part)
-{
-    static const QMap<QString, QString> names = {
-        {u"workspace"_s, u"workspace settings"_s}, {u"summary"_s, u"summary"_s}, {u"posts"_s, u"posts and drafts"_s},
-        {u"projects"_s, u"projects"_s}, {u"knowledge_base"_s, u"knowledge base documents"_s},
-        {u"brand_deals"_s, u"brand deals"_s}};
-    return names.value(part, part);
-}
-
 QCoro::Task<WorkspaceBackupData> WorkspaceBackupService::generateBackup(QString workspaceId, QString workspaceName)
 {
     const QDateTime startedAt = QDateTime::currentDateTime();
     const WorkspaceBackupSources sources = co_await _readSources(workspaceId);
-    // An archive without a part would be saved and kept as a full copy: none is made.
-    if (!sources.failedParts.isEmpty()) {
-        QStringList names;
-        for (const QString &part : sources.failedParts)
-            names << partName(part);
-        throw AppError(u"Could not read %1 from the server. Nothing was saved."_s.arg(names.join(u", "_s)));
-    }
     WorkspaceBackupData data = _build(workspaceId, workspaceName, sources, startedAt);
     co_return data;
 }

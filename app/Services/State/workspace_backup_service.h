@@ -21,10 +21,13 @@ struct WorkspaceBackupData {
     int knowledgeBaseDocuments = 0;
     int projects = 0;
     int brandDeals = 0;
+    // The parts whose backend read failed ("workspace", "summary", "posts", "projects",
+    // "knowledge_base", "brand_deals"); the archive then lacks what they hold.
+    QStringList failedParts{};
 };
 
 // What the backend gave for one workspace; a part that could not be read is empty and named
-// in failedParts ("workspace", "summary", "posts", "projects", "knowledge_base", "brand_deals").
+// in failedParts.
 struct WorkspaceBackupSources {
     std::optional<QJsonObject> workspace{};
     std::optional<QJsonObject> summary{};
@@ -39,7 +42,6 @@ class WorkspaceBackupService {
 public:
     WorkspaceBackupService() = delete;
 
-    // Raises, naming the parts, when any backend read failed: a backup is whole or not made.
     static QCoro::Task<WorkspaceBackupData> generateBackup(QString workspaceId, QString workspaceName);
     // The save dialog; the path written, or none when it was cancelled (nothing written).
     static QCoro::Task<std::optional<QString>> downloadBackup(QString fileName, QByteArray zipBytes);
@@ -54,8 +56,6 @@ public:
     static WorkspaceBackupData _build(const QString &workspaceId, const QString &workspaceName,
                                       const WorkspaceBackupSources &sources, const QDateTime &startedAt);
     static QString _fileName(const QString &workspaceName, const QDateTime &startedAt);
-    // A part of failedParts as the user knows it: "posts" is "posts and drafts".
-    static QString partName(const QString &part);
     // ASCII letters, digits, "_" and "-" kept; everything else becomes "_".
     static QString _safeName(const QString &text);
 };

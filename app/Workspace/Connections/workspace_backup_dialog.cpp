@@ -38,6 +38,15 @@ QString printed(const std::exception &error)
     return error_text::sentence(error);
 }
 
+QString partName(const QString &part)
+{
+    static const QMap<QString, QString> names = {
+        {u"workspace"_s, u"workspace settings"_s}, {u"summary"_s, u"summary"_s}, {u"posts"_s, u"posts and drafts"_s},
+        {u"projects"_s, u"projects"_s}, {u"knowledge_base"_s, u"knowledge base documents"_s},
+        {u"brand_deals"_s, u"brand deals"_s}};
+    return names.value(part, part);
+}
+
 QLabel *dialogText(const QString &value, const QString &classes, QWidget *parent)
 {
     auto *l = new QLabel(value, parent);
@@ -300,6 +309,17 @@ void WorkspaceBackupDialog::render()
             column->addWidget(_statRow(AppIcon::briefcase, u"Brand Deals"_s, _backup->brandDeals));
         _body->addWidget(summary);
 
+        // An archive that lacks a part says which, so nobody mistakes it for a full copy.
+        if (!_backup->failedParts.isEmpty()) {
+            QStringList names;
+            for (const QString &part : std::as_const(_backup->failedParts))
+                names << partName(part);
+            auto *warning =
+                dialogText(u"Could not read: %1. The archive does not hold them."_s.arg(names.join(u", "_s)),
+                           u"body-sm text-warning"_s, this);
+            warning->setObjectName(u"failedParts"_s);
+            _body->addWidget(warning);
+        }
         if (_folderMissing) {
             auto *missing =
                 dialogText(u"The linked folder no longer exists. Link it again in Brand Settings, or save the ZIP "

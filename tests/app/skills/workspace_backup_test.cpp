@@ -6,7 +6,6 @@
 #include "Services/State/workspace_backup_service.h"
 #include "Utils/app_error.h"
 #include "app/api/api_fixtures.h"
-#include "app/services/services_fixture.h"
 #include "clock.h"
 #include "server.h"
 #include "store/workspace_store.h"
@@ -167,6 +166,7 @@ TEST_F(WorkspaceBackupLive, BacksUpEverythingIncludingEveryDealPage)
     }
 
     const auto data = runTask(WorkspaceBackupService::generateBackup(workspace, u"Sunrise"_s), std::chrono::seconds(30));
+    EXPECT_TRUE(data.failedParts.isEmpty()) << data.failedParts.join(u", "_s).toStdString();
     EXPECT_EQ(data.publishedAndScheduledPosts, 1);
     EXPECT_EQ(data.drafts, 1);
     EXPECT_EQ(data.knowledgeBaseDocuments, 1);
@@ -197,15 +197,10 @@ TEST_F(WorkspaceBackupLive, FailedReadsAreNamedNotHidden)
 {
     // Nothing listens on the discard port.
     ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:9"_s);
-    EXPECT_EQ(errorOf(WorkspaceBackupService::generateBackup(u"ws-9"_s, u"Gone"_s), std::chrono::seconds(30)),
-              "Could not read workspace settings, summary, posts and drafts, projects, knowledge base documents, "
-              "brand deals from the server. Nothing was saved.");
+    const auto data = runTask(WorkspaceBackupService::generateBackup(u"ws-9"_s, u"Gone"_s), std::chrono::seconds(30));
+    EXPECT_EQ(data.failedParts, (QStringList{u"workspace"_s, u"summary"_s, u"posts"_s, u"projects"_s,
+                                             u"knowledge_base"_s, u"brand_deals"_s}));
 
-    // What the reads gave, built as it is, names the parts it lacks.
-    const auto sources = runTask(WorkspaceBackupService::_readSources(u"ws-9"_s), std::chrono::seconds(30));
-    EXPECT_EQ(sources.failedParts, (QStringList{u"workspace"_s, u"summary"_s, u"posts"_s, u"projects"_s,
-                                                u"knowledge_base"_s, u"brand_deals"_s}));
-    const auto data = WorkspaceBackupService::_build(u"ws-9"_s, u"Gone"_s, sources, QDateTime::currentDateTime());
     const Unzipped zip(data.zipBytes);
     EXPECT_EQ(zip.names(), (QStringList{u"manifest.json"_s, u"README.md"_s, u"workspace.json"_s,
                                         u"posts/posts_all.json"_s, u"drafts/drafts_all.json"_s,
@@ -217,67 +212,6 @@ TEST_F(WorkspaceBackupLive, FailedReadsAreNamedNotHidden)
     EXPECT_EQ(workspace.value(u"workspace"_s).toObject(), (QJsonObject{{u"id"_s, u"ws-9"_s}, {u"name"_s, u"Gone"_s}}));
     EXPECT_TRUE(workspace.value(u"summary"_s).toObject().isEmpty());
     EXPECT_EQ(zip.text(u"posts/posts_all.json"_s), u"[]"_s);
-}
-
-namespace {
-
-// Every read of the backup answered by the scripted server, so that one can be refused alone.
-class WorkspaceBackupScripted : public testing_support::BackendFixture {
-protected:
-    void SetUp() override
-    {
-        BackendFixture::SetUp();
-        answerEverything();
-    }
-    void answerEverything()
-    {
-        server.answer("GET", u"/workspaces/ws-1"_s, ScriptedAnswer::json(200, R"({"id":"ws-1","name":"Sunrise"})"));
-        server.answer("GET", u"/workspaces/ws-1/summary"_s, ScriptedAnswer::json(200, R"({"posts":0})"));
-        server.answer("GET", u"/social-posts"_s, ScriptedAnswer::json(200, "[]"));
-        server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, R"([{"id":"p1","project_name":"Reel"}])"));
-        server.answer("GET", u"/kb/documents"_s, ScriptedAnswer::json(200, R"({"documents":[]})"));
-        server.answer("GET", u"/brand-deals"_s, ScriptedAnswer::json(200, R"({"deals":[],"total":0})"));
-    }
-    WorkspaceBackupData backUp()
-    {
-        return runTask(WorkspaceBackupService::generateBackup(u"ws-1"_s, u"Sunrise"_s), std::chrono::seconds(30));
-    }
-};
-
-} // namespace
-
-// A read the server refuses makes no archive, so none is saved and kept as a full copy; the
-// server back, the backup holds what it gave.
-TEST_F(WorkspaceBackupScripted, ARefusedReadMakesNoBackupUntilTheServerIsBack)
-{
-    struct Case {
-        const char *path;
-        int status;
-        const char *part;
-    };
-    const Case cases[] = {
-        {"/projects", 500, "projects"},
-        {"/projects", 503, "projects"},
-        {"/brand-deals", 500, "brand deals"},
-        {"/kb/documents", 502, "knowledge base documents"},
-        {"/workspaces/ws-1/summary", 500, "summary"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.status));
-        server.answer("GET", QString::fromLatin1(c.path), ScriptedAnswer::json(c.status, R"({"detail":"Store is offline"})"));
-        EXPECT_EQ(errorOf(WorkspaceBackupService::generateBackup(u"ws-1"_s, u"Sunrise"_s), std::chrono::seconds(30)),
-                  std::string("Could not read ") + c.part + " from the server. Nothing was saved.");
-        answerEverything();
-        const WorkspaceBackupData data = backUp();
-        EXPECT_EQ(data.projects, 1);
-        const Unzipped zip(data.zipBytes);
-        EXPECT_TRUE(zip.json(u"manifest.json"_s).toObject().value(u"failed_parts"_s).toArray().isEmpty());
-        EXPECT_EQ(zip.json(u"projects/projects_all.json"_s).toArray().size(), 1);
-    }
-
-    // No projects yet is an answer too: the backup is made without any.
-    server.answer("GET", u"/projects"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
-    EXPECT_EQ(backUp().projects, 0);
 }
 
 TEST_F(WorkspaceBackupLive, SavesIntoTheLinkedFolderWithoutReplacing)

@@ -2,7 +2,6 @@
 
 #include "Services/State/local_folder_service.h"
 #include "app/services/services_fixture.h"
-#include "support/scripted_server.h"
 #include "brand_fixture.h"
 #include "clock.h"
 #include "server.h"
@@ -83,7 +82,8 @@ TEST_F(BackupDialogTest, WithoutFolderOrDriveOnlyDownloadAndOnlyAWrittenFileIsEx
     auto *dialog = open(workspace);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(wayOuts(), QStringList{u"downloadButton"_s});
-    EXPECT_FALSE(dialog->error());
+    EXPECT_TRUE(dialog->backup()->failedParts.isEmpty());
+    EXPECT_FALSE(shown(dialog, u"failedParts"_s));
 
     // A cancelled save dialog wrote nothing: no success, and the dialog stays.
     facilities.fileSelector->saveAnswer = std::nullopt;
@@ -140,42 +140,22 @@ TEST_F(BackupDialogTest, AFolderThatIsGoneIsSaidSo)
     EXPECT_TRUE(shown(dialog, u"folderMissing"_s));
 }
 
-// A backend that is down, or one that answers with server errors, gives no archive to save: the
-// dialog names what could not be read and offers Try Again, which makes it once the backend is back.
-TEST_F(BackupDialogTest, PartsThatCouldNotBeReadAreNamedAndNothingIsOfferedToSave)
+TEST_F(BackupDialogTest, PartsThatCouldNotBeReadAreNamed)
 {
     const Workspace workspace = makeWorkspace();
-    ScriptedServer failing;
-    for (const char *path : {"/social-posts", "/projects", "/kb/documents", "/brand-deals"})
-        failing.answer("GET", QString::fromLatin1(path), ScriptedAnswer::json(500, R"({"detail":"Store is offline"})"));
-    struct Case {
-        const char *name;
-        QString baseUrl;
-        QStringList named;
-    };
-    const Case cases[] = {
-        {"refused", u"http://127.0.0.1:%1"_s.arg(closedPort()),
-         {u"workspace settings"_s, u"posts and drafts"_s, u"projects"_s, u"brand deals"_s}},
-        {"server errors", failing.baseUrl(), {u"workspace settings"_s, u"projects"_s, u"brand deals"_s}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ApiConfig::setBaseUrlForTesting(c.baseUrl);
-        auto *dialog = open(workspace);
-        ASSERT_TRUE(dialog);
-        ASSERT_TRUE(dialog->error());
-        EXPECT_FALSE(dialog->backup());
-        for (const QString &part : c.named)
-            EXPECT_TRUE(dialog->error()->contains(part)) << part.toStdString() << " in " << dialog->error()->toStdString();
-        EXPECT_TRUE(wayOuts().isEmpty()) << wayOuts().join(u',').toStdString();
-        EXPECT_TRUE(shown(dialog, u"tryAgain"_s));
-
-        ApiConfig::setBaseUrlForTesting(backend.baseUrl());
-        ASSERT_TRUE(clickShown(dialog, u"tryAgain"_s));
-        ASSERT_TRUE(waitUntil([&] { return !dialog->isLoading() && dialog->backup(); }))
-            << dialog->error().value_or(QString()).toStdString();
-        EXPECT_EQ(wayOuts(), QStringList{u"downloadButton"_s});
-        ASSERT_TRUE(clickShown(dialog, u"backupClose"_s));
-        EXPECT_TRUE(waitUntil([&] { return closedDialog(); }));
-    }
+    // Nothing listens on the discard port: every read fails, and the Drive status with them.
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:9"_s);
+    auto *dialog = open(workspace);
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(dialog->error()) << dialog->error()->toStdString();
+    ASSERT_TRUE(dialog->backup());
+    EXPECT_FALSE(dialog->backup()->failedParts.isEmpty()) << dialog->backup()->failedParts.join(u',').toStdString();
+    auto *note = shown<QLabel>(dialog, u"failedParts"_s);
+    ASSERT_TRUE(note);
+    for (const QString &part : {u"workspace settings"_s, u"posts and drafts"_s, u"brand deals"_s})
+        EXPECT_TRUE(note->text().contains(part)) << part.toStdString();
+    EXPECT_FALSE(dialog->driveConnected());
+    EXPECT_EQ(wayOuts(), QStringList{u"downloadButton"_s});
+    ASSERT_TRUE(clickShown(dialog, u"backupClose"_s));
+    EXPECT_TRUE(waitUntil([&] { return closedDialog(); }));
 }
