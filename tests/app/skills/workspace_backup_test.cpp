@@ -6,6 +6,7 @@
 #include "Services/State/workspace_backup_service.h"
 #include "Utils/app_error.h"
 #include "app/api/api_fixtures.h"
+#include "app/services/services_fixture.h"
 #include "clock.h"
 #include "server.h"
 #include "store/workspace_store.h"
@@ -212,6 +213,67 @@ TEST_F(WorkspaceBackupLive, FailedReadsAreNamedNotHidden)
     EXPECT_EQ(workspace.value(u"workspace"_s).toObject(), (QJsonObject{{u"id"_s, u"ws-9"_s}, {u"name"_s, u"Gone"_s}}));
     EXPECT_TRUE(workspace.value(u"summary"_s).toObject().isEmpty());
     EXPECT_EQ(zip.text(u"posts/posts_all.json"_s), u"[]"_s);
+}
+
+namespace {
+
+// Every read of the backup answered by the scripted server, so that one can fail alone.
+class WorkspaceBackupScripted : public testing_support::BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        answerEverything();
+    }
+    void answerEverything()
+    {
+        server.answer("GET", u"/workspaces/ws-1"_s, ScriptedAnswer::json(200, R"({"id":"ws-1","name":"Sunrise"})"));
+        server.answer("GET", u"/workspaces/ws-1/summary"_s, ScriptedAnswer::json(200, R"({"posts":0})"));
+        server.answer("GET", u"/social-posts"_s, ScriptedAnswer::json(200, "[]"));
+        server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, R"([{"id":"p1","project_name":"Reel"}])"));
+        server.answer("GET", u"/kb/documents"_s, ScriptedAnswer::json(200, R"({"documents":[]})"));
+        server.answer("GET", u"/brand-deals"_s, ScriptedAnswer::json(200, R"({"deals":[],"total":0})"));
+    }
+    WorkspaceBackupData backUp()
+    {
+        return runTask(WorkspaceBackupService::generateBackup(u"ws-1"_s, u"Sunrise"_s), std::chrono::seconds(30));
+    }
+};
+
+} // namespace
+
+// A server error on one read leaves that part out and names it; the rest is backed up as read.
+TEST_F(WorkspaceBackupScripted, AServerErrorOnAReadIsNamedAsAPartNotIncluded)
+{
+    struct Case {
+        const char *path;
+        int status;
+        const char *part;
+    };
+    const Case cases[] = {
+        {"/projects", 500, "projects"},
+        {"/projects", 503, "projects"},
+        {"/brand-deals", 500, "brand_deals"},
+        {"/kb/documents", 502, "knowledge_base"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.status));
+        answerEverything();
+        server.answer("GET", QString::fromLatin1(c.path), ScriptedAnswer::json(c.status, R"({"detail":"Store is offline"})"));
+        const WorkspaceBackupData data = backUp();
+        EXPECT_EQ(data.failedParts, QStringList{QString::fromLatin1(c.part)});
+        const Unzipped zip(data.zipBytes);
+        EXPECT_EQ(zip.json(u"manifest.json"_s).toObject().value(u"failed_parts"_s).toArray(),
+                  QJsonArray{QString::fromLatin1(c.part)});
+        EXPECT_EQ(data.projects, std::string(c.part) == "projects" ? 0 : 1);
+    }
+
+    // No projects yet is an answer, not a failure.
+    answerEverything();
+    server.answer("GET", u"/projects"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
+    const WorkspaceBackupData none = backUp();
+    EXPECT_TRUE(none.failedParts.isEmpty());
+    EXPECT_EQ(none.projects, 0);
 }
 
 TEST_F(WorkspaceBackupLive, SavesIntoTheLinkedFolderWithoutReplacing)
