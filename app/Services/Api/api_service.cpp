@@ -172,9 +172,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getSocialPosts(QString workspaceId,
         query.append({u"status"_s, *status});
     const Request request{.path = u"/social-posts"_s, .query = query};
     const auto answer = co_await backend_request::send(request);
-    if (answer.status != 200)
-        co_return QList<QJsonObject>();
-    co_return answer.list();
+    co_return listUnlessRefused(answer, u"Failed to load posts."_s);
 }
 
 QCoro::Task<QString> ApiService::createSocialPost(QJsonObject post)

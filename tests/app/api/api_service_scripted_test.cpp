@@ -215,7 +215,7 @@ TEST_F(ApiServiceScripted, SaveGenerationTitlesWordsAndStatuses)
     EXPECT_EQ(insights.records().size(), 3);
 }
 
-// The history and project lists: "none yet" reads as empty, a refusal raises with its reason, so
+// The post, history and project lists: "none yet" reads as empty, a refusal raises with its reason, so
 // no screen shows "nothing there" over a failure.
 TEST_F(ApiServiceScripted, ListReadsTellNoneYetFromARefusal)
 {
@@ -238,6 +238,7 @@ TEST_F(ApiServiceScripted, ListReadsTellNoneYetFromARefusal)
         std::function<QCoro::Task<QList<QJsonObject>>()> call;
     };
     const Read reads[] = {
+        {"/social-posts", "Failed to load posts.", [] { return ApiService::getSocialPosts(u"w1"_s); }},
         {"/projects", "Failed to load projects.", [] { return ApiService::getProjects(u"w1"_s); }},
         {"/generations", "Failed to load generations.", [] { return ApiService::getGenerations(u"script"_s); }},
     };

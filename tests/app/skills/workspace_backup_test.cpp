@@ -253,6 +253,7 @@ TEST_F(WorkspaceBackupScripted, AServerErrorOnAReadIsNamedAsAPartNotIncluded)
     const Case cases[] = {
         {"/projects", 500, "projects"},
         {"/projects", 503, "projects"},
+        {"/social-posts", 500, "posts"},
         {"/brand-deals", 500, "brand_deals"},
         {"/kb/documents", 502, "knowledge_base"},
     };
