@@ -158,6 +158,8 @@ RecurringTemplatesPage::RecurringTemplatesPage(Workspace workspace, QWidget *par
     _scroll = new QScrollArea(frame);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // A stop of its own would show nothing; the wheel still scrolls it, and Tab brings each card into view.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     // The columns follow the width the list really gets.
     _scroll->viewport()->installEventFilter(this);
     column->addWidget(_scroll, 1);

@@ -307,3 +307,14 @@ TEST_F(PlannerScreen, TheKeysBackWalkTheStepsAsTheArrowDoes)
         EXPECT_TRUE(waitUntil([&] { return closed->done; })) << c.name;
     }
 }
+
+// Tab meets the step's controls only, on each step: the scrolling column is no stop of its own.
+TEST_F(PlannerScreen, TabStopsOnlyOnControls)
+{
+    auto *page = open(workspace());
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(page).join(u", "_s).toStdString(), "") << "platforms";
+    findByObjectName<GradientButton>(page, u"planContinue"_s)->click();
+    settle();
+    ASSERT_EQ(page->step(), WizardStep::configurePlatforms);
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(page).join(u", "_s).toStdString(), "") << "settings";
+}

@@ -361,6 +361,15 @@ TEST_F(DraftComposers, TheKeyboardRingShowsOnTheMicrophoneAndOnTheChosenPostType
     EXPECT_GT(publishing_tests::topEdgePixels(carousel, colours.textPrimary), edge / 4);
 }
 
+// Every stop of Tab round a composer is a control the user can see take the focus: the
+// scrolling columns that hold the fields are no stops of their own.
+TEST_F(DraftComposers, TabStopsOnlyOnControls)
+{
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(open<InstagramComposerPage>()).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(open<TikTokComposerPage>()).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(open<TwitterComposerPage>()).join(u", "_s).toStdString(), "");
+}
+
 TEST_F(DraftComposers, ThePreviewShowsFromItsWidth)
 {
     for (const int width : {849, 850}) {

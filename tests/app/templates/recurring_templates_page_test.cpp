@@ -534,3 +534,11 @@ TEST(CadenceEditorTiming, TheZoneKeepsItsValueUnderTheWheelAndTheTimeTakesTypedD
     pump(10);
     EXPECT_EQ(time->time(), QTime(7, 45)) << time->text().toStdString();
 }
+
+// Tab goes from the bar to the cards' controls; the list's scrolling column is no stop of its own.
+TEST_F(CadencesScreen, TabStopsOnlyOnControls)
+{
+    saved(u"Weekly"_s);
+    auto *page = open();
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(page).join(u", "_s).toStdString(), "");
+}
