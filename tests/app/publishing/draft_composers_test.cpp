@@ -477,9 +477,10 @@ TEST_F(PublisherEntry, WithoutAWorkspaceNothingContinuesOrImports)
 TEST_F(PublisherEntry, ABadFileShowsTheRowErrorsAndAGoodOneImportsAndCloses)
 {
     auto *page = open(workspace());
-    fakes.fileSelector->openAnswer = csv("platform,text,status\nlinkedin,Fine,draft\n,No platform,draft\n");
+    fakes.fileSelector->openAnswer = csv("platform,text,status\nlinkedin,Fine,draft\n,No platform,draft\nx,,draft\n");
     click(findByObjectName(page, u"bulkImportButton"_s));
     ASSERT_TRUE(waitUntil([&] { return snackText(page).startsWith(u"Row 3"_s); })) << snackText(page).toStdString();
+    EXPECT_EQ(snackText(page).toStdString(), "Row 3: platform is empty.\nRow 4: text is empty.") << "one row a line";
     EXPECT_FALSE(closed->done);
     EXPECT_TRUE(posts().isEmpty()) << "all or nothing";
     EXPECT_EQ(fakes.fileSelector->requests.last().filters.value(0).extensions, QStringList{u"csv"_s});
