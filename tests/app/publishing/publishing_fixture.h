@@ -89,6 +89,20 @@ inline QStringList scrollAreaTabStops(QWidget *page)
     return stops;
 }
 
+// Whether a control looks otherwise once Tab has brought the focus to it: the keyboard's ring.
+// The app's sheet must be applied (AppTheme), as it is what draws the controls.
+inline bool showsKeyboardFocus(QWidget *control)
+{
+    control->clearFocus();
+    testing_support::pump(10);
+    const QImage before = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    if (!testing_support::waitUntil([&] { return control->hasFocus(); }))
+        return false;
+    testing_support::pump(10);
+    return control->grab().toImage() != before;
+}
+
 // What a pushed page was closed with.
 struct Closed {
     bool done = false;
