@@ -83,7 +83,11 @@ QCoro::Task<VideoLinkFetch::Video> download(std::shared_ptr<VideoLinkFetch::Stat
     if (state->cancelled)
         throw VideoFetchCancelled();
     if (problem.isEmpty()) {
-        problem = statusProblem(reply);
+        // A link that never answered has no status to speak of: say why the transfer failed.
+        if (reply->failed() && !reply->status())
+            problem = reply->errorString();
+        else
+            problem = statusProblem(reply);
         if (problem.isEmpty() && reply->failed())
             problem = reply->errorString();
     }

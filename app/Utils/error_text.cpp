@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,18 @@ QString sentence(const std::exception_ptr &error)
     } catch (...) {
         return sentence(QString());
     }
+}
+
+QString sentencePerLine(const std::exception &error)
+{
+    const auto *app = dynamic_cast<const AppError *>(&error);
+    const QString message = app ? app->message() : QString::fromUtf8(error.what());
+    QStringList lines;
+    for (const QString &line : message.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.trimmed().isEmpty())
+            lines.append(sentence(line));
+    }
+    return lines.isEmpty() ? sentence(message) : lines.join(u'\n');
 }
 
 QString raised(const std::exception_ptr &error)

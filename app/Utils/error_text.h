@@ -13,6 +13,9 @@ QString sentence(const QString &text);
 // The message of the app's own error, else the failure's text, as a sentence.
 QString sentence(const std::exception &error);
 QString sentence(const std::exception_ptr &error);
+// The same for a failure that lists several problems, one a line (a refused file's rows): each
+// line a sentence of its own, still one a line.
+QString sentencePerLine(const std::exception &error);
 // The raised form that pages show after a fixed prefix: "Exception: " and the message.
 QString raised(const std::exception_ptr &error);
 

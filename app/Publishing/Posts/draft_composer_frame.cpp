@@ -40,6 +40,8 @@ QScrollArea *scrollFor(QWidget *content, const QString &name, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A stop of its own would show nothing; the wheel still scrolls it, and Tab brings each field into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(content);
     return scroll;
 }

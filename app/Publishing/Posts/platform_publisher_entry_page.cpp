@@ -329,7 +329,7 @@ QCoro::Task<> PlatformPublisherEntryPage::_handleBulkCSVImport()
             co_return;
         --_importsRunning;
         refresh();
-        // Row errors take a while to read.
-        showVSnackBar(this, error_text::sentence(error), SnackBarOptions{}.withIsError(true).withDurationMs(8000));
+        // Row errors take a while to read, one a line.
+        showVSnackBar(this, error_text::sentencePerLine(error), SnackBarOptions{}.withIsError(true).withDurationMs(8000));
     }
 }

@@ -87,6 +87,8 @@ QScrollArea *scrollingStep(const QString &name, QVBoxLayout *&column)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A stop of its own would show nothing; the wheel still scrolls it, and Tab brings each control into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *inner = new QWidget;
     column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 8, 0, 24);

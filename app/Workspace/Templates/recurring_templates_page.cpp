@@ -7,6 +7,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
+#include "UI/Buttons/brand_switch.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -158,6 +159,8 @@ RecurringTemplatesPage::RecurringTemplatesPage(Workspace workspace, QWidget *par
     _scroll = new QScrollArea(frame);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // A stop of its own would show nothing; the wheel still scrolls it, and Tab brings each card into view.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     // The columns follow the width the list really gets.
     _scroll->viewport()->installEventFilter(this);
     column->addWidget(_scroll, 1);
@@ -388,10 +391,10 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
     schedule->setObjectName(u"scheduleLabel"_s);
     titles->addWidget(schedule);
     head->addLayout(titles, 1);
-    auto *toggle = new QCheckBox(frame);
+    // The kit's switch: the sheet's image switch shows no ring when Tab reaches it.
+    auto *toggle = new BrandSwitch(QString(), QColor(), frame);
     toggle->setObjectName(u"activeSwitch"_s);
     toggle->setAccessibleName(u"Cadence switched on"_s);
-    style::addClass(toggle, u"switch"_s);
     toggle->setChecked(cadence.isActive);
     connect(toggle, &QCheckBox::toggled, this, [this, cadence](bool on) {
         detached_task::runDetached(toggleActive(cadence, on), u"RecurringTemplatesPage.toggle"_s);

@@ -4,11 +4,13 @@
 #include "Workspace/Calendar/content_plan_page.h"
 #include "Workspace/Calendar/content_plan_widgets.h"
 #include "animations.h"
+#include "Theme/app_theme.h"
 #include "app/publishing/publishing_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -306,4 +308,18 @@ TEST_F(PlannerScreen, TheKeysBackWalkTheStepsAsTheArrowDoes)
         pressKey(findByObjectName(page, u"planContinue"_s), c.key, c.modifiers);
         EXPECT_TRUE(waitUntil([&] { return closed->done; })) << c.name;
     }
+}
+
+// Tab meets the step's controls only, on each step: the scrolling column is no stop of its own.
+TEST_F(PlannerScreen, TabStopsOnlyOnControls)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    auto *page = open(workspace());
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(page).join(u", "_s).toStdString(), "") << "platforms";
+    findByObjectName<GradientButton>(page, u"planContinue"_s)->click();
+    settle();
+    ASSERT_EQ(page->step(), WizardStep::configurePlatforms);
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(page).join(u", "_s).toStdString(), "") << "settings";
+    EXPECT_TRUE(publishing_tests::showsKeyboardFocus(findByObjectName(page, u"planGenerateImages"_s))) << "the images switch";
 }

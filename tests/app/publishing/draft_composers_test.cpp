@@ -361,6 +361,15 @@ TEST_F(DraftComposers, TheKeyboardRingShowsOnTheMicrophoneAndOnTheChosenPostType
     EXPECT_GT(publishing_tests::topEdgePixels(carousel, colours.textPrimary), edge / 4);
 }
 
+// Every stop of Tab round a composer is a control the user can see take the focus: the
+// scrolling columns that hold the fields are no stops of their own.
+TEST_F(DraftComposers, TabStopsOnlyOnControls)
+{
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(open<InstagramComposerPage>()).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(open<TikTokComposerPage>()).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(open<TwitterComposerPage>()).join(u", "_s).toStdString(), "");
+}
+
 TEST_F(DraftComposers, ThePreviewShowsFromItsWidth)
 {
     for (const int width : {849, 850}) {
@@ -468,9 +477,10 @@ TEST_F(PublisherEntry, WithoutAWorkspaceNothingContinuesOrImports)
 TEST_F(PublisherEntry, ABadFileShowsTheRowErrorsAndAGoodOneImportsAndCloses)
 {
     auto *page = open(workspace());
-    fakes.fileSelector->openAnswer = csv("platform,text,status\nlinkedin,Fine,draft\n,No platform,draft\n");
+    fakes.fileSelector->openAnswer = csv("platform,text,status\nlinkedin,Fine,draft\n,No platform,draft\nx,,draft\n");
     click(findByObjectName(page, u"bulkImportButton"_s));
     ASSERT_TRUE(waitUntil([&] { return snackText(page).startsWith(u"Row 3"_s); })) << snackText(page).toStdString();
+    EXPECT_EQ(snackText(page).toStdString(), "Row 3: platform is empty.\nRow 4: text is empty.") << "one row a line";
     EXPECT_FALSE(closed->done);
     EXPECT_TRUE(posts().isEmpty()) << "all or nothing";
     EXPECT_EQ(fakes.fileSelector->requests.last().filters.value(0).extensions, QStringList{u"csv"_s});

@@ -17,9 +17,12 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScrollArea>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,42 @@ inline int topEdgePixels(QWidget *control, const QColor &colour)
     const QImage image = control->grab().toImage();
     const int corner = qMin(16, image.height() / 2);
     return colourPixels(image.copy(corner, 0, image.width() - 2 * corner, 1), colour);
+}
+
+// The scroll areas that Tab stops on, once round a shown page from its back arrow: a stop
+// there shows nothing, so the user seems to lose the focus.
+inline QStringList scrollAreaTabStops(QWidget *page)
+{
+    QWidget *start = testing_support::findByObjectName(page, QStringLiteral("backButton"));
+    if (!start)
+        return {QStringLiteral("(no back arrow)")};
+    start->setFocus(Qt::TabFocusReason);
+    if (!testing_support::waitUntil([&] { return start->hasFocus(); }))
+        return {QStringLiteral("(the back arrow takes no focus)")};
+    QStringList stops;
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == start)
+            break;
+        if (qobject_cast<QScrollArea *>(now))
+            stops.append(now->objectName().isEmpty() ? QString::fromLatin1(now->metaObject()->className()) : now->objectName());
+    }
+    return stops;
+}
+
+// Whether a control looks otherwise once Tab has brought the focus to it: the keyboard's ring.
+// The app's sheet must be applied (AppTheme), as it is what draws the controls.
+inline bool showsKeyboardFocus(QWidget *control)
+{
+    control->clearFocus();
+    testing_support::pump(10);
+    const QImage before = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    if (!testing_support::waitUntil([&] { return control->hasFocus(); }))
+        return false;
+    testing_support::pump(10);
+    return control->grab().toImage() != before;
 }
 
 // What a pushed page was closed with.

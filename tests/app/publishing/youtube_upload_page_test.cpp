@@ -73,6 +73,8 @@ TEST_F(YoutubePublisher, TheLinkFetchKeepsOnlyAVideoUnderTheCap)
         {media.baseUrl() + u"/media/page.html"_s, {}, {}, u"not a video"_s},
         {media.baseUrl() + u"/media/big.mp4"_s, {}, {}, u"larger than"_s},
         {u"file:///etc/passwd"_s, {}, {}, u"only http and https"_s},
+        // Nothing listens there: the reason is the failed connection, not a status it never had.
+        {u"http://127.0.0.1:%1/clip.mp4"_s.arg(closedPort()), {}, {}, u"refused"_s},
     };
     for (const Case &c : cases) {
         VideoLinkFetch fetch;

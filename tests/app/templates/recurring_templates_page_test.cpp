@@ -13,12 +13,14 @@
 #include "Workspace/Templates/cadence_logic.h"
 #include "Workspace/Templates/cadence_ui.h"
 #include "UI/Layout/wheel_policy.h"
+#include "Theme/app_theme.h"
 #include "app/publishing/publishing_fixture.h"
 
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -533,4 +535,15 @@ TEST(CadenceEditorTiming, TheZoneKeepsItsValueUnderTheWheelAndTheTimeTakesTypedD
     QTest::keyClicks(field, u"45"_s);
     pump(10);
     EXPECT_EQ(time->time(), QTime(7, 45)) << time->text().toStdString();
+}
+
+// Tab goes from the bar to the cards' controls; the list's scrolling column is no stop of its own.
+TEST_F(CadencesScreen, TabStopsOnlyOnControls)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    saved(u"Weekly"_s);
+    auto *page = open();
+    EXPECT_EQ(publishing_tests::scrollAreaTabStops(page).join(u", "_s).toStdString(), "");
+    EXPECT_TRUE(publishing_tests::showsKeyboardFocus(findByObjectName(page, u"activeSwitch"_s))) << "the card's switch";
 }

@@ -43,4 +43,23 @@ TEST(ErrorText, CaughtFailuresUseTheirMessage)
     EXPECT_EQ(error_text::sentence(std::make_exception_ptr(42)), u"Something went wrong."_s);
 }
 
+// A refused file's rows stay one a line, each a sentence; blank lines go.
+TEST(ErrorText, AListOfProblemsKeepsOneALine)
+{
+    struct Case {
+        const char *name;
+        QString raw;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"rows", u"Row 2: text is empty\nRow 3: platform is empty."_s, u"Row 2: text is empty.\nRow 3: platform is empty."_s},
+        {"blank lines dropped", u"\nException: first\n  \nsecond\n"_s, u"First.\nSecond."_s},
+        {"one line", u"Exception: Server error (500)"_s, u"Server error (500)."_s},
+        {"empty", QString(), u"Something went wrong."_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(error_text::sentencePerLine(AppError(c.raw)).toStdString(), c.expected.toStdString()) << c.name;
+    EXPECT_EQ(error_text::sentencePerLine(std::runtime_error("a\nb")).toStdString(), "A.\nB.");
+}
+
 } // namespace
