@@ -35,6 +35,7 @@ constexpr int kGrainDots = 300;
 constexpr QSize kBandImageSize(128, 34);
 constexpr quint32 kGrainSeed = 20240611;
 constexpr int kSidebarWidth = 220;
+constexpr int kSidebarPadding = 12;
 constexpr int kWideOrb = 220;
 constexpr int kNarrowOrb = 190;
 // White at 7 %, in whole steps of 255 as a style sheet's rgba() gives it.
@@ -82,16 +83,28 @@ public:
         , _onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(56);
+        setFixedHeight(kHeight);
         setAccessibleName(page.title);
+    }
+    // The sidebar's width is fixed, so the entry's size is known before the window lays it out:
+    // its picture is asked for at once, ahead of the views measured before the layout.
+    void paintAheadAt(int width)
+    {
+        resize(width, kHeight);
+        paintAhead();
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        // The first picture, text and icon, is painted on a worker while the window lays out its
-        // other views. A font of its own for the worker, not one shared with this view.
+        paintAhead();
+    }
+    // The first picture, text and icon, is painted on a worker while the window lays out its
+    // other views; a picture asked for another size than the laid-out one is painted in place.
+    void paintAhead()
+    {
+        // A font of its own for the worker, not one shared with this view.
         QFont font = this->font();
         font.setPixelSize(kTextPixels);
         _ahead.start(pictureKey(), [size = size(), dpr = devicePixelRatioF(), page = _page, current = _current, font] {
@@ -127,6 +140,7 @@ protected:
 
 private:
     static constexpr int kTextPixels = 13;
+    static constexpr int kHeight = 56;
     QString pictureKey() const
     {
         return QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(devicePixelRatioF()).arg(font().key());
@@ -754,12 +768,13 @@ QWidget *VantrelOnboardingPage::buildDesktopSidebar(QWidget *parent)
     sidebar->setObjectName(u"introSidebar"_s);
     sidebar->setFixedWidth(kSidebarWidth);
     auto *column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(12, 0, 12, 0);
+    column->setContentsMargins(kSidebarPadding, 0, kSidebarPadding, 0);
     column->setSpacing(6);
     column->addStretch();
     for (int i = 0; i < kPageCount; ++i) {
         auto *entry = new SidebarEntry(pages()[i], i == _currentIndex, [this, i] { _jumpTo(i); }, sidebar);
         entry->setObjectName(QStringLiteral("introSidebarEntry%1").arg(i));
+        entry->paintAheadAt(kSidebarWidth - 2 * kSidebarPadding);
         column->addWidget(entry);
     }
     column->addStretch();
