@@ -15,9 +15,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -173,6 +175,30 @@ private:
     std::function<void()> _onTap;
     PaintedAhead _ahead;
     KeptPicture _picture;
+};
+
+// Only for overflow. Its size hint is its panel's, bounded as a plain scroll area bounds it but
+// in lines of the panel's text rather than of the window's font: no text of the introduction is
+// in that font, and its font engine would be made for this bound alone.
+class IntroScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    void setLineText(QWidget *text) { _lineText = text; }
+    QSize sizeHint() const override
+    {
+        const int line = (_lineText ? _lineText->fontMetrics() : fontMetrics()).height();
+        const int frame = 2 * frameWidth();
+        QSize size(frame, frame);
+        size += widget() ? widget()->sizeHint() : QSize(12 * line, 8 * line);
+        if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+            size.rwidth() += verticalScrollBar()->sizeHint().width();
+        if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+            size.rheight() += horizontalScrollBar()->sizeHint().height();
+        return size.boundedTo(QSize(36 * line, 24 * line));
+    }
+
+private:
+    QPointer<QWidget> _lineText;
 };
 
 QPushButton *skipButton(std::function<void()> onTap, QWidget *parent)
@@ -787,7 +813,7 @@ QWidget *VantrelOnboardingPage::buildDesktopContent(QWidget *parent)
     const bool last = _currentIndex >= kPageCount - 1;
     // The app's style sheet already leaves a scroll area, its viewport and the viewport's child
     // transparent; the panel is made straight in the viewport.
-    auto *scroll = new QScrollArea(parent);
+    auto *scroll = new IntroScrollArea(parent);
     // Only for overflow: Tab goes to the button inside it, not to an invisible stop.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
@@ -804,6 +830,7 @@ QWidget *VantrelOnboardingPage::buildDesktopContent(QWidget *parent)
     column->addWidget(title);
     auto *description = introLabel(page.description, 17, 400, 0.55, u"introDescription"_s, panel);
     column->addWidget(description);
+    scroll->setLineText(description);
     auto *cta = new IntroCtaButton(last ? u"Get Started"_s : u"Continue"_s, last ? AppIcon::send : AppIcon::chevronRight,
                                    page.first, page.second, [this] { _next(); }, panel);
     cta->setFixedWidth(240);
