@@ -184,12 +184,20 @@ class IntroScrollArea final : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
     void setLineText(QWidget *text) { _lineText = text; }
+    // The panel goes in once the area has its laid-out size: put in before, its wrapped text
+    // would be measured for the area's first size as well.
+    void setPanel(QWidget *panel)
+    {
+        _panel = panel;
+        panel->hide();
+    }
     QSize sizeHint() const override
     {
         const int line = (_lineText ? _lineText->fontMetrics() : fontMetrics()).height();
         const int frame = 2 * frameWidth();
         QSize size(frame, frame);
-        size += widget() ? widget()->sizeHint() : QSize(12 * line, 8 * line);
+        const QWidget *content = widget() ? widget() : _panel.data();
+        size += content ? content->sizeHint() : QSize(12 * line, 8 * line);
         if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
             size.rwidth() += verticalScrollBar()->sizeHint().width();
         if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
@@ -197,8 +205,17 @@ public:
         return size.boundedTo(QSize(36 * line, 24 * line));
     }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (_panel && !widget())
+            setWidget(_panel);
+    }
+
 private:
     QPointer<QWidget> _lineText;
+    QPointer<QWidget> _panel;
 };
 
 QPushButton *skipButton(std::function<void()> onTap, QWidget *parent)
@@ -840,7 +857,7 @@ QWidget *VantrelOnboardingPage::buildDesktopContent(QWidget *parent)
     motion::entrance(title, 150, 450, 0.1);
     motion::entrance(description, 220, 500, 0.1);
     motion::entrance(cta, 320, 500, 0.2);
-    scroll->setWidget(panel);
+    scroll->setPanel(panel);
     return scroll;
 }
 
