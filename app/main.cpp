@@ -202,6 +202,12 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     start(host);
 }
 
+// Called by the host on its font thread, while its window's thread goes on with the start.
+extern "C" Q_DECL_EXPORT void vantrel_app_fonts_entry()
+{
+    AppFonts::load();
+}
+
 // The host started in the intro's decoding mode (intro_frames.h) hands its arguments here.
 extern "C" Q_DECL_EXPORT int vantrel_intro_frames_entry(const QStringList *arguments)
 {

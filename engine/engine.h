@@ -94,5 +94,9 @@ T &facility()
 // The name under which data/app.so exports its entry.
 inline constexpr char appEntrySymbol[] = "vantrel_app_entry";
 using AppEntry = void (*)(AppHost *host, const QStringList *arguments);
+// And the registering of the fonts it carries, which the host runs on its font thread once the
+// system's fonts are listed, before the entry; the entry registers any it finds missing.
+inline constexpr char appFontsEntrySymbol[] = "vantrel_app_fonts_entry";
+using AppFontsEntry = void (*)();
 
 } // namespace engine

@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include <fontconfig/fontconfig.h>
@@ -97,15 +98,25 @@ int main(int argc, char *argv[])
     if (!measuring && (SingleInstance::handOff(arguments) || (!instance.listen() && SingleInstance::handOff(arguments))))
         return 0;
 
-    // The fonts are listed on that core while the app library loads; the app's first text
-    // waits for the list.
-    std::jthread fontListing([&fontConfiguration] {
+    // The fonts are listed on that core while the app library loads, and the app's own fonts
+    // registered there once both are done: the app's first step waits for its fonts, not for
+    // the search that follows them.
+    std::promise<engine::AppFontsEntry> appFontsEntry;
+    std::promise<void> appFontsRegistered;
+    std::future<void> appFonts = appFontsRegistered.get_future();
+    std::jthread fontListing([&fontConfiguration, entry = appFontsEntry.get_future(), &appFontsRegistered]() mutable {
         fontConfiguration.join();
         QFontDatabase::families();
         engine::traceStartStep("fonts listed");
+        // Before any font is loaded: registering a font drops the fonts this thread loaded.
+        if (const engine::AppFontsEntry registerAppFonts = entry.get()) {
+            registerAppFonts();
+            engine::traceStartStep("app fonts registered");
+        }
+        appFontsRegistered.set_value();
         // A family that names a system alias ("monospace") is resolved by a fontconfig search
-        // that the database keeps for every thread: made here, the first text that asks for
-        // it finds the answer.
+        // that the database keeps for every thread: made here, while the app builds its first
+        // screen, the first text that asks for it finds the answer.
         QFont alias(QStringLiteral("monospace"));
         alias.setStyleHint(QFont::Monospace);
         QFontMetrics(alias).horizontalAdvance(QStringLiteral("0"));
@@ -130,6 +141,8 @@ int main(int argc, char *argv[])
         engine::traceStartStep("app library loading");
         auto entry = reinterpret_cast<engine::AppEntry>(appLibrary.resolve(engine::appEntrySymbol));
         engine::traceStartStep("app library loaded");
+        appFontsEntry.set_value(entry ? reinterpret_cast<engine::AppFontsEntry>(appLibrary.resolve(engine::appFontsEntrySymbol))
+                                      : nullptr);
         if (!entry) {
             std::fprintf(stderr, "Cannot load the application from %s: %s\n",
                          qPrintable(appPath), qPrintable(appLibrary.errorString()));
@@ -160,8 +173,8 @@ int main(int argc, char *argv[])
             });
         }
 
-        fontListing.join();
-        engine::traceStartStep("font listing joined");
+        appFonts.wait();
+        engine::traceStartStep("app fonts joined");
         // The app may make its root view after an await of its start, so it is only missed at the end.
         entry(&window, &arguments);
         engine::traceStartStep("app entered");

@@ -15,9 +15,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -35,6 +37,7 @@ constexpr int kGrainDots = 300;
 constexpr QSize kBandImageSize(128, 34);
 constexpr quint32 kGrainSeed = 20240611;
 constexpr int kSidebarWidth = 220;
+constexpr int kSidebarPadding = 12;
 constexpr int kWideOrb = 220;
 constexpr int kNarrowOrb = 190;
 // White at 7 %, in whole steps of 255 as a style sheet's rgba() gives it.
@@ -82,16 +85,28 @@ public:
         , _onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(56);
+        setFixedHeight(kHeight);
         setAccessibleName(page.title);
+    }
+    // The sidebar's width is fixed, so the entry's size is known before the window lays it out:
+    // its picture is asked for at once, ahead of the views measured before the layout.
+    void paintAheadAt(int width)
+    {
+        resize(width, kHeight);
+        paintAhead();
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        // The first picture, text and icon, is painted on a worker while the window lays out its
-        // other views. A font of its own for the worker, not one shared with this view.
+        paintAhead();
+    }
+    // The first picture, text and icon, is painted on a worker while the window lays out its
+    // other views; a picture asked for another size than the laid-out one is painted in place.
+    void paintAhead()
+    {
+        // A font of its own for the worker, not one shared with this view.
         QFont font = this->font();
         font.setPixelSize(kTextPixels);
         _ahead.start(pictureKey(), [size = size(), dpr = devicePixelRatioF(), page = _page, current = _current, font] {
@@ -127,6 +142,7 @@ protected:
 
 private:
     static constexpr int kTextPixels = 13;
+    static constexpr int kHeight = 56;
     QString pictureKey() const
     {
         return QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(devicePixelRatioF()).arg(font().key());
@@ -159,6 +175,47 @@ private:
     std::function<void()> _onTap;
     PaintedAhead _ahead;
     KeptPicture _picture;
+};
+
+// Only for overflow. Its size hint is its panel's, bounded as a plain scroll area bounds it but
+// in lines of the panel's text rather than of the window's font: no text of the introduction is
+// in that font, and its font engine would be made for this bound alone.
+class IntroScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    void setLineText(QWidget *text) { _lineText = text; }
+    // The panel goes in once the area has its laid-out size: put in before, its wrapped text
+    // would be measured for the area's first size as well.
+    void setPanel(QWidget *panel)
+    {
+        _panel = panel;
+        panel->hide();
+    }
+    QSize sizeHint() const override
+    {
+        const int line = (_lineText ? _lineText->fontMetrics() : fontMetrics()).height();
+        const int frame = 2 * frameWidth();
+        QSize size(frame, frame);
+        const QWidget *content = widget() ? widget() : _panel.data();
+        size += content ? content->sizeHint() : QSize(12 * line, 8 * line);
+        if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+            size.rwidth() += verticalScrollBar()->sizeHint().width();
+        if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+            size.rheight() += horizontalScrollBar()->sizeHint().height();
+        return size.boundedTo(QSize(36 * line, 24 * line));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (_panel && !widget())
+            setWidget(_panel);
+    }
+
+private:
+    QPointer<QWidget> _lineText;
+    QPointer<QWidget> _panel;
 };
 
 QPushButton *skipButton(std::function<void()> onTap, QWidget *parent)
@@ -754,12 +811,13 @@ QWidget *VantrelOnboardingPage::buildDesktopSidebar(QWidget *parent)
     sidebar->setObjectName(u"introSidebar"_s);
     sidebar->setFixedWidth(kSidebarWidth);
     auto *column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(12, 0, 12, 0);
+    column->setContentsMargins(kSidebarPadding, 0, kSidebarPadding, 0);
     column->setSpacing(6);
     column->addStretch();
     for (int i = 0; i < kPageCount; ++i) {
         auto *entry = new SidebarEntry(pages()[i], i == _currentIndex, [this, i] { _jumpTo(i); }, sidebar);
         entry->setObjectName(QStringLiteral("introSidebarEntry%1").arg(i));
+        entry->paintAheadAt(kSidebarWidth - 2 * kSidebarPadding);
         column->addWidget(entry);
     }
     column->addStretch();
@@ -772,7 +830,7 @@ QWidget *VantrelOnboardingPage::buildDesktopContent(QWidget *parent)
     const bool last = _currentIndex >= kPageCount - 1;
     // The app's style sheet already leaves a scroll area, its viewport and the viewport's child
     // transparent; the panel is made straight in the viewport.
-    auto *scroll = new QScrollArea(parent);
+    auto *scroll = new IntroScrollArea(parent);
     // Only for overflow: Tab goes to the button inside it, not to an invisible stop.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
@@ -789,6 +847,7 @@ QWidget *VantrelOnboardingPage::buildDesktopContent(QWidget *parent)
     column->addWidget(title);
     auto *description = introLabel(page.description, 17, 400, 0.55, u"introDescription"_s, panel);
     column->addWidget(description);
+    scroll->setLineText(description);
     auto *cta = new IntroCtaButton(last ? u"Get Started"_s : u"Continue"_s, last ? AppIcon::send : AppIcon::chevronRight,
                                    page.first, page.second, [this] { _next(); }, panel);
     cta->setFixedWidth(240);
@@ -798,7 +857,7 @@ QWidget *VantrelOnboardingPage::buildDesktopContent(QWidget *parent)
     motion::entrance(title, 150, 450, 0.1);
     motion::entrance(description, 220, 500, 0.1);
     motion::entrance(cta, 320, 500, 0.2);
-    scroll->setWidget(panel);
+    scroll->setPanel(panel);
     return scroll;
 }
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -187,6 +188,37 @@ TEST_F(Introduction, LayoutSwitchesAtEightHundred)
     settle();
     EXPECT_FALSE(page->isWide());
     EXPECT_NE(current<QWidget>(u"introMobileLayout"_s), nullptr);
+}
+
+// The wide layout's text panel goes into its scroll area only once the area is laid out: on
+// every page, and in a window made as short as it may be, the panel is the area's content,
+// shown, with its button inside it, and as wide as the area's view.
+TEST_F(Introduction, TheWideTextPanelIsTheScrollAreasShownContentOnEveryPage)
+{
+    open(1000);
+    for (int index = 0; index < VantrelOnboardingPage::kPageCount; ++index) {
+        SCOPED_TRACE(index);
+        if (index > 0) {
+            QTest::mouseClick(current<QWidget>(u"introSidebarEntry%1"_s.arg(index)), Qt::LeftButton);
+            settle();
+        }
+        auto *scroll = current<QScrollArea>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_NE(scroll->widget(), nullptr);
+        EXPECT_TRUE(isShown(scroll->widget()));
+        auto *title = current<QLabel>(u"introTitle"_s);
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(title));
+        EXPECT_EQ(title->text(), VantrelOnboardingPage::pages()[index].title);
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(current<IntroCtaButton>()));
+    }
+    host->navigator.resize(1000, 480);
+    settle();
+    auto *scroll = current<QScrollArea>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->widget(), nullptr);
+    EXPECT_TRUE(isShown(scroll->widget()));
+    EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width());
 }
 
 TEST(IntroductionHeroes, VideoFrameWidths)
