@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -178,6 +179,19 @@ void scrollThrough(Frames &frames, QScrollArea *area)
 
 QScrollArea *sheetScroll(SideSheet *sheet) { return sheet->findChild<QScrollArea *>(); }
 
+// A closed sheet slides away over its animation's time: each of its frames counts in the step
+// that closed it instead of landing in the steps after it. Between frames the bench sleeps
+// without handling events, so no work goes unmeasured.
+void untilClosed(Frames &frames, SideSheet *sheet)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (sheet->isVisible() && waited.elapsed() < 5000) {
+        QThread::msleep(16);
+        frames.measure([] {});
+    }
+}
+
 // One filling of the calendar: its steps, printed; answers the longest frame's work.
 double runCase(const char *what, const QList<SocialPost> &posts, const Workspace &workspace)
 {
@@ -226,14 +240,14 @@ double runCase(const char *what, const QList<SocialPost> &posts, const Workspace
     repaint();
     scrollThrough(daySheet, sheetScroll(page.daySheet()));
     daySheet.measure([&] { page._closeDayPanel(); });
+    untilClosed(daySheet, page.daySheet());
     Frames drawer;
     drawer.measure([&] { page._setShowDrafts(true); });
     repaint();
     scrollThrough(drawer, sheetScroll(page.draftsDrawer()));
     drawer.measure([&] { page._setShowDrafts(false); });
-    // The day view and the week show the selected day: the busiest.
-    page._openDayPanel(busiest);
-    page._closeDayPanel();
+    untilClosed(drawer, page.draftsDrawer());
+    // The day view and the week show the selected day: the busiest, since its sheet opened.
     auto *scroll = page.findChild<QScrollArea *>(u"calendarScroll"_s);
     Frames week, day, agenda;
     for (const auto &[mode, frames] : {std::pair{content_calendar::ViewMode::week, &week},

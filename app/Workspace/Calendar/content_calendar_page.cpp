@@ -30,6 +30,7 @@
 #include "engine/facilities.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -706,10 +707,14 @@ void ContentCalendarPage::_rebuildWeekView()
         connect(column, &WeekDayColumn::postDropped, this, &ContentCalendarPage::_dropPost);
         layout->addWidget(column, 1, Qt::AlignTop);
     }
+    // Sized first, so that taking it in does not ask its size hint: that would style every
+    // column's parts now, before they are shown.
+    row->resize(_weekHost->size());
     scroll->setWidget(row);
-    scroll->setMinimumHeight(row->sizeHint().height() + 14);
-    // The columns grow as their cards are measured; the row is never scrolled upright.
+    // The columns grow as their cards are measured; the row is never scrolled upright. Its
+    // height is taken when it is laid out, shown.
     row->installEventFilter(this);
+    QCoreApplication::postEvent(row, new QEvent(QEvent::LayoutRequest));
     _weekRow = row;
     _weekHost->layout()->addWidget(scroll);
     _fitWeekColumns();
