@@ -335,7 +335,8 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const content_calendar::PostPick
     auto *header = new WeekColumnHeader(date, posts.size(), this);
     connect(header, &WeekColumnHeader::tapped, this, [this] { Q_EMIT headerTapped(_date); });
     layout->addWidget(header);
-    _divider = new QSpacerItem(0, 1, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // The divider's line and the gap under it: a layout puts no spacing after a spacer.
+    _divider = new QSpacerItem(0, 1 + layout->spacing(), QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout->addItem(_divider);
 
     if (!posts.isEmpty()) {
@@ -368,7 +369,8 @@ void WeekDayColumn::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     QPainter p(this);
-    p.fillRect(_divider->geometry(), calendar_style::colors().divider);
+    const QRect gap = _divider->geometry();
+    p.fillRect(QRect(gap.left(), gap.top(), gap.width(), 1), calendar_style::colors().divider);
 }
 
 void WeekDayColumn::applyLook(bool dragOver)
