@@ -589,11 +589,12 @@ void ContentCalendarPage::_refresh()
     _draftsButton->setText(u"Drafts (%1)"_s.arg(_listFacts().drafts));
     _column->setMaximumWidth(_viewMode == ViewMode::week ? 1200 : 960);
     _rebuildPlatformFilters();
-    _rebuildInsights();
+    // The grid first: the views and the weekly summary read the posts it groups by day.
     _grid->setMonth(_focusedDay.date());
     _grid->setSelectedDay(_selectedDay);
     _grid->setPosts(_posts);
     _grid->setPlatformFilter(_platformFilter);
+    _rebuildInsights();
     const bool current = _viewMode == ViewMode::month || _viewIsCurrent(_viewMode);
     if (_viewMode != ViewMode::month && !current) {
         BuiltView &built = _builtViews[int(_viewMode) - 1];
@@ -690,6 +691,9 @@ void ContentCalendarPage::_rebuildWeekView()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    // Taken in while empty: the scroll area measures what it takes in, which would style every
+    // column's parts now, before they are shown.
+    scroll->setWidget(row);
     _weekColumns.clear();
     const auto lookup = [this](const QString &id) { return _postById(id); };
     for (const QDate &date : content_calendar::weekOf(_focusedDay.date())) {
@@ -707,16 +711,12 @@ void ContentCalendarPage::_rebuildWeekView()
         connect(column, &WeekDayColumn::postDropped, this, &ContentCalendarPage::_dropPost);
         layout->addWidget(column, 1, Qt::AlignTop);
     }
-    // Sized first, so that taking it in does not ask its size hint: that would style every
-    // column's parts now, before they are shown.
-    row->resize(_weekHost->size());
-    scroll->setWidget(row);
     // The columns grow as their cards are measured; the row is never scrolled upright. Its
-    // height is taken when it is laid out, shown.
+    // height is taken when it is laid out, after it is shown.
     row->installEventFilter(this);
-    QCoreApplication::postEvent(row, new QEvent(QEvent::LayoutRequest));
     _weekRow = row;
     _weekHost->layout()->addWidget(scroll);
+    QCoreApplication::postEvent(row, new QEvent(QEvent::LayoutRequest));
     _fitWeekColumns();
 }
 
@@ -1149,7 +1149,8 @@ void ContentCalendarPage::_rebuildInsights()
     QString summaryKey;
     content_calendar::WeekSummary summary;
     if (shown) {
-        summary = content_calendar::weekSummary(_posts, _platformFilter, _selectedDay.value_or(QDate::currentDate()));
+        summary = content_calendar::weekSummary(_selectedDay.value_or(QDate::currentDate()),
+                                                [this](const QDate &day) { return _grid->picksOn(day); });
         summaryKey = theme + summary.start.toString(Qt::ISODate)
                      + u" %1 %2 %3 %4 "_s.arg(summary.scheduled).arg(summary.drafts).arg(summary.published).arg(summary.failed)
                      + summary.notes.join(u'|');

@@ -168,13 +168,19 @@ void LazyColumn::fill()
         buildRow(i, w);
     };
     // Outside a shown window the rows in view are built whole: somebody is about to read them.
-    // Those of the margin wait for the budget, so that opening a sheet or a view builds no more
-    // than it shows in that frame.
+    // Those of the margin wait for the budget, and in the first frame that shows the column
+    // for the next turn, so that opening a sheet or a view builds no more than it shows then.
     const bool whole = !window()->isVisible();
+    const bool firstFrame = !whole && !_shownFilled;
+    _shownFilled = _shownFilled || (!whole && isVisible());
     for (int i = firstShown; i >= 0 && i <= lastShown; ++i)
         build(i, whole);
-    for (int i = first; i >= 0 && i <= last; ++i)
-        build(i, false);
+    for (int i = first; i >= 0 && i <= last; ++i) {
+        if (firstFrame && !_rows[size_t(i)].widget)
+            unfinished = true;
+        else
+            build(i, false);
+    }
 
     int y = 0;
     for (int i = 0; i < count(); ++i) {
