@@ -67,6 +67,7 @@ void WeekColumnButton::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        _hint = QSize();
         updateGeometry();
         update();
     }
@@ -142,8 +143,11 @@ QFont WeekColumnHeader::countFont() const
 
 QSize WeekColumnHeader::sizeHint() const
 {
-    const int number = std::max(QFontMetrics(numberFont()).height() + 2, kWeekHeaderCountHeight);
-    return {2 * kWeekHeaderSideMargin + 60, QFontMetrics(weekdayFont()).height() + kWeekHeaderLineGap + number};
+    if (!_hint.isValid()) {
+        const int number = std::max(QFontMetrics(numberFont()).height() + 2, kWeekHeaderCountHeight);
+        _hint = {2 * kWeekHeaderSideMargin + 60, QFontMetrics(weekdayFont()).height() + kWeekHeaderLineGap + number};
+    }
+    return _hint;
 }
 
 QRect WeekColumnHeader::countRect() const
@@ -256,9 +260,12 @@ QFont WeekColumnAdd::labelFont() const
 
 QSize WeekColumnAdd::sizeHint() const
 {
-    const QFontMetrics metrics(labelFont());
-    const int line = std::max({kWeekAddLine, metrics.height(), kWeekAddIcon});
-    return {kWeekAddIcon + kWeekAddIconGap + metrics.horizontalAdvance(u"Add"_s) + 24, line + 2 * kWeekAddPadding};
+    if (!_hint.isValid()) {
+        const QFontMetrics metrics(labelFont());
+        const int line = std::max({kWeekAddLine, metrics.height(), kWeekAddIcon});
+        _hint = {kWeekAddIcon + kWeekAddIconGap + metrics.horizontalAdvance(u"Add"_s) + 24, line + 2 * kWeekAddPadding};
+    }
+    return _hint;
 }
 
 void WeekColumnAdd::paintEvent(QPaintEvent *)

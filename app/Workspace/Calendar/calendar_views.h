@@ -31,6 +31,9 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
+    // Kept until the font or the style changes: the week's layouts ask for it many times a frame.
+    mutable QSize _hint;
+
 private:
     bool _keyboardFocus = false;
 };
