@@ -8,7 +8,8 @@
 // slow step. Each longest frame is split into the work of its paint events, its layouts and
 // geometry, the calls queued to the loop (the views' rebuilds) and the rest (the step itself,
 // polishing, the backing store's fills) with --phases, which also lists the floor's paint time
-// by class; the timing of each event adds a little to every frame.
+// by class; the timing of each event adds a little to every frame. Under callgrind,
+// --dump-before='(anonymous namespace)::threadCpuMs()' cuts the record at each frame's start and end.
 #include "Models/social_post.h"
 #include "Models/workspace.h"
 #include "Theme/app_theme.h"
@@ -36,7 +37,8 @@ namespace {
 
 constexpr double kFrameBudgetMs = 16.0;
 
-double threadCpuMs()
+// Not inlined: a profiler can cut its record into frames where a frame's clock is read.
+[[gnu::noinline]] double threadCpuMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);

@@ -34,6 +34,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -91,6 +93,21 @@ public:
         return QSize(widget() ? widget()->sizeHint().width() : 0, height());
     }
     QSize minimumSizeHint() const override { return QSize(0, height()); }
+};
+
+// What the calendar's scroll area moves: it fills itself with the page's colour, so that a
+// scroll moves the pixels already painted and repaints only the strip it uncovers, instead of
+// the bar, chips, cards and views that did not change.
+class CalendarScrolledPage final : public QWidget {
+public:
+    explicit CalendarScrolledPage(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.fillRect(event->rect(), calendar_style::colors().background);
+    }
 };
 
 } // namespace
@@ -176,7 +193,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     columnLayout->addWidget(_body);
     columnLayout->addStretch(1);
 
-    auto *centre = new QWidget(scroll);
+    auto *centre = new CalendarScrolledPage(scroll);
     auto *centreLayout = new QHBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
     centreLayout->addWidget(column, 1, Qt::AlignTop);
