@@ -258,6 +258,21 @@ bool LazyColumn::focusNextPrevChild(bool next)
     return true;
 }
 
+namespace {
+
+// The nearest widget before this one in the focus chain that takes the focus: Qt orders only
+// those, so a row is placed after it rather than after the column, which takes none.
+QWidget *lazyColumnFocusableBefore(QWidget *widget, QWidget *skipped)
+{
+    for (QWidget *w = widget->previousInFocusChain(); w && w != widget; w = w->previousInFocusChain()) {
+        if (w != skipped && w->focusPolicy() != Qt::NoFocus)
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // Tab walks the rows in their order, however they came to be built.
 void LazyColumn::placeInTabOrder(int row)
 {
@@ -270,13 +285,14 @@ void LazyColumn::placeInTabOrder(int row)
     }
     for (int i = row + 1; i < count(); ++i) {
         if (QWidget *after = _rows[size_t(i)].widget) {
-            if (QWidget *before = after->previousInFocusChain(); before && before != widget)
+            if (QWidget *before = lazyColumnFocusableBefore(after, widget))
                 QWidget::setTabOrder(before, widget);
             return;
         }
     }
     // The only row built: where the column stands among what is around it.
-    QWidget::setTabOrder(this, widget);
+    if (QWidget *before = lazyColumnFocusableBefore(this, widget))
+        QWidget::setTabOrder(before, widget);
 }
 
 void LazyColumn::watchAncestors()
