@@ -702,6 +702,9 @@ void ContentCalendarPage::_rebuildWeekView()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own: the focus goes from the bar to the first column's header, and
+    // a stop on the row, as tall as the longest column, would scroll the page to its middle.
+    scroll->setFocusPolicy(Qt::NoFocus);
     style::addClass(scroll, u"cal-clear"_s);
     auto *row = new QWidget(scroll);
     row->setAttribute(Qt::WA_TranslucentBackground);

@@ -683,6 +683,12 @@ TEST_F(CrowdedCalendar, TabWalksAWeekColumnFromItsHeaderThroughItsCardsToItsAdd)
     auto *add = column->findChild<QWidget *>(u"addButton"_s);
     auto *cards = column->findChild<LazyColumn *>(u"weekCards"_s);
     ASSERT_TRUE(header && add && cards);
+    // Shift+Tab leaves the header for what stands before the week, not for the row of columns.
+    header->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header, Qt::Key_Backtab);
+    auto *weekScroll = page.findChild<QWidget *>(u"weekScroll"_s);
+    EXPECT_NE(QApplication::focusWidget(), weekScroll);
+    EXPECT_FALSE(weekScroll->isAncestorOf(QApplication::focusWidget()));
     header->setFocus(Qt::TabFocusReason);
     QTest::keyClick(header, Qt::Key_Tab);
     settleLongLists();
