@@ -171,11 +171,14 @@ void LazyColumn::fill()
     // Those of the margin wait for the budget, and in the first frame that shows the column
     // for the next turn, so that opening a sheet or a view builds no more than it shows then.
     const bool whole = !window()->isVisible();
-    const bool firstFrame = !whole && !_shownFilled;
-    _shownFilled = _shownFilled || (!whole && isVisible());
+    // Hidden in a shown window (built for a view not shown yet, or left behind by one), the
+    // margin waits for the column to show, which fills it again.
+    const bool hidden = !whole && !isVisible();
+    const bool firstFrame = !whole && !hidden && !_shownFilled;
+    _shownFilled = _shownFilled || (!whole && !hidden);
     for (int i = firstShown; i >= 0 && i <= lastShown; ++i)
         build(i, whole);
-    for (int i = first; i >= 0 && i <= last; ++i) {
+    for (int i = first; i >= 0 && i <= last && !hidden; ++i) {
         if (firstFrame && !_rows[size_t(i)].widget)
             unfinished = true;
         else

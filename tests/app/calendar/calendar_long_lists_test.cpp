@@ -746,3 +746,43 @@ TEST(LazyColumnOrder, ARowBuiltWhenNoOtherIsStandsWhereTheColumnStandsInTheTabOr
     QTest::keyClick(before, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), rows->rowWidget(0));
 }
+
+TEST(LazyColumnOrder, AColumnHiddenInAShownWindowWaitsForItsShowInsteadOfFillingAgainAndAgain)
+{
+    QWidget window;
+    window.resize(400, 500);
+    auto *layout = new QVBoxLayout(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *host = new QWidget(&window);
+    new QVBoxLayout(host);
+    host->hide();
+    layout->addWidget(host);
+    // As a view not shown yet builds its lists: in a shown window, under a hidden parent.
+    auto *rows = new LazyColumn(
+        200, [](int row, QWidget *parent) -> QWidget * {
+            auto *button = new QPushButton(u"Row %1"_s.arg(row), parent);
+            button->setFixedHeight(40);
+            return button;
+        },
+        40, 4, host);
+    host->layout()->addWidget(rows);
+    struct Calls : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::MetaCall ? 1 : 0;
+            return false;
+        }
+    } calls;
+    rows->installEventFilter(&calls);
+    settleLongLists();
+    const int settled = calls.count;
+    const int built = rows->builtCount();
+    settleLongLists();
+    EXPECT_EQ(calls.count, settled);
+    EXPECT_EQ(rows->builtCount(), built);
+    // Shown, it builds the rows in view first and its margin just after.
+    host->show();
+    ASSERT_TRUE(longListsUntil([&] { return rows->builtCount() > built; }));
+}
