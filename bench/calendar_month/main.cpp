@@ -8,7 +8,8 @@
 // slow step. Each longest frame is split into the work of its paint events, its layouts and
 // geometry, the calls queued to the loop (the views' rebuilds) and the rest (the step itself,
 // polishing, the backing store's fills) with --phases, which also lists the floor's paint time
-// by class; the timing of each event adds a little to every frame.
+// by class; the timing of each event adds a little to every frame. Under callgrind,
+// --dump-before='(anonymous namespace)::threadCpuMs()' cuts the record at each frame's start and end.
 #include "Models/social_post.h"
 #include "Models/workspace.h"
 #include "Theme/app_theme.h"
@@ -21,6 +22,7 @@
 #include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -35,7 +37,8 @@ namespace {
 
 constexpr double kFrameBudgetMs = 16.0;
 
-double threadCpuMs()
+// Not inlined: a profiler can cut its record into frames where a frame's clock is read.
+[[gnu::noinline]] double threadCpuMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -178,6 +181,19 @@ void scrollThrough(Frames &frames, QScrollArea *area)
 
 QScrollArea *sheetScroll(SideSheet *sheet) { return sheet->findChild<QScrollArea *>(); }
 
+// A closed sheet slides away over its animation's time: each of its frames counts in the step
+// that closed it instead of landing in the steps after it. Between frames the bench sleeps
+// without handling events, so no work goes unmeasured.
+void untilClosed(Frames &frames, SideSheet *sheet)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (sheet->isVisible() && waited.elapsed() < 5000) {
+        QThread::msleep(16);
+        frames.measure([] {});
+    }
+}
+
 // One filling of the calendar: its steps, printed; answers the longest frame's work.
 double runCase(const char *what, const QList<SocialPost> &posts, const Workspace &workspace)
 {
@@ -226,14 +242,14 @@ double runCase(const char *what, const QList<SocialPost> &posts, const Workspace
     repaint();
     scrollThrough(daySheet, sheetScroll(page.daySheet()));
     daySheet.measure([&] { page._closeDayPanel(); });
+    untilClosed(daySheet, page.daySheet());
     Frames drawer;
     drawer.measure([&] { page._setShowDrafts(true); });
     repaint();
     scrollThrough(drawer, sheetScroll(page.draftsDrawer()));
     drawer.measure([&] { page._setShowDrafts(false); });
-    // The day view and the week show the selected day: the busiest.
-    page._openDayPanel(busiest);
-    page._closeDayPanel();
+    untilClosed(drawer, page.draftsDrawer());
+    // The day view and the week show the selected day: the busiest, since its sheet opened.
     auto *scroll = page.findChild<QScrollArea *>(u"calendarScroll"_s);
     Frames week, day, agenda;
     for (const auto &[mode, frames] : {std::pair{content_calendar::ViewMode::week, &week},

@@ -320,28 +320,23 @@ WeekSummary weekSummary(const QList<SocialPost> &visible, const QDate &reference
     return weekSummary(visible, std::nullopt, reference);
 }
 
-WeekSummary weekSummary(const QList<SocialPost> &posts, const std::optional<QString> &platform, const QDate &reference)
+namespace {
+
+void countWeekStatus(WeekSummary &summary, PostStatus status)
 {
-    WeekSummary summary;
-    summary.start = weekStart(reference);
+    switch (status) {
+    case PostStatus::scheduled: ++summary.scheduled; break;
+    case PostStatus::draft: ++summary.drafts; break;
+    case PostStatus::published: ++summary.published; break;
+    case PostStatus::failed: ++summary.failed; break;
+    }
+}
+
+// The notes of a week whose statuses are counted, from its number of posts on each day.
+WeekSummary withWeekNotes(WeekSummary summary, const int (&perDay)[7])
+{
     QStringList overloaded;
     int empty = 0;
-    // One pass over the posts, counted by day of the week (in calendar days, so seven dates).
-    int perDay[7] = {};
-    for (const SocialPost &post : posts) {
-        if (!onPlatform(post, platform))
-            continue;
-        const qint64 index = summary.start.daysTo(postDate(post).date());
-        if (index < 0 || index > 6)
-            continue;
-        ++perDay[index];
-        switch (post.status) {
-        case PostStatus::scheduled: ++summary.scheduled; break;
-        case PostStatus::draft: ++summary.drafts; break;
-        case PostStatus::published: ++summary.published; break;
-        case PostStatus::failed: ++summary.failed; break;
-        }
-    }
     for (int i = 0; i < 7; ++i) {
         if (perDay[i] > 3)
             overloaded.append(weekdayShort(summary.start.addDays(i)));
@@ -357,6 +352,40 @@ WeekSummary weekSummary(const QList<SocialPost> &posts, const std::optional<QStr
     if (empty >= 5 && summary.scheduled + summary.drafts > 0)
         summary.notes.append(u"%1 empty days — spread posts out"_s.arg(empty));
     return summary;
+}
+
+} // namespace
+
+WeekSummary weekSummary(const QList<SocialPost> &posts, const std::optional<QString> &platform, const QDate &reference)
+{
+    WeekSummary summary;
+    summary.start = weekStart(reference);
+    // One pass over the posts, counted by day of the week (in calendar days, so seven dates).
+    int perDay[7] = {};
+    for (const SocialPost &post : posts) {
+        if (!onPlatform(post, platform))
+            continue;
+        const qint64 index = summary.start.daysTo(postDate(post).date());
+        if (index < 0 || index > 6)
+            continue;
+        ++perDay[index];
+        countWeekStatus(summary, post.status);
+    }
+    return withWeekNotes(summary, perDay);
+}
+
+WeekSummary weekSummary(const QDate &reference, const std::function<PostPicks(const QDate &)> &postsOn)
+{
+    WeekSummary summary;
+    summary.start = weekStart(reference);
+    int perDay[7] = {};
+    for (int i = 0; i < 7; ++i) {
+        const PostPicks day = postsOn(summary.start.addDays(i));
+        perDay[i] = int(day.size());
+        for (const SocialPost &post : day)
+            countWeekStatus(summary, post.status);
+    }
+    return withWeekNotes(summary, perDay);
 }
 
 QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The calendar's rules that need no widget: where a post stands, how a month and a week are laid
@@ -133,6 +134,8 @@ struct WeekSummary {
 WeekSummary weekSummary(const QList<SocialPost> &visible, const QDate &reference);
 // The same of the posts the platform filter shows, without making a list of them.
 WeekSummary weekSummary(const QList<SocialPost> &posts, const std::optional<QString> &platform, const QDate &reference);
+// The same of posts already grouped by day: seven days' lists in place of a pass over them all.
+WeekSummary weekSummary(const QDate &reference, const std::function<PostPicks(const QDate &)> &postsOn);
 
 struct VolumeBar {
     QString id;      // lower-cased platform id

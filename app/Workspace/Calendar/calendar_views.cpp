@@ -14,7 +14,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QPushButton>
+#include <QSpacerItem>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -55,21 +56,65 @@ QString weekHeaderSpoken(const QDate &date, qsizetype posts)
 
 } // namespace
 
-WeekColumnHeader::WeekColumnHeader(const QDate &date, qsizetype posts, QWidget *parent)
-    : QWidget(parent), _date(date), _posts(posts)
+WeekColumnButton::WeekColumnButton(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(u"weekColumnHeader"_s);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void WeekColumnButton::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        _hint = QSize();
+        updateGeometry();
+        update();
+    }
+}
+
+void WeekColumnButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WeekColumnButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            Q_EMIT tapped();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void WeekColumnButton::focusInEvent(QFocusEvent *event)
+{
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+                     || event->reason() == Qt::ShortcutFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WeekColumnButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+WeekColumnHeader::WeekColumnHeader(const QDate &date, qsizetype posts, QWidget *parent)
+    : WeekColumnButton(parent), _date(date), _posts(posts)
+{
+    setObjectName(u"weekColumnHeader"_s);
     setAccessibleName(weekHeaderSpoken(date, posts));
     setAccessibleDescription(u"Opens the day"_s);
-    if (posts > 3) {
-        _warning = new QLabel(this);
-        _warning->setObjectName(u"overloadedIcon"_s);
-        _warning->setToolTip(u"Overloaded day (>3 posts)"_s);
-        _warning->resize(16, 16);
-    }
 }
 
 QFont WeekColumnHeader::weekdayFont() const
@@ -98,8 +143,11 @@ QFont WeekColumnHeader::countFont() const
 
 QSize WeekColumnHeader::sizeHint() const
 {
-    const int number = std::max(QFontMetrics(numberFont()).height() + 2, kWeekHeaderCountHeight);
-    return {2 * kWeekHeaderSideMargin + 60, QFontMetrics(weekdayFont()).height() + kWeekHeaderLineGap + number};
+    if (!_hint.isValid()) {
+        const int number = std::max(QFontMetrics(numberFont()).height() + 2, kWeekHeaderCountHeight);
+        _hint = {2 * kWeekHeaderSideMargin + 60, QFontMetrics(weekdayFont()).height() + kWeekHeaderLineGap + number};
+    }
+    return _hint;
 }
 
 QRect WeekColumnHeader::countRect() const
@@ -108,20 +156,30 @@ QRect WeekColumnHeader::countRect() const
     return {width() - kWeekHeaderSideMargin - w, 0, w, kWeekHeaderCountHeight};
 }
 
-void WeekColumnHeader::resizeEvent(QResizeEvent *event)
+QRect WeekColumnHeader::warningRect() const
 {
-    QWidget::resizeEvent(event);
-    if (_warning)
-        _warning->move(width() - kWeekHeaderSideMargin - _warning->width(), (height() - _warning->height()) / 2);
+    if (!showsWarning())
+        return {};
+    constexpr int side = 16;
+    return {width() - kWeekHeaderSideMargin - side, (height() - side) / 2, side, side};
 }
 
-void WeekColumnHeader::changeEvent(QEvent *event)
+QString WeekColumnHeader::toolTipAt(const QPoint &pos) const
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        updateGeometry();
-        update();
+    return warningRect().contains(pos) ? u"Overloaded day (>3 posts)"_s : QString();
+}
+
+bool WeekColumnHeader::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (const QString tip = toolTipAt(help->pos()); !tip.isEmpty())
+            QToolTip::showText(help->globalPos(), tip, this, warningRect());
+        else
+            QToolTip::hideText();
+        return true;
     }
+    return WeekColumnButton::event(event);
 }
 
 void WeekColumnHeader::paintEvent(QPaintEvent *)
@@ -130,7 +188,7 @@ void WeekColumnHeader::paintEvent(QPaintEvent *)
     const bool today = _date == QDate::currentDate();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (hasFocus() && _keyboardFocus) {
+    if (showsFocusRing()) {
         p.setPen(QPen(c.primary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
@@ -162,9 +220,9 @@ void WeekColumnHeader::paintEvent(QPaintEvent *)
         p.drawText(numberBox, Qt::AlignLeft | Qt::AlignVCenter, day);
     }
 
-    if (_warning) {
-        p.drawPixmap(_warning->geometry(), icons::pixmap(AppIcon::warning, c.warning, 16, devicePixelRatioF()));
-    } else if (_posts > 0) {
+    if (showsWarning()) {
+        p.drawPixmap(warningRect(), icons::pixmap(AppIcon::warning, c.warning, 16, devicePixelRatioF()));
+    } else if (showsCount()) {
         const QRect count = countRect();
         p.setPen(Qt::NoPen);
         p.setBrush(c.surfaceElevated);
@@ -175,40 +233,99 @@ void WeekColumnHeader::paintEvent(QPaintEvent *)
     }
 }
 
-void WeekColumnHeader::mouseReleaseEvent(QMouseEvent *event)
+namespace {
+
+// The theme's ghost button: 8 px above and below a line of at least 20 px, 13 px type.
+constexpr int kWeekAddPadding = 8;
+constexpr int kWeekAddLine = 20;
+constexpr int kWeekAddIcon = 16;
+constexpr int kWeekAddIconGap = 4;
+
+} // namespace
+
+WeekColumnAdd::WeekColumnAdd(QWidget *parent) : WeekColumnButton(parent)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT tapped();
-    QWidget::mouseReleaseEvent(event);
+    setObjectName(u"addButton"_s);
+    setAccessibleName(u"Add"_s);
+    setAttribute(Qt::WA_Hover);
 }
 
-void WeekColumnHeader::keyPressEvent(QKeyEvent *event)
+QFont WeekColumnAdd::labelFont() const
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            Q_EMIT tapped();
-        event->accept();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QSize WeekColumnAdd::sizeHint() const
+{
+    if (!_hint.isValid()) {
+        const QFontMetrics metrics(labelFont());
+        const int line = std::max({kWeekAddLine, metrics.height(), kWeekAddIcon});
+        _hint = {kWeekAddIcon + kWeekAddIconGap + metrics.horizontalAdvance(u"Add"_s) + 24, line + 2 * kWeekAddPadding};
     }
+    return _hint;
 }
 
-void WeekColumnHeader::focusInEvent(QFocusEvent *event)
+void WeekColumnAdd::paintEvent(QPaintEvent *)
 {
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-                     || event->reason() == Qt::ShortcutFocusReason;
-    QWidget::focusInEvent(event);
-    update();
+    const AppColors c = calendar_style::colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (_pressed || _hovered) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_math::withOpacity(c.textPrimary, _pressed ? (c.isDark() ? 0.09 : 0.08) : (c.isDark() ? 0.05 : 0.04)));
+        p.drawRoundedRect(box, 12, 12);
+    }
+    if (showsFocusRing()) {
+        p.setPen(QPen(c.primary, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box, 12, 12);
+    }
+    const QFont font = labelFont();
+    const QFontMetrics metrics(font);
+    const QString text = u"Add"_s;
+    const int contentWidth = kWeekAddIcon + kWeekAddIconGap + metrics.horizontalAdvance(text);
+    const int left = (width() - contentWidth) / 2;
+    p.drawPixmap(QPoint(left, (height() - kWeekAddIcon) / 2),
+                 icons::pixmap(AppIcon::plus, c.primary, kWeekAddIcon, devicePixelRatioF()));
+    p.setFont(font);
+    p.setPen(_hovered ? c.textPrimary : c.textSecondary);
+    p.drawText(QRect(left + kWeekAddIcon + kWeekAddIconGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
-void WeekColumnHeader::focusOutEvent(QFocusEvent *event)
+void WeekColumnAdd::enterEvent(QEnterEvent *event)
 {
-    QWidget::focusOutEvent(event);
+    _hovered = true;
     update();
+    WeekColumnButton::enterEvent(event);
+}
+
+void WeekColumnAdd::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    update();
+    WeekColumnButton::leaveEvent(event);
+}
+
+void WeekColumnAdd::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        _pressed = true;
+        update();
+    }
+    WeekColumnButton::mousePressEvent(event);
+}
+
+void WeekColumnAdd::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        _pressed = false;
+        update();
+    }
+    WeekColumnButton::mouseReleaseEvent(event);
 }
 
 WeekDayColumn::WeekDayColumn(const QDate &date, const content_calendar::PostPicks &posts, bool selected,
@@ -218,7 +335,6 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const content_calendar::PostPick
     setObjectName(u"weekColumn_"_s + date.toString(Qt::ISODate));
     setAcceptDrops(true);
     setMinimumHeight(340);
-    const AppColors c = calendar_style::colors();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(8);
@@ -226,10 +342,9 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const content_calendar::PostPick
     auto *header = new WeekColumnHeader(date, posts.size(), this);
     connect(header, &WeekColumnHeader::tapped, this, [this] { Q_EMIT headerTapped(_date); });
     layout->addWidget(header);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    calendar_style::tag(divider, u"divider"_s);
-    layout->addWidget(divider);
+    // The divider's line and the gap under it: a layout puts no spacing after a spacer.
+    _divider = new QSpacerItem(0, 1 + layout->spacing(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout->addItem(_divider);
 
     if (!posts.isEmpty()) {
         auto *cards = new LazyColumn(
@@ -251,13 +366,18 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const content_calendar::PostPick
         layout->addWidget(open);
     }
     layout->addStretch(1);
-    auto *add = new QPushButton(icons::icon(AppIcon::plus, c.primary, 16), u"Add"_s, this);
-    add->setObjectName(u"addButton"_s);
-    add->setCursor(Qt::PointingHandCursor);
-    calendar_style::tag(add, u"ghost"_s);
-    connect(add, &QPushButton::clicked, this, [this] { Q_EMIT addRequested(_date); });
+    auto *add = new WeekColumnAdd(this);
+    connect(add, &WeekColumnAdd::tapped, this, [this] { Q_EMIT addRequested(_date); });
     layout->addWidget(add);
     calendar_style::tag(this, weekColumnClasses(_date, _selected, false));
+}
+
+void WeekDayColumn::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter p(this);
+    const QRect gap = _divider->geometry();
+    p.fillRect(QRect(gap.left(), gap.top(), gap.width(), 1), calendar_style::colors().divider);
 }
 
 void WeekDayColumn::applyLook(bool dragOver)

@@ -10,28 +10,49 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
+class QLayoutItem;
 
-// A week column's day and count, painted: seven labels a column under the app's sheet took
-// longer to set up than the column's cards. Tab reaches it; a click, Enter or Space taps it.
-class WeekColumnHeader final : public QWidget {
+// A painted part of a week column that acts as a button: Tab reaches it and shows its focus
+// ring, and a click, Enter or Space taps it. Widgets of the app's sheet took longer to set up
+// than the column's cards.
+class WeekColumnButton : public QWidget {
     Q_OBJECT
 public:
-    WeekColumnHeader(const QDate &date, qsizetype posts, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    explicit WeekColumnButton(QWidget *parent = nullptr);
+    bool showsFocusRing() const { return _keyboardFocus && hasFocus(); }
 
 Q_SIGNALS:
     void tapped();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+
+    // Kept until the font or the style changes: the week's layouts ask for it many times a frame.
+    mutable QSize _hint;
+
+private:
+    bool _keyboardFocus = false;
+};
+
+// A week column's day and count; an overloaded day's warning icon has its own tooltip.
+class WeekColumnHeader final : public WeekColumnButton {
+    Q_OBJECT
+public:
+    WeekColumnHeader(const QDate &date, qsizetype posts, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool showsWarning() const { return _posts > 3; }
+    bool showsCount() const { return _posts > 0 && !showsWarning(); }
+    QRect warningRect() const;
+    QString toolTipAt(const QPoint &pos) const;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QFont weekdayFont() const;
@@ -40,12 +61,32 @@ private:
     QRect countRect() const;
     QDate _date;
     qsizetype _posts;
-    bool _keyboardFocus = false;
-    QLabel *_warning = nullptr;   // an overloaded day's icon, with its tooltip
 };
 
-// One day of the week view: its header (tap to open the day), its cards and an "Add" button.
-// It takes a dropped post that is not published.
+// A week column's "Add", drawn as the theme's ghost buttons are.
+class WeekColumnAdd final : public WeekColumnButton {
+    Q_OBJECT
+public:
+    explicit WeekColumnAdd(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool isHovered() const { return _hovered; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QFont labelFont() const;
+    bool _hovered = false;
+    bool _pressed = false;
+};
+
+// One day of the week view: its header (tap to open the day), a divider, its cards and an
+// "Add" button. It takes a dropped post that is not published.
 class WeekDayColumn final : public QFrame {
     Q_OBJECT
 public:
@@ -60,6 +101,7 @@ Q_SIGNALS:
     void postDropped(const QString &postId, const QDate &date);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -69,5 +111,6 @@ private:
     void applyLook(bool dragOver);
     QDate _date;
     bool _selected;
+    QLayoutItem *_divider = nullptr;   // the gap the divider is painted in
     std::function<std::optional<SocialPost>(const QString &)> _lookup;
 };

@@ -30,9 +30,12 @@
 #include "engine/facilities.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -90,6 +93,21 @@ public:
         return QSize(widget() ? widget()->sizeHint().width() : 0, height());
     }
     QSize minimumSizeHint() const override { return QSize(0, height()); }
+};
+
+// What the calendar's scroll area moves: it fills itself with the page's colour, so that a
+// scroll moves the pixels already painted and repaints only the strip it uncovers, instead of
+// the bar, chips, cards and views that did not change.
+class CalendarScrolledPage final : public QWidget {
+public:
+    explicit CalendarScrolledPage(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.fillRect(event->rect(), calendar_style::colors().background);
+    }
 };
 
 } // namespace
@@ -175,7 +193,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     columnLayout->addWidget(_body);
     columnLayout->addStretch(1);
 
-    auto *centre = new QWidget(scroll);
+    auto *centre = new CalendarScrolledPage(scroll);
     auto *centreLayout = new QHBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
     centreLayout->addWidget(column, 1, Qt::AlignTop);
@@ -588,11 +606,12 @@ void ContentCalendarPage::_refresh()
     _draftsButton->setText(u"Drafts (%1)"_s.arg(_listFacts().drafts));
     _column->setMaximumWidth(_viewMode == ViewMode::week ? 1200 : 960);
     _rebuildPlatformFilters();
-    _rebuildInsights();
+    // The grid first: the views and the weekly summary read the posts it groups by day.
     _grid->setMonth(_focusedDay.date());
     _grid->setSelectedDay(_selectedDay);
     _grid->setPosts(_posts);
     _grid->setPlatformFilter(_platformFilter);
+    _rebuildInsights();
     const bool current = _viewMode == ViewMode::month || _viewIsCurrent(_viewMode);
     if (_viewMode != ViewMode::month && !current) {
         BuiltView &built = _builtViews[int(_viewMode) - 1];
@@ -683,12 +702,18 @@ void ContentCalendarPage::_rebuildWeekView()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own: the focus goes from the bar to the first column's header, and
+    // a stop on the row, as tall as the longest column, would scroll the page to its middle.
+    scroll->setFocusPolicy(Qt::NoFocus);
     style::addClass(scroll, u"cal-clear"_s);
     auto *row = new QWidget(scroll);
     row->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    // Taken in while empty: the scroll area measures what it takes in, which would style every
+    // column's parts now, before they are shown.
+    scroll->setWidget(row);
     _weekColumns.clear();
     const auto lookup = [this](const QString &id) { return _postById(id); };
     for (const QDate &date : content_calendar::weekOf(_focusedDay.date())) {
@@ -706,12 +731,12 @@ void ContentCalendarPage::_rebuildWeekView()
         connect(column, &WeekDayColumn::postDropped, this, &ContentCalendarPage::_dropPost);
         layout->addWidget(column, 1, Qt::AlignTop);
     }
-    scroll->setWidget(row);
-    scroll->setMinimumHeight(row->sizeHint().height() + 14);
-    // The columns grow as their cards are measured; the row is never scrolled upright.
+    // The columns grow as their cards are measured; the row is never scrolled upright. Its
+    // height is taken when it is laid out, after it is shown.
     row->installEventFilter(this);
     _weekRow = row;
     _weekHost->layout()->addWidget(scroll);
+    QCoreApplication::postEvent(row, new QEvent(QEvent::LayoutRequest));
     _fitWeekColumns();
 }
 
@@ -1144,7 +1169,8 @@ void ContentCalendarPage::_rebuildInsights()
     QString summaryKey;
     content_calendar::WeekSummary summary;
     if (shown) {
-        summary = content_calendar::weekSummary(_posts, _platformFilter, _selectedDay.value_or(QDate::currentDate()));
+        summary = content_calendar::weekSummary(_selectedDay.value_or(QDate::currentDate()),
+                                                [this](const QDate &day) { return _grid->picksOn(day); });
         summaryKey = theme + summary.start.toString(Qt::ISODate)
                      + u" %1 %2 %3 %4 "_s.arg(summary.scheduled).arg(summary.drafts).arg(summary.published).arg(summary.failed)
                      + summary.notes.join(u'|');

@@ -168,13 +168,22 @@ void LazyColumn::fill()
         buildRow(i, w);
     };
     // Outside a shown window the rows in view are built whole: somebody is about to read them.
-    // Those of the margin wait for the budget, so that opening a sheet or a view builds no more
-    // than it shows in that frame.
+    // Those of the margin wait for the budget, and in the first frame that shows the column
+    // for the next turn, so that opening a sheet or a view builds no more than it shows then.
     const bool whole = !window()->isVisible();
+    // Hidden in a shown window (built for a view not shown yet, or left behind by one), the
+    // margin waits for the column to show, which fills it again.
+    const bool hidden = !whole && !isVisible();
+    const bool firstFrame = !whole && !hidden && !_shownFilled;
+    _shownFilled = _shownFilled || (!whole && !hidden);
     for (int i = firstShown; i >= 0 && i <= lastShown; ++i)
         build(i, whole);
-    for (int i = first; i >= 0 && i <= last; ++i)
-        build(i, false);
+    for (int i = first; i >= 0 && i <= last && !hidden; ++i) {
+        if (firstFrame && !_rows[size_t(i)].widget)
+            unfinished = true;
+        else
+            build(i, false);
+    }
 
     int y = 0;
     for (int i = 0; i < count(); ++i) {
@@ -252,6 +261,21 @@ bool LazyColumn::focusNextPrevChild(bool next)
     return true;
 }
 
+namespace {
+
+// The nearest widget before this one in the focus chain that takes the focus: Qt orders only
+// those, so a row is placed after it rather than after the column, which takes none.
+QWidget *lazyColumnFocusableBefore(QWidget *widget, QWidget *skipped)
+{
+    for (QWidget *w = widget->previousInFocusChain(); w && w != widget; w = w->previousInFocusChain()) {
+        if (w != skipped && w->focusPolicy() != Qt::NoFocus)
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // Tab walks the rows in their order, however they came to be built.
 void LazyColumn::placeInTabOrder(int row)
 {
@@ -264,13 +288,14 @@ void LazyColumn::placeInTabOrder(int row)
     }
     for (int i = row + 1; i < count(); ++i) {
         if (QWidget *after = _rows[size_t(i)].widget) {
-            if (QWidget *before = after->previousInFocusChain(); before && before != widget)
+            if (QWidget *before = lazyColumnFocusableBefore(after, widget))
                 QWidget::setTabOrder(before, widget);
             return;
         }
     }
     // The only row built: where the column stands among what is around it.
-    QWidget::setTabOrder(this, widget);
+    if (QWidget *before = lazyColumnFocusableBefore(this, widget))
+        QWidget::setTabOrder(before, widget);
 }
 
 void LazyColumn::watchAncestors()

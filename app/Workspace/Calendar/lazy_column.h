@@ -56,6 +56,7 @@ private:
     int _total = 0;
     int _minimumWidth = 0;
     bool _pending = false;
+    bool _shownFilled = false;   // filled once since it was first shown in a shown window
     int _focusing = -1;   // the row Tab is moving to, kept while it is placed
     QList<QPointer<QWidget>> _watched;
 };

@@ -234,10 +234,12 @@ void MonthGrid::paintEvent(QPaintEvent *event)
     const QRect dirty = event->rect();
     if (dirty.top() < kHeaderHeight)
         paintHeader(p, c);
+    // Read once: the clock asks the system for the local zone on every call.
+    const QDate today = QDate::currentDate();
     for (int d = 1; d <= _month.daysInMonth(); ++d) {
         const QDate day(_month.year(), _month.month(), d);
         if (dirty.intersects(cellRect(day)))
-            paintDay(p, day, c);
+            paintDay(p, day, today, c);
     }
     if (!isCompact() && !_labelsWarm && !_warmup->isActive())
         _warmup->start();
@@ -256,7 +258,7 @@ void MonthGrid::paintHeader(QPainter &p, const AppColors &c) const
         drawCachedText(p, QRectF(i * w, 0, w, kHeaderHeight).toRect(), Qt::AlignCenter, content_calendar::weekdayShort(sunday.addDays(i)));
 }
 
-void MonthGrid::paintDay(QPainter &p, const QDate &day, const AppColors &c)
+void MonthGrid::paintDay(QPainter &p, const QDate &day, const QDate &today, const AppColors &c)
 {
     const bool compact = isCompact();
     const qreal dpr = devicePixelRatioF();
@@ -266,7 +268,7 @@ void MonthGrid::paintDay(QPainter &p, const QDate &day, const AppColors &c)
     const QRect cell = cellRect(day);
     const Day posts = _byDay.value(day);
     const bool selected = _selected && *_selected == day;
-    const bool isToday = day == QDate::currentDate();
+    const bool isToday = day == today;
     const bool hovered = _hovered && *_hovered == day;
     QColor fill = c.card, border = c.cardBorder;
     if (_dragOver && *_dragOver == day) {

@@ -107,7 +107,7 @@ private:
     // kept: most of a paint of the month was shaping the same few texts again.
     void drawCachedText(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const;
     void paintHeader(QPainter &painter, const AppColors &colors) const;
-    void paintDay(QPainter &painter, const QDate &day, const AppColors &colors);
+    void paintDay(QPainter &painter, const QDate &day, const QDate &today, const AppColors &colors);
     // Repaints the cells of the two days, where they are in the month.
     void updateCells(const std::optional<QDate> &before, const std::optional<QDate> &after);
 

@@ -3,6 +3,7 @@
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QTimeZone>
 
@@ -240,10 +241,16 @@ TEST(CalendarLogic, WeeklySummaryCountsAndNotes)
         {on(7, PostStatus::draft), 0, {u"Nothing planned this week"_s}},
     };
     for (const Case &c : cases) {
-        const WeekSummary summary = weekSummary(c.posts, sunday.addDays(3));
-        EXPECT_EQ(summary.start, sunday);
-        EXPECT_EQ(summary.total(), c.total);
-        EXPECT_EQ(summary.notes, c.notes);
+        // Counted over the list, and over the same posts grouped by day as the month grid holds them.
+        QHash<QDate, QList<qsizetype>> byDay;
+        for (qsizetype i = 0; i < c.posts.size(); ++i)
+            byDay[postDate(c.posts[i]).date()].append(i);
+        const auto postsOn = [&](const QDate &day) { return PostPicks(c.posts, byDay.value(day)); };
+        for (const WeekSummary &summary : {weekSummary(c.posts, sunday.addDays(3)), weekSummary(sunday.addDays(3), postsOn)}) {
+            EXPECT_EQ(summary.start, sunday);
+            EXPECT_EQ(summary.total(), c.total);
+            EXPECT_EQ(summary.notes, c.notes);
+        }
     }
 }
 

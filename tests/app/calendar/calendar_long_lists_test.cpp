@@ -672,3 +672,117 @@ TEST(AgendaCard, CardsOfAGroupBuiltOnlyWhenScrolledToOpenWithEnter)
     ASSERT_EQ(tapped.size(), 1);
     EXPECT_EQ(tapped.first().first().value<SocialPost>().id, card->post().id);
 }
+
+TEST_F(CrowdedCalendar, TabWalksAWeekColumnFromItsHeaderThroughItsCardsToItsAdd)
+{
+    page._setViewMode(content_calendar::ViewMode::week);
+    settleLongLists();
+    auto *column = page.findChild<QWidget *>(u"weekColumn_"_s + day.toString(Qt::ISODate));
+    ASSERT_NE(column, nullptr);
+    auto *header = column->findChild<QWidget *>(u"weekColumnHeader"_s);
+    auto *add = column->findChild<QWidget *>(u"addButton"_s);
+    auto *cards = column->findChild<LazyColumn *>(u"weekCards"_s);
+    ASSERT_TRUE(header && add && cards);
+    // Shift+Tab leaves the header for what stands before the week, not for the row of columns.
+    header->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header, Qt::Key_Backtab);
+    auto *weekScroll = page.findChild<QWidget *>(u"weekScroll"_s);
+    EXPECT_NE(QApplication::focusWidget(), weekScroll);
+    EXPECT_FALSE(weekScroll->isAncestorOf(QApplication::focusWidget()));
+    header->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header, Qt::Key_Tab);
+    settleLongLists();
+    EXPECT_EQ(QApplication::focusWidget(), cards->rowWidget(0));
+    // Far down the list, after its first cards were dropped, Shift+Tab from "Add" reaches the last card.
+    auto *scroll = page.findChild<QScrollArea *>(u"calendarScroll"_s);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(longListsUntil([&] { return cards->rowWidget(cards->count() - 1) != nullptr; }));
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Backtab);
+    settleLongLists();
+    EXPECT_EQ(QApplication::focusWidget(), cards->rowWidget(cards->count() - 1));
+    // Back at the top, its first cards built anew, Tab from the header reaches the first card again.
+    header->setFocus(Qt::TabFocusReason);
+    scroll->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(longListsUntil([&] { return cards->rowWidget(0) != nullptr && cards->rowWidget(cards->count() - 1) == nullptr; }));
+    QTest::keyClick(header, Qt::Key_Tab);
+    settleLongLists();
+    EXPECT_EQ(QApplication::focusWidget(), cards->rowWidget(0));
+}
+
+TEST(LazyColumnOrder, ARowBuiltWhenNoOtherIsStandsWhereTheColumnStandsInTheTabOrder)
+{
+    QWidget window;
+    window.resize(400, 500);
+    auto *windowLayout = new QVBoxLayout(&window);
+    auto *scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    windowLayout->addWidget(scroll);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    auto *before = new QPushButton(u"Before"_s, content);
+    layout->addWidget(before);
+    auto *rows = new LazyColumn(
+        40, [](int row, QWidget *parent) -> QWidget * {
+            auto *button = new QPushButton(u"Row %1"_s.arg(row), parent);
+            button->setFixedHeight(40);
+            return button;
+        },
+        40, 4, content);
+    layout->addWidget(rows);
+    // Far enough below the rows that scrolling there leaves none of them in view or built.
+    layout->addSpacing(4000);
+    auto *after = new QPushButton(u"After"_s, content);
+    layout->addWidget(after);
+    scroll->setWidget(content);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settleLongLists();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(longListsUntil([&] { return rows->builtCount() == 0; }));
+    scroll->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(longListsUntil([&] { return rows->rowWidget(0) != nullptr; }));
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rows->rowWidget(0));
+}
+
+TEST(LazyColumnOrder, AColumnHiddenInAShownWindowWaitsForItsShowInsteadOfFillingAgainAndAgain)
+{
+    QWidget window;
+    window.resize(400, 500);
+    auto *layout = new QVBoxLayout(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *host = new QWidget(&window);
+    new QVBoxLayout(host);
+    host->hide();
+    layout->addWidget(host);
+    // As a view not shown yet builds its lists: in a shown window, under a hidden parent.
+    auto *rows = new LazyColumn(
+        200, [](int row, QWidget *parent) -> QWidget * {
+            auto *button = new QPushButton(u"Row %1"_s.arg(row), parent);
+            button->setFixedHeight(40);
+            return button;
+        },
+        40, 4, host);
+    host->layout()->addWidget(rows);
+    struct Calls : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::MetaCall ? 1 : 0;
+            return false;
+        }
+    } calls;
+    rows->installEventFilter(&calls);
+    settleLongLists();
+    const int settled = calls.count;
+    const int built = rows->builtCount();
+    settleLongLists();
+    EXPECT_EQ(calls.count, settled);
+    EXPECT_EQ(rows->builtCount(), built);
+    // Shown, it builds the rows in view first and its margin just after.
+    host->show();
+    ASSERT_TRUE(longListsUntil([&] { return rows->builtCount() > built; }));
+}

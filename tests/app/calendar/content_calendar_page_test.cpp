@@ -4,6 +4,7 @@
 #include "UI/icons.h"
 #include "Workspace/Calendar/calendar_cards.h"
 #include "Workspace/Calendar/calendar_logic.h"
+#include "Workspace/Calendar/calendar_views.h"
 #include "Workspace/Calendar/content_calendar_page.h"
 #include "Workspace/Calendar/day_post_row.h"
 #include "Workspace/Calendar/month_grid.h"
@@ -233,7 +234,46 @@ TEST_F(CalendarScreen, WeekColumnHeadersSayTheirDayAndOpenItFromTheKeyboard)
         EXPECT_EQ(header->accessibleName(), day + tail) << offset;
         EXPECT_TRUE(header->focusPolicy() & Qt::TabFocus) << offset;
     }
-    EXPECT_EQ(findByObjectName(headerOf(sunday.addDays(3)), u"overloadedIcon"_s)->toolTip(), u"Overloaded day (>3 posts)"_s);
+    // The overloaded day's warning icon, and only it, has the tooltip; the busy day has a count.
+    auto *overloaded = qobject_cast<WeekColumnHeader *>(headerOf(sunday.addDays(3)));
+    ASSERT_NE(overloaded, nullptr);
+    EXPECT_TRUE(overloaded->showsWarning());
+    EXPECT_FALSE(overloaded->showsCount());
+    EXPECT_EQ(overloaded->toolTipAt(overloaded->warningRect().center()), u"Overloaded day (>3 posts)"_s);
+    EXPECT_EQ(overloaded->toolTipAt(QPoint(2, 2)), QString());
+    auto *busy = qobject_cast<WeekColumnHeader *>(headerOf(sunday));
+    EXPECT_TRUE(busy->showsCount());
+    EXPECT_FALSE(busy->showsWarning());
+    EXPECT_EQ(busy->toolTipAt(busy->rect().center()), QString());
+
+    // Tab goes from Sunday's header through its cards to its "Add", which shows the ring and
+    // says its name; Space runs it as a click does, opening the publisher.
+    QWidget *sundayHeader = headerOf(sunday);
+    sundayHeader->setFocus(Qt::TabFocusReason);
+    auto *sundayColumn = findByObjectName(page, u"weekColumn_"_s + sunday.toString(Qt::ISODate));
+    auto *add = findByObjectName<WeekColumnAdd>(sundayColumn, u"addButton"_s);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->accessibleName(), u"Add"_s);
+    EXPECT_TRUE(add->focusPolicy() & Qt::TabFocus);
+    QStringList stops;
+    for (int i = 0; i < 3 && QApplication::focusWidget() != add; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), add) << stops.join(u", "_s).toStdString();
+    EXPECT_EQ(stops.size(), 3);   // both cards, then "Add"
+    EXPECT_TRUE(add->showsFocusRing());
+    QTest::keyClick(add, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), headerOf(sunday.addDays(1)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), add);
+    add->clearFocus();
+    add->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(add->showsFocusRing());
+    QTest::keyClick(add, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return navigator->topPage() && navigator->topPage() != page; }));
+    navigator->closeTopPage();
+    ASSERT_TRUE(waitUntil([&] { return navigator->topPage() == page; }));
 
     // Enter on Wednesday's header opens its day, as a click does.
     QWidget *wednesday = headerOf(sunday.addDays(3));
@@ -259,8 +299,8 @@ TEST_F(CalendarScreen, WeekColumnsTakeDropsAndTheirHeaderOpensTheDayView)
         return findByObjectName(page, u"weekPostCard_"_s + published) && findByObjectName(page, u"weekPostCard_"_s + draft);
     }));
     auto *busy = findByObjectName(page, u"weekColumn_"_s + sunday.addDays(2).toString(Qt::ISODate));
-    EXPECT_NE(findByObjectName(busy, u"overloadedIcon"_s), nullptr);
-    EXPECT_EQ(findByObjectName(busy, u"postCount"_s), nullptr);
+    EXPECT_TRUE(findByObjectName<WeekColumnHeader>(busy, u"weekColumnHeader"_s)->showsWarning());
+    EXPECT_FALSE(findByObjectName<WeekColumnHeader>(busy, u"weekColumnHeader"_s)->showsCount());
     EXPECT_NE(findByObjectName(findByObjectName(page, u"weekColumn_"_s + sunday.addDays(1).toString(Qt::ISODate)), u"openSlot"_s), nullptr);
     EXPECT_FALSE(findByObjectName<WeekPostCard>(page, u"weekPostCard_"_s + published)->showsDragHandle());
     EXPECT_TRUE(findByObjectName<WeekPostCard>(page, u"weekPostCard_"_s + draft)->showsDragHandle());
