@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -32,11 +33,34 @@ QDateTime nowLocal()
     return pickerClock() ? pickerClock()().toLocalTime() : QDateTime::currentDateTime();
 }
 
+// A click into the hour or the minutes selects that part, so the digits typed next replace it
+// rather than run on past what the field allows.
+class PickerTimeEdit final : public QTimeEdit {
+public:
+    explicit PickerTimeEdit(QWidget *parent) : QTimeEdit(parent) { lineEdit()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease) {
+            // After the line edit has placed its cursor: the part under it is the one to select.
+            QPointer<PickerTimeEdit> self = this;
+            QMetaObject::invokeMethod(this, [self] {
+                if (self && self->lineEdit()->selectedText().isEmpty())
+                    self->setSelectedSection(self->currentSection());
+            }, Qt::QueuedConnection);
+        }
+        return QTimeEdit::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 VDateTimePicker::VDateTimePicker(Options options, QWidget *parent) : QWidget(parent), _options(std::move(options))
 {
     setObjectName(u"vDateTimePicker"_s);
+    if (_options.title.isEmpty())
+        _options.title = _options.timeOnly ? u"Pick a time"_s : u"Pick a date and time"_s;
     setAccessibleName(_options.title);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 4, 24, 24);
@@ -49,12 +73,13 @@ VDateTimePicker::VDateTimePicker(Options options, QWidget *parent) : QWidget(par
     _calendar = new VCalendar(this);
     _calendar->setAccessibleName(u"Day"_s);
     layout->addWidget(_calendar, 0, Qt::AlignHCenter);
+    _calendar->setVisible(!_options.timeOnly);
 
     auto *timeRow = new QHBoxLayout;
     timeRow->setSpacing(12);
     auto *timeLabel = new QLabel(u"Time"_s, this);
     style::addClass(timeLabel, u"label-md"_s);
-    _time = new QTimeEdit(this);
+    _time = new PickerTimeEdit(this);
     _time->setObjectName(u"timeOfDay"_s);
     _time->setAccessibleName(u"Time of day"_s);
     _time->setDisplayFormat(u"HH:mm"_s);
@@ -70,6 +95,8 @@ VDateTimePicker::VDateTimePicker(Options options, QWidget *parent) : QWidget(par
     _summary->setObjectName(u"dateTimeSummary"_s);
     style::addClass(_summary, u"body-md-medium"_s);
     layout->addWidget(_summary);
+    // The field says the time already; a day nobody picked is not worth a line.
+    _summary->setVisible(!_options.timeOnly);
 
     _problem = new QLabel(this);
     _problem->setObjectName(u"dateTimeProblem"_s);
@@ -89,7 +116,9 @@ VDateTimePicker::VDateTimePicker(Options options, QWidget *parent) : QWidget(par
     layout->addLayout(buttons);
 
     const QDateTime now = nowLocal();
-    const QDate initialDate = _options.initialDate.isValid() ? _options.initialDate : now.date().addDays(1);
+    const QDate initialDate = _options.initialDate.isValid() ? _options.initialDate
+                              : _options.timeOnly           ? now.date()
+                                                            : now.date().addDays(1);
     _calendar->setSelectedDate(initialDate);
     _calendar->showDate(initialDate);
     _time->setTime(_options.initialTime.isValid() ? _options.initialTime : QTime(9, 0));
@@ -114,17 +143,21 @@ VDateTimePicker::VDateTimePicker(Options options, QWidget *parent) : QWidget(par
 
 QCoro::Task<std::optional<QDateTime>> VDateTimePicker::pick(QWidget *context, Options options)
 {
-    const QString label = options.title;
     auto *picker = new VDateTimePicker(std::move(options));
+    const QString label = picker->title();
     connect(picker, &VDateTimePicker::accepted, picker, [picker](const QDateTime &when) {
         VSheet::close(picker, QVariant(when));
     });
     connect(picker, &VDateTimePicker::cancelled, picker, [picker] { VSheet::close(picker); });
     QPointer<VDateTimePicker> guard = picker;
     auto opening = VSheet::open(context, picker, VSheet::Options{.label = label, .maxWidth = kSheetWidth});
-    // The calendar, not the first button, takes the keyboard.
-    if (guard)
+    // The calendar (or the time alone), not the first button, takes the keyboard.
+    if (guard && guard->_options.timeOnly) {
+        guard->_time->setFocus(Qt::PopupFocusReason);
+        guard->_time->setSelectedSection(QDateTimeEdit::HourSection);
+    } else if (guard) {
         guard->_calendar->setFocus(Qt::PopupFocusReason);
+    }
     const std::optional<QVariant> value = co_await std::move(opening);
     if (!value || !value->canConvert<QDateTime>())
         co_return std::nullopt;

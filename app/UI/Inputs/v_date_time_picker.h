@@ -17,7 +17,10 @@ class VCalendar;
 
 // How a date-and-time picker opens (VDateTimePicker::Options). Times are local.
 struct VDateTimePickerOptions {
-    QString title = QStringLiteral("Pick a date and time");
+    // Empty: "Pick a date and time", or "Pick a time" for the time alone.
+    QString title{};
+    // The time of day alone: no calendar; the day stays initialDate (invalid: today).
+    bool timeOnly = false;
     QDate initialDate{};                  // invalid: tomorrow
     QTime initialTime = QTime(9, 0);
     QDate firstDate{};                    // invalid: no first day
@@ -33,6 +36,7 @@ struct VDateTimePickerOptions {
 // the choice written out in full, and a confirm button that stays off while the choice lies
 // before the earliest allowed moment (a line says why). Keys: the calendar's own, Enter on a
 // day moves on to the time, Enter in the time confirms, Escape cancels, Tab walks the controls.
+// With timeOnly the calendar stays out and the time field takes the keyboard.
 //
 //     const auto when = co_await VDateTimePicker::pick(this, {.title = u"Reschedule"_s, .refusePast = true});
 class VDateTimePicker final : public QWidget {
@@ -48,6 +52,7 @@ public:
 
     VCalendar *calendar() const { return _calendar; }
     QTimeEdit *timeEdit() const { return _time; }
+    QString title() const { return _options.title; }
     QPushButton *confirmButton() const { return _confirm; }
     QPushButton *cancelButton() const { return _cancel; }
 

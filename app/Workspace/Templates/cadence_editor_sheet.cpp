@@ -9,6 +9,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Inputs/v_date_time_picker.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icon_view.h"
@@ -20,12 +21,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,27 +35,6 @@ using namespace Qt::StringLiterals;
 using cadence_logic::CadenceDraft;
 
 namespace {
-
-// The posting time, typed as well as stepped: a click into the hour or the minutes selects that
-// part, so the digits typed next replace it rather than run on past what the field allows.
-class CadenceTimeEdit final : public QTimeEdit {
-public:
-    explicit CadenceTimeEdit(QWidget *parent) : QTimeEdit(parent) { lineEdit()->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease) {
-            // After the line edit has placed its cursor: the part under it is the one to select.
-            QPointer<CadenceTimeEdit> self = this;
-            QMetaObject::invokeMethod(this, [self] {
-                if (self && self->lineEdit()->selectedText().isEmpty())
-                    self->setSelectedSection(self->currentSection());
-            }, Qt::QueuedConnection);
-        }
-        return QTimeEdit::eventFilter(watched, event);
-    }
-};
 
 constexpr int sheetWidth = 720;
 
@@ -691,13 +671,12 @@ void RecurringTemplateEditSheet::buildTimingSection(QVBoxLayout *column)
 
     auto *timeRow = new QHBoxLayout;
     timeRow->setSpacing(10);
-    _time = new CadenceTimeEdit(frame);
+    _time = new QPushButton(frame);
     _time->setObjectName(u"postingTime"_s);
-    _time->setDisplayFormat(u"h:mm AP"_s);
-    _time->setAccessibleName(u"Posting time"_s);
-    connect(_time, &QTimeEdit::timeChanged, this, [this](const QTime &time) {
-        _draft.hour = time.hour();
-        _draft.minute = time.minute();
+    _time->setIcon(icons::icon(AppIcon::clock, AppThemeContext::colors(this).textSecondary, 16));
+    style::addClass(_time, u"small"_s);
+    connect(_time, &QPushButton::clicked, this, [this] {
+        detached_task::runDetached(pickTime(), u"RecurringTemplateEditSheet.pickTime"_s);
     });
     timeRow->addWidget(_time, 1);
     auto *best = new QPushButton(u"Best Time"_s, frame);
@@ -790,11 +769,9 @@ void RecurringTemplateEditSheet::refresh()
     _daysBlock->setVisible(_draft.cadenceType == CadenceType::weekly || _draft.cadenceType == CadenceType::daily);
     for (int day = 1; day <= 7; ++day)
         _dayChips.at(day - 1)->setChecked(_draft.daysOfWeek.contains(day));
-    const QTime time(std::clamp(_draft.hour, 0, 23), std::clamp(_draft.minute, 0, 59));
-    if (_time->time() != time) {
-        const QSignalBlocker blocker(_time);
-        _time->setTime(time);
-    }
+    const QString time = QLocale().toString(postingTime(), u"h:mm AP"_s);
+    _time->setText(time);
+    _time->setAccessibleName(u"Posting time, %1"_s.arg(time));
     for (QWidget *widget : std::as_const(_automationCards)) {
         auto *level = static_cast<AutomationCard *>(widget);
         level->setSelected(level->objectName() == u"level_"_s + _draft.automationLevel);
@@ -828,6 +805,23 @@ QCoro::Task<> RecurringTemplateEditSheet::save()
     }
     if (self)
         VSheet::close(this, QVariant(true));
+}
+
+QTime RecurringTemplateEditSheet::postingTime() const
+{
+    return QTime(std::clamp(_draft.hour, 0, 23), std::clamp(_draft.minute, 0, 59));
+}
+
+QCoro::Task<> RecurringTemplateEditSheet::pickTime()
+{
+    QPointer self = this;
+    const std::optional<QDateTime> picked =
+        co_await VDateTimePicker::pick(this, {.timeOnly = true, .initialTime = postingTime()});
+    if (!self || !picked)
+        co_return;
+    _draft.hour = picked->time().hour();
+    _draft.minute = picked->time().minute();
+    refresh();
 }
 
 QCoro::Task<> RecurringTemplateEditSheet::applyOptimalTime()

@@ -17,7 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimeEdit;
+class QTime;
 class QVBoxLayout;
 
 // The sheet that creates a cadence, edits one or starts one from a recipe: platform and
@@ -45,6 +45,8 @@ public:
     RecurringTemplate builtCadence() const;
     QCoro::Task<> save();
     QCoro::Task<> applyOptimalTime();
+    // Opens the time picker at the posting time; a picked time becomes it.
+    QCoro::Task<> pickTime();
 
 private:
     void buildHeader(QVBoxLayout *column);
@@ -69,6 +71,7 @@ private:
     void addIdea();
     QCoro::Task<> loadPlatforms();
     QCoro::Task<> loadFormatsFor(QString platform);
+    QTime postingTime() const;
 
     Workspace _workspace;
     std::optional<RecurringTemplate> _edited;
@@ -95,7 +98,7 @@ private:
     QComboBox *_zoneBox = nullptr;
     QWidget *_daysBlock = nullptr;
     QList<QPushButton *> _dayChips;
-    QTimeEdit *_time = nullptr;
+    QPushButton *_time = nullptr;
     QList<QWidget *> _automationCards;
     QLineEdit *_title = nullptr;
     GradientButton *_saveButton = nullptr;

@@ -5,6 +5,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_calendar.h"
+#include "UI/Inputs/v_date_time_picker.h"
 #include "Utils/detached_task.h"
 #include "Routes/page_registry.h"
 #include "animations.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimeEdit>
+#include <optional>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -45,6 +47,25 @@ QString unreachableUrl()
     const quint16 port = probe.serverPort();
     probe.close();
     return u"http://127.0.0.1:%1"_s.arg(port);
+}
+
+// Clicks the sheet's time button and answers its picker: a time to take, or none to cancel.
+void answerTimePicker(RecurringTemplateEditSheet *sheet, std::optional<QTime> answer, QTime *openedAt = nullptr)
+{
+    findByObjectName<QPushButton>(sheet, u"postingTime"_s)->click();
+    VDateTimePicker *picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = findWidget<VDateTimePicker>(sheet->window())) && isShown(picker); }));
+    EXPECT_FALSE(isShown(picker->calendar())) << "the time alone is asked for";
+    if (openedAt)
+        *openedAt = picker->timeEdit()->time();
+    if (answer) {
+        picker->setTime(*answer);
+        picker->confirmButton()->click();
+    } else {
+        picker->cancelButton()->click();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !findWidget<VDateTimePicker>(sheet->window()); }));
+    pump(10);
 }
 
 class CadencesScreen : public publishing_tests::PublishingScreen {
@@ -375,7 +396,8 @@ TEST_F(CadencesScreen, TheEditorStartsFromARecipeAndSavesToTheBackend)
     findByObjectName<QPushButton>(sheet, u"chip_monthly"_s)->click();
     EXPECT_FALSE(isShown(findByObjectName<QPushButton>(sheet, u"day1"_s)));
 
-    findByObjectName<QTimeEdit>(sheet, u"postingTime"_s)->setTime(QTime(18, 45));
+    answerTimePicker(sheet, QTime(18, 45));
+    EXPECT_EQ(findByObjectName<QPushButton>(sheet, u"postingTime"_s)->text(), u"6:45 PM"_s);
     auto *zone = findByObjectName<QComboBox>(sheet, u"zoneBox"_s);
     zone->setCurrentIndex(zone->findData(u"Europe/Berlin"_s));
     emit zone->activated(zone->currentIndex());
@@ -473,7 +495,7 @@ TEST_F(CadencesScreen, HistoryShowsRunsAndOpensTheirPost)
     Q_UNUSED(cards);
 }
 
-TEST(CadenceEditorTiming, TheZoneKeepsItsValueUnderTheWheelAndTheTimeTakesTypedDigits)
+TEST(CadenceEditorTiming, TheZoneKeepsItsValueUnderTheWheelAndTheTimeButtonAsksThePicker)
 {
     wheel_policy::install();
     RecurringTemplate cadence;
@@ -510,31 +532,32 @@ TEST(CadenceEditorTiming, TheZoneKeepsItsValueUnderTheWheelAndTheTimeTakesTypedD
     EXPECT_EQ(zone->currentIndex(), before);
     EXPECT_NE(scroll->verticalScrollBar()->value(), scrolled);
 
-    auto *time = findByObjectName<QTimeEdit>(sheet, u"postingTime"_s);
+    // The time button leaves the wheel to the sheet (a real wheel goes on to the parents of a
+    // widget that ignores it; a sent one does not, so only the ignoring is seen here).
+    auto *time = findByObjectName<QPushButton>(sheet, u"postingTime"_s);
     ASSERT_NE(time, nullptr);
-    // A click on the hour, then digits: "7", and on the minutes "45".
-    auto *field = time->findChild<QLineEdit *>();
-    ASSERT_NE(field, nullptr);
-    // The first point of the field whose cursor position is the character's.
-    const auto pointOf = [&](int index) {
-        for (int x = 0; x < field->width(); ++x) {
-            if (field->cursorPositionAt(QPoint(x, field->height() / 2)) >= index)
-                return QPoint(x + 1, field->height() / 2);
-        }
-        return QPoint(field->width() - 1, field->height() / 2);
-    };
-    QTest::mouseClick(field, Qt::LeftButton, {}, pointOf(1));
-    pump(10);
-    ASSERT_EQ(time->currentSection(), QDateTimeEdit::HourSection) << field->cursorPosition();
-    QTest::keyClicks(field, u"7"_s);
-    pump(10);
-    EXPECT_EQ(time->time().hour(), 7) << time->text().toStdString();
-    QTest::mouseClick(field, Qt::LeftButton, {}, pointOf(int(time->text().indexOf(u':')) + 2));
-    pump(10);
-    ASSERT_EQ(time->currentSection(), QDateTimeEdit::MinuteSection) << field->cursorPosition();
-    QTest::keyClicks(field, u"45"_s);
-    pump(10);
-    EXPECT_EQ(time->time(), QTime(7, 45)) << time->text().toStdString();
+    EXPECT_EQ(time->text(), u"9:00 AM"_s);
+    const QPointF onTime = QPointF(time->rect().center());
+    QWheelEvent down(onTime, time->mapToGlobal(onTime), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(time, &down);
+    EXPECT_FALSE(down.isAccepted());
+
+    // The picker opens at the posting time; cancelling keeps it, a pick replaces it.
+    QTime openedAt;
+    answerTimePicker(sheet, std::nullopt, &openedAt);
+    EXPECT_EQ(openedAt, QTime(9, 0));
+    EXPECT_EQ(time->text(), u"9:00 AM"_s);
+    EXPECT_EQ(sheet->draft().hour, 9);
+    EXPECT_EQ(sheet->draft().minute, 0);
+    answerTimePicker(sheet, QTime(0, 5), &openedAt);
+    EXPECT_EQ(openedAt, QTime(9, 0));
+    EXPECT_EQ(time->text(), u"12:05 AM"_s);
+    EXPECT_EQ(sheet->builtCadence().hour, 0);
+    EXPECT_EQ(sheet->builtCadence().minute, 5);
+    answerTimePicker(sheet, QTime(13, 30), &openedAt);
+    EXPECT_EQ(openedAt, QTime(0, 5));
+    EXPECT_EQ(time->text(), u"1:30 PM"_s);
 }
 
 // Tab goes from the bar to the cards' controls; the list's scrolling column is no stop of its own.

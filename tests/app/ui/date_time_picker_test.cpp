@@ -7,6 +7,7 @@
 #include "support/widget_helpers.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -160,6 +161,72 @@ TEST_F(DateTimePickerTest, PickInASheetGivesTheChoiceOrNothing)
         EXPECT_EQ(*result, c.result) << c.name;
         ASSERT_TRUE(waitUntil([&] { return !findWidget<VDateTimePicker>(window.get()); })) << c.name;
     }
+}
+
+// The time alone: no calendar, its own title, and the keyboard goes straight to the time.
+TEST_F(DateTimePickerTest, TheTimeAloneIsTypedAndConfirmedOrCancelledByKeys)
+{
+    auto *navigator = new PageNavigator;
+    auto *host = new QWidget;
+    navigator->setRootPage(host);
+    column->addWidget(navigator);
+    showActive(QSize(900, 760));
+
+    struct Case { const char *name; QString typed; Qt::Key key; std::optional<QDateTime> result; };
+    const Case cases[] = {
+        {"typed then Enter", u"745"_s, Qt::Key_Return, QDateTime(kNow.date(), QTime(7, 45))},
+        {"two-digit hour", u"1805"_s, Qt::Key_Enter, QDateTime(kNow.date(), QTime(18, 5))},
+        {"nothing typed", QString(), Qt::Key_Return, QDateTime(kNow.date(), QTime(9, 15))},
+        {"typed then Escape", u"745"_s, Qt::Key_Escape, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        std::optional<std::optional<QDateTime>> result;
+        detached_task::runDetached(
+            [](QWidget *host, std::optional<std::optional<QDateTime>> *out) -> QCoro::Task<> {
+                *out = co_await VDateTimePicker::pick(host, {.timeOnly = true, .initialTime = QTime(9, 15)});
+            }(host, &result),
+            u"test.pickTime"_s);
+        VDateTimePicker *picker = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            picker = findWidget<VDateTimePicker>(window.get());
+            return picker && isShown(picker) && picker->timeEdit()->hasFocus();
+        })) << c.name;
+        EXPECT_EQ(picker->title(), u"Pick a time"_s) << c.name;
+        EXPECT_FALSE(isShown(picker->calendar())) << c.name;
+        EXPECT_EQ(picker->timeEdit()->currentSection(), QDateTimeEdit::HourSection) << c.name;
+        QTest::keyClicks(picker->timeEdit(), c.typed);
+        QTest::keyClick(picker->timeEdit(), c.key);
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); })) << c.name;
+        EXPECT_EQ(*result, c.result) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !findWidget<VDateTimePicker>(window.get()); })) << c.name;
+    }
+}
+
+// A click on the minutes selects them, so the digits typed next replace them.
+TEST_F(DateTimePickerTest, AClickOnAPartOfTheTimeSelectsItForTyping)
+{
+    VDateTimePicker *picker = make({.timeOnly = true, .initialTime = QTime(9, 15)});
+    QTimeEdit *time = picker->timeEdit();
+    auto *field = time->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    // The first point of the field whose cursor position is the character's.
+    const auto pointOf = [&](int index) {
+        for (int x = 0; x < field->width(); ++x) {
+            if (field->cursorPositionAt(QPoint(x, field->height() / 2)) >= index)
+                return QPoint(x + 1, field->height() / 2);
+        }
+        return QPoint(field->width() - 1, field->height() / 2);
+    };
+    QTest::mouseClick(field, Qt::LeftButton, {}, pointOf(int(time->text().indexOf(u':')) + 2));
+    ASSERT_TRUE(waitUntil([&] { return !field->selectedText().isEmpty(); }));
+    EXPECT_EQ(time->currentSection(), QDateTimeEdit::MinuteSection);
+    QTest::keyClicks(field, u"40"_s);
+    EXPECT_EQ(time->time(), QTime(9, 40)) << time->text().toStdString();
+    QTest::mouseClick(field, Qt::LeftButton, {}, pointOf(1));
+    ASSERT_TRUE(waitUntil([&] { return time->currentSection() == QDateTimeEdit::HourSection
+                                       && !field->selectedText().isEmpty(); }));
+    QTest::keyClicks(field, u"7"_s);
+    EXPECT_EQ(time->time(), QTime(7, 40)) << time->text().toStdString();
 }
 
 } // namespace
