@@ -87,7 +87,8 @@ TEST_F(DeveloperMcpPageLive, CreateShowsTheKeyOnceAndTheCardCarriesTheCap)
         auto *mark = page.findChild<IconView *>(QString::fromUtf16(name));
         ASSERT_NE(mark, nullptr) << QString::fromUtf16(name).toStdString();
         EXPECT_EQ(mark->iconKind(), icon);
-        EXPECT_TRUE(mark->isVisible());
+        // Widgets added to a shown page are shown on a queued call of the layout's.
+        EXPECT_TRUE(waitUntil([mark] { return mark->isVisible(); }));
     }
 
     QTest::mouseClick(page.findChild<QPushButton *>(u"createApp"_s), Qt::LeftButton);
