@@ -1,5 +1,6 @@
 #include "Onboarding/intro_frames.h"
 #include "Onboarding/introduction_heroes.h"
+#include "Onboarding/vantrel_onboarding_page.h"
 #include "Routes/app_router.h"
 #include "Services/Backend/api_config.h"
 #include "Services/State/app_config_service.h"
@@ -176,6 +177,8 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     // The stored theme is read before the look is installed, so the first frame is drawn once,
     // in the user's theme; reading preferences never waits.
     startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");
+    // First, so that the worker has made its fonts before the window measures its text.
+    VantrelOnboardingPage::prepareFirstFrameText();
     // The introduction's first frame is drawn with its own rules alone; the others follow it.
     AppTheme::instance().install(app_style_sheet::Rules::firstScreen);
     engine::traceStartStep("first-screen sheet installed");

@@ -840,9 +840,14 @@ void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame) const
     }
 }
 
+QFont LogoRevealVideoHero::badgeFont()
+{
+    return canvas_motion::textFont(9.5, 700, true, 1.0);
+}
+
 LogoRevealVideoHero::OverlayLook LogoRevealVideoHero::overlayLook() const
 {
-    return {frameRect(), soundBadgeRect(), soundBadgeText(), canvas_motion::textFont(9.5, 700, true, 1.0),
+    return {frameRect(), soundBadgeRect(), soundBadgeText(), badgeFont(),
             showsPoster(), _ready, isPlaying(), _muted};
 }
 

@@ -123,6 +123,8 @@ public:
     static void setFrameDecoderForTesting(const QString &program, int deadlineMs = kDecodeDeadlineMs);
 
     QSize sizeHint() const override;
+    // The font of the badges over the video.
+    static QFont badgeFont();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -214,6 +214,21 @@ void PaintedAhead::start(const QString &key, std::function<QList<QImage>()> pain
     });
 }
 
+void PaintedAhead::prepareFonts(Lane lane, const QList<QFont> &fonts)
+{
+    if (!paintsAhead() || fonts.isEmpty())
+        return;
+    aheadPainter(lane).start([fonts] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        for (const QFont &font : fonts) {
+            p.setFont(font);
+            p.fontMetrics().height();
+        }
+        engine::traceStartStep("picture fonts made ahead");
+    });
+}
+
 QList<QImage> PaintedAhead::take(const QString &key)
 {
     const std::unique_ptr<Work> work = std::move(_work);

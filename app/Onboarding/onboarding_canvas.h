@@ -94,6 +94,10 @@ public:
     // Once per view: later calls do nothing. The function runs on the lane's worker thread: it
     // paints images from the values it holds, nothing of the view.
     void start(const QString &key, std::function<QList<QImage>()> paint, Lane lane = Lane::shapes);
+    // The lane's worker makes the font engines of these fonts first, as its painter makes them:
+    // made before the window measures its own text, they no longer hold the font database while
+    // the window waits for it.
+    static void prepareFonts(Lane lane, const QList<QFont> &fonts);
     // Whether start was called: a caller whose function holds the pictures' memory makes it
     // only for the first call.
     bool isStarted() const { return _started; }

@@ -2,6 +2,7 @@
 
 #include "Onboarding/intro_label.h"
 #include "Onboarding/onboarding_pages.h"
+#include "Theme/app_fonts.h"
 #include "Theme/style.h"
 #include "UI/motion_effect.h"
 #include "animations.h"
@@ -95,6 +96,13 @@ public:
         resize(width, kHeight);
         paintAhead();
     }
+    // The title's font, from the entry's own.
+    static QFont entryFont(QFont font, bool current)
+    {
+        font.setPixelSize(kTextPixels);
+        font.setWeight(current ? QFont::Bold : QFont::Medium);
+        return font;
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -157,8 +165,7 @@ private:
             p.drawRoundedRect(r, 12, 12);
         }
         icons::paint(p, QRectF(12, size.height() / 2.0 - 10, 20, 20), page.icon, current ? page.first : faded(Qt::white, 0.35));
-        f.setPixelSize(kTextPixels);
-        f.setWeight(current ? QFont::Bold : QFont::Medium);
+        f = entryFont(std::move(f), current);
         p.setFont(f);
         p.setPen(current ? QColor(0xF5, 0xF5, 0xFA) : faded(Qt::white, 0.45));
         const QRectF textRect(42, 6, size.width() - 50, size.height() - 12);
@@ -803,6 +810,16 @@ QWidget *VantrelOnboardingPage::buildTagPill(const OnboardData &page, QWidget *p
     pill->setAccessibleName(page.tag);
     pill->setFixedSize(int(page.tag.size() * 10.5) + 36, 28);
     return pill;
+}
+
+void VantrelOnboardingPage::prepareFirstFrameText()
+{
+    // The sidebar's entries take the application's font, which is the theme's base font; the
+    // badges their own.
+    const QFont base = AppFonts::baseFont();
+    PaintedAhead::prepareFonts(PaintedAhead::Lane::text,
+                               {SidebarEntry::entryFont(base, false), SidebarEntry::entryFont(base, true),
+                                LogoRevealVideoHero::badgeFont()});
 }
 
 QWidget *VantrelOnboardingPage::buildDesktopSidebar(QWidget *parent)

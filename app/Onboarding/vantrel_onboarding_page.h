@@ -88,6 +88,10 @@ public:
 
     explicit VantrelOnboardingPage(QWidget *parent = nullptr);
 
+    // Has the worker that paints the first frame's text make its fonts now, before the window
+    // measures its own text: the two would otherwise take turns at the font database.
+    static void prepareFirstFrameText();
+
     static const QList<OnboardData> &pages();
     static QString counterText(int index);
 

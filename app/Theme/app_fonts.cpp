@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
@@ -157,6 +158,14 @@ bool isBundled(FontRole role)
 {
     registerFace(faceOf(role));
     return state().bundled.value(int(role));
+}
+
+QFont baseFont()
+{
+    QFont base(family(FontRole::body));
+    base.setPixelSize(14);
+    base.setHintingPreference(QFont::PreferNoHinting);
+    return base;
 }
 
 } // namespace AppFonts

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFont;
+
 enum class FontRole { body, display, mono, script };
 
 // The bundled typefaces. The faces of the first screen are loaded at start, the others when
@@ -21,5 +23,7 @@ QString family(FontRole role);
 QString familyName(FontRole role);
 // Whether the family of the role is there, bundled or installed on the system.
 bool isBundled(FontRole role);
+// The application's default font: the body family at 14 logical pixels, unhinted.
+QFont baseFont();
 
 } // namespace AppFonts

@@ -162,10 +162,7 @@ AppThemeData AppTheme::current()
 void AppTheme::applyBaseFont()
 {
     AppFonts::load();
-    QFont base(AppFonts::family(FontRole::body));
-    base.setPixelSize(14);
-    base.setHintingPreference(QFont::PreferNoHinting);
-    QApplication::setFont(base);
+    QApplication::setFont(AppFonts::baseFont());
 }
 
 void AppTheme::install(app_style_sheet::Rules rules)

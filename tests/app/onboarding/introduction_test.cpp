@@ -492,6 +492,8 @@ TEST(IntroductionFirstFrame, PicturesPaintedBesideTheLayoutAreThosePaintedInPlac
     });
     auto picture = [](int width, bool ahead) {
         PaintedAhead::setPaintsAheadForTesting(ahead);
+        // As the start does: the text's worker makes its fonts before the page asks for pictures.
+        VantrelOnboardingPage::prepareFirstFrameText();
         NavigatorHost host(new VantrelOnboardingPage, QSize(width, 760));
         return host.navigator.grab().toImage();
     };
