@@ -8,6 +8,7 @@
 #include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/calendar_views.h"
 #include "Workspace/Calendar/content_calendar_page.h"
+#include "Workspace/Calendar/day_post_row.h"
 #include "Workspace/Calendar/lazy_column.h"
 #include "Workspace/Calendar/month_grid.h"
 
@@ -295,6 +296,31 @@ private:
 };
 
 } // namespace
+
+TEST(DayRows, KeepTheLineBreaksTypedInAPost)
+{
+    // Past the picture's height, a row grows by one line of text for each line of its post.
+    const auto heightOf = [](const QString &text) {
+        SocialPost post = crowdedDayPosts(QDate::currentDate(), 1).first();
+        post.text = text;
+        return DayPostRow(post).heightForWidth(640);
+    };
+    const QString fourLines = u"What I learned.\nAt walkbrand\nSee what's next.\nThanks"_s;
+    const int four = heightOf(fourLines);
+    const int line = heightOf(fourLines + u"\nOne more"_s) - four;
+    ASSERT_GT(line, 0) << "a line break starts a new line";
+    EXPECT_LT(heightOf(QString(fourLines).replace(u'\n', u' ')), four);
+    const struct {
+        const char *what;
+        QString text;
+        int lines;
+    } cases[] = {
+        {"Windows breaks", QString(fourLines).replace(u"\n"_s, u"\r\n"_s), 4},
+        {"a blank line between", fourLines + u"\n\nBye"_s, 6},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(heightOf(c.text), four + (c.lines - 4) * line) << c.what;
+}
 
 TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
 {
