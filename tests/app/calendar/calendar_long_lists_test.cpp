@@ -403,6 +403,8 @@ TEST(CalendarTopBar, OneRowWhenWideTitleSelectorAndOptionsOverTheControlsWhenNar
         // Never wrapped: every control on one line, whatever the width.
         for (const char *name : controls)
             EXPECT_NEAR(centre(name), centre("viewPillMonth"), 3) << name;
+        // Round in every arrangement: a button squeezed under its rounding is drawn square.
+        EXPECT_EQ(options->size(), QSize(36, 36));
         // The options stay on the title's line, at the right of the bar.
         EXPECT_LT(std::abs(centre("calendarOptions") - title->mapTo(&page, QPoint(0, 0)).y()), 40);
         auto *bar = page.findChild<QWidget *>(u"calendarTopBar"_s);
