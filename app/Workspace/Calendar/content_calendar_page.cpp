@@ -1094,7 +1094,7 @@ QCoro::Task<> ContentCalendarPage::_importCSV()
             co_return;
         _loading = false;
         _refresh();
-        _toast(content_calendar::importFailureText(error), true);
+        _toast(error_text::sentencePerLine(error), true);
     }
 }
 
