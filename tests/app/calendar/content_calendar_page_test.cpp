@@ -482,6 +482,55 @@ TEST_F(CalendarScreen, AnImportErrorWaitsToBeDismissedWhileNewsOfSuccessLeavesBy
     }
 }
 
+namespace {
+
+// Counts the paints a widget takes.
+class CalendarPaintCounter final : public QObject {
+public:
+    explicit CalendarPaintCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(CalendarScreen, TheMonthUnderTheScrimIsNotPaintedAgainAtEachFrameOfTheSheetsSlide)
+{
+    const QDate day = thisMonth(10, 0, 0).date();
+    addPost(u"linkedin"_s, u"scheduled"_s, QDateTime(day, QTime(9, 0)), u"Roadmap"_s);
+    auto *page = open();
+    page->window()->resize(1300, 900);
+    MonthGrid *grid = page->monthGrid();
+    ASSERT_TRUE(waitUntil([&] { return grid->isVisible(); }));
+    SideSheet *sheet = page->daySheet();
+    const CalendarPaintCounter month(grid);
+    int sheetPaints = 0;
+    const CalendarPaintCounter scrim(sheet);
+    page->_openDayPanel(day);
+    // The slide's frames repaint the scrim; the month beneath is painted once for its picture
+    // and once more as it shows through the settled scrim.
+    ASSERT_TRUE(waitUntil([&] {
+        sheetPaints = scrim.paints;
+        return sheet->isVisible() && sheet->sheet()->x() == sheet->width() - sheet->sheetWidth()
+               && !sheet->testAttribute(Qt::WA_OpaquePaintEvent);
+    }));
+    EXPECT_TRUE(waitUntil([&] { return month.paints >= 1; }));
+    EXPECT_LE(month.paints, 3) << "frames of the scrim: " << sheetPaints;
+    const int beforeClosing = month.paints;
+    page->_closeDayPanel();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    EXPECT_LE(month.paints - beforeClosing, 3) << "frames of the scrim: " << scrim.paints - sheetPaints;
+    // Nothing of the picture is left once the sheet has gone.
+    EXPECT_FALSE(sheet->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
 TEST_F(CalendarScreen, ADraftDraggedOutOfTheDrawerLandsThroughTheScrimOnAWeekColumn)
 {
     const QDate sunday = content_calendar::weekStart(QDate::currentDate());
