@@ -10,6 +10,8 @@ QLabel[class~="cal-platform"] { font-weight: 600; }
 QLabel[class~="cal-platform-sm"] { font-weight: 600; font-size: 11px; }
 QPushButton[class~="cal-view-pill"] { padding: 5px 10px; }
 QToolButton[class~="cal-icon-button"], QToolButton[class~="cal-icon-button"]:focus { padding: 0; }
+/* As tall as the icon buttons are fixed to: the chip's own min-height would lower it. */
+QToolButton[class~="cal-icon-button"] { min-height: 34px; }
 QPushButton[class~="cal-today"]:disabled { color: {text3}; border-color: {border50}; background: transparent; }
 QFrame[class~="cal-time-chip"] { background: {surfaceHi}; border-radius: 8px; }
 QLabel[class~="cal-time"] { font-weight: 700; }

@@ -237,6 +237,7 @@ SideSheet::SideSheet(const QString &name, ColorRole fill, QWidget *parent) : QWi
     for (QPropertyAnimation *animation : {_slide, _fade})
         animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(_fade, &QPropertyAnimation::finished, this, [this] {
+        dropPictureUnder();
         if (!_open)
             hide();
     });
@@ -284,9 +285,47 @@ void SideSheet::setOpen(bool open)
     animate();
 }
 
+void SideSheet::takePictureUnder()
+{
+    QWidget *page = parentWidget();
+    if (!page || size().isEmpty())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap picture(size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(calendar_style::colors().background);
+    QPainter p(&picture);
+    page->render(&p, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+    // The page's other children, as far as the ones beneath this sheet.
+    for (QObject *child : page->children()) {
+        if (child == this)
+            break;
+        auto *w = qobject_cast<QWidget *>(child);
+        if (!w || w->isWindow() || !w->isVisible() || !w->geometry().intersects(geometry()))
+            continue;
+        w->render(&p, w->pos() - pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    p.end();
+    _under = picture;
+    // Opaque for the slide: the page beneath is not painted again under each of its frames.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void SideSheet::dropPictureUnder()
+{
+    if (_under.isNull())
+        return;
+    _under = QPixmap();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Seen through the scrim again, as it is now.
+    update();
+}
+
 void SideSheet::animate()
 {
     const int duration = animations::reducedMotion() ? 0 : kAnimationMs;
+    if (duration > 0 && _under.isNull())
+        takePictureUnder();
     _slide->stop();
     _fade->stop();
     // Only the place slides; the size follows the window at once, also in mid-slide.
@@ -310,12 +349,16 @@ void SideSheet::setScrimOpacity(qreal opacity)
 void SideSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (!_under.isNull())
+        p.drawPixmap(0, 0, _under);
     p.fillRect(rect(), QColor(0, 0, 0, int(110 * _scrimOpacity)));
 }
 
 void SideSheet::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The page beneath is laid out anew for the new size.
+    dropPictureUnder();
     if (_slide->state() == QAbstractAnimation::Running)
         animate();
     else

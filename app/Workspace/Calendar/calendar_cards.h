@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
@@ -113,6 +114,8 @@ protected:
 
 private:
     QRect sheetRect(bool shown) const;
+    void takePictureUnder();
+    void dropPictureUnder();
     QWidget *dropTargetAt(const QPoint &pos) const;
     void leaveTarget();
     void animate();
@@ -126,4 +129,7 @@ private:
     QPropertyAnimation *_fade = nullptr;
     QPointer<QWidget> _dropTarget;
     bool _targetTookEnter = false;
+    // What lies under the scrim while the sheet slides: nothing beneath can change meanwhile,
+    // and painting it whole at every frame of the slide made the frames long.
+    QPixmap _under;
 };

@@ -1,8 +1,6 @@
 #include "Workspace/Calendar/calendar_logic.h"
 
 #include "Theme/accent_tokens.h"
-#include "Utils/app_error.h"
-#include "Utils/error_text.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -284,18 +282,6 @@ std::optional<int> suggestedHour(const QList<QJsonObject> &bestSlots, const QDat
     if (!hour.isDouble())
         return std::nullopt;
     return int(hour.toDouble());
-}
-
-QString importFailureText(const std::exception &error)
-{
-    const auto *app = dynamic_cast<const AppError *>(&error);
-    const QString message = app ? app->message() : QString::fromUtf8(error.what());
-    QStringList lines;
-    for (const QString &line : message.split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.trimmed().isEmpty())
-            lines.append(error_text::sentence(line));
-    }
-    return lines.isEmpty() ? error_text::sentence(message) : lines.join(u'\n');
 }
 
 QString tipText(const QDate &day, int hour)

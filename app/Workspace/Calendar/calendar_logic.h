@@ -1,7 +1,5 @@
 #pragma once
 
-#include <exception>
-
 #include "Models/social_post.h"
 
 #include <QColor>
@@ -119,8 +117,6 @@ int draftCount(const QList<SocialPost> &posts);
 // of the day's weekday, else the first slot; none without bestSlots or without an hour.
 std::optional<int> suggestedHour(const QList<QJsonObject> &bestSlots, const QDate &day);
 QString tipText(const QDate &day, int hour);
-// A failed import as the user reads it: one sentence per line, so each refused row keeps a line.
-QString importFailureText(const std::exception &error);
 
 // Best-time bestSlots out of the backend's answer; empty unless it has enough data.
 QList<QJsonObject> bestTimeSlots(const QJsonObject &answer);

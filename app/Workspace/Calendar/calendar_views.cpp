@@ -11,12 +11,17 @@
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSpacerItem>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -412,4 +417,308 @@ void WeekDayColumn::dropEvent(QDropEvent *event)
     const QDate date = _date;
     // Handled after the drag has ended: the reschedule rebuilds the columns.
     QMetaObject::invokeMethod(this, [this, id, date] { Q_EMIT postDropped(id, date); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// As the theme's chips looked when each was a button holding two labels.
+constexpr int kAgendaChipHeight = 30;
+constexpr int kAgendaChipGap = 8;
+constexpr int kAgendaChipLeft = 12;
+constexpr int kAgendaChipInnerGap = 6;
+constexpr int kAgendaChipRight = 8;
+constexpr int kAgendaChipCountPadding = 6;
+
+// Measured as a label measures its text, so that the chips keep the widths they had as labels.
+int agendaChipTextWidth(const QFontMetrics &metrics, const QString &text)
+{
+    return metrics.boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignLeft | Qt::AlignVCenter, text).width();
+}
+
+// The count's padding, and the indent of an "x" that a label with a box of its own added.
+int agendaChipCountWidth(const QFontMetrics &metrics, int count)
+{
+    return agendaChipTextWidth(metrics, QString::number(count)) + 2 * kAgendaChipCountPadding + metrics.horizontalAdvance(u'x');
+}
+
+} // namespace
+
+AgendaStatusChips::AgendaStatusChips(QList<Chip> chips, const QString &chosen, QWidget *parent)
+    : QWidget(parent), _chips(std::move(chips)), _chosen(chosen)
+{
+    setObjectName(u"agendaStatusChips"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleDescription(u"Arrow keys move between the status filters; Enter or Space chooses one"_s);
+    speak();
+}
+
+void AgendaStatusChips::setCounts(const QList<int> &counts)
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < _chips.size() && i < counts.size(); ++i)
+        changed |= std::exchange(_chips[i].count, counts[i]) != counts[i];
+    if (!changed)
+        return;
+    _rects.clear();
+    updateGeometry();
+    update();
+    speak();
+}
+
+void AgendaStatusChips::setChosen(const QString &value)
+{
+    if (value == _chosen)
+        return;
+    _chosen = value;
+    // The chosen name is bold, so the chips' widths change.
+    _rects.clear();
+    updateGeometry();
+    update();
+    speak();
+}
+
+int AgendaStatusChips::count(const QString &value) const
+{
+    for (const Chip &chip : _chips) {
+        if (chip.value == value)
+            return chip.count;
+    }
+    return -1;
+}
+
+QRect AgendaStatusChips::chipRect(const QString &value) const
+{
+    for (qsizetype i = 0; i < _chips.size(); ++i) {
+        if (_chips[i].value == value)
+            return rects()[i];
+    }
+    return {};
+}
+
+QString AgendaStatusChips::focusedValue() const { return _chips.value(_focused).value; }
+
+QFont AgendaStatusChips::nameFont(bool chosen) const
+{
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(chosen ? QFont::Bold : QFont::Normal);
+    return f;
+}
+
+QFont AgendaStatusChips::countFont() const
+{
+    QFont f = font();
+    f.setPixelSize(11);
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+const QList<QRect> &AgendaStatusChips::rects() const
+{
+    if (_rects.size() == _chips.size())
+        return _rects;
+    _rects.clear();
+    const QFontMetrics countMetrics(countFont());
+    int left = 0;
+    for (const Chip &chip : _chips) {
+        const int name = agendaChipTextWidth(QFontMetrics(nameFont(chip.value == _chosen)), chip.label);
+        const int badge = agendaChipCountWidth(countMetrics, chip.count);
+        const int width = kAgendaChipLeft + name + kAgendaChipInnerGap + badge + kAgendaChipRight;
+        _rects.append(QRect(left, 0, width, kAgendaChipHeight));
+        left += width + kAgendaChipGap;
+    }
+    return _rects;
+}
+
+QSize AgendaStatusChips::sizeHint() const
+{
+    const QList<QRect> &all = rects();
+    return QSize(all.isEmpty() ? 0 : all.last().right() + 1, kAgendaChipHeight);
+}
+
+int AgendaStatusChips::chipAt(const QPoint &pos) const
+{
+    const QList<QRect> &all = rects();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].contains(pos))
+            return int(i);
+    }
+    return -1;
+}
+
+void AgendaStatusChips::paintEvent(QPaintEvent *)
+{
+    const AppColors c = calendar_style::colors();
+    const qreal dpr = devicePixelRatioF();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont counts = countFont();
+    const QFontMetrics countMetrics(counts);
+    const QColor hoverBorder = color_math::blendOver(color_math::withOpacity(c.textPrimary, c.isDark() ? 0.12 : 0.16), c.cardBorder);
+    const QList<QRect> &all = rects();
+    for (qsizetype i = 0; i < _chips.size(); ++i) {
+        const Chip &chip = _chips[i];
+        const QRect box = all[i];
+        const bool chosen = chip.value == _chosen;
+        const bool hovered = _hovered == i;
+        const bool focused = showsFocusRing() && _focused == i;
+        const QColor fill = chosen ? color_math::withOpacity(c.primary, 0.15) : hovered ? c.surfaceElevated : c.surface;
+        const QColor border = chosen || focused ? c.primary : hovered ? hoverBorder : c.cardBorder;
+        p.drawPixmap(box.topLeft(), calendar_style::boxPicture(box.size(), fill, border, kAgendaChipHeight / 2.0, dpr));
+        if (focused) {
+            // A ring beside the border, which the chosen chip already draws in the primary colour.
+            p.setPen(QPen(c.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), kAgendaChipHeight / 2.0 - 1, kAgendaChipHeight / 2.0 - 1);
+        }
+        const QFont name = nameFont(chosen);
+        const int nameWidth = agendaChipTextWidth(QFontMetrics(name), chip.label);
+        p.setFont(name);
+        p.setPen(chosen ? c.primary : c.textSecondary);
+        p.drawText(QRect(box.left() + kAgendaChipLeft, box.top(), nameWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   chip.label);
+        const QString number = QString::number(chip.count);
+        const QRect badge(box.left() + kAgendaChipLeft + nameWidth + kAgendaChipInnerGap,
+                          box.top() + (box.height() - countMetrics.height()) / 2,
+                          agendaChipCountWidth(countMetrics, chip.count), countMetrics.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(chosen ? c.primary : c.surfaceElevated);
+        p.drawRoundedRect(QRectF(badge), badge.height() / 2.0, badge.height() / 2.0);
+        p.setFont(counts);
+        p.setPen(chosen ? c.textOnPrimary : c.textTertiary);
+        p.drawText(badge, Qt::AlignCenter, number);
+    }
+}
+
+void AgendaStatusChips::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        _rects.clear();
+        updateGeometry();
+        update();
+    }
+}
+
+void AgendaStatusChips::mouseMoveEvent(QMouseEvent *event)
+{
+    const int at = chipAt(event->position().toPoint());
+    if (at == _hovered)
+        return;
+    for (const int changed : {_hovered, at}) {
+        if (changed >= 0)
+            update(rects()[changed]);
+    }
+    _hovered = at;
+    setCursor(at >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void AgendaStatusChips::leaveEvent(QEvent *)
+{
+    if (_hovered >= 0)
+        update(rects()[_hovered]);
+    _hovered = -1;
+    unsetCursor();
+}
+
+void AgendaStatusChips::mousePressEvent(QMouseEvent *event)
+{
+    _pressed = event->button() == Qt::LeftButton ? chipAt(event->position().toPoint()) : -1;
+    if (_pressed >= 0) {
+        // The keyboard carries on from the chip that was clicked, without a ring.
+        _keyboardFocus = false;
+        setFocused(_pressed);
+    }
+    event->accept();
+}
+
+void AgendaStatusChips::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = std::exchange(_pressed, -1);
+    // As with a button: a press and a release on the same chip.
+    if (event->button() == Qt::LeftButton && pressed >= 0 && chipAt(event->position().toPoint()) == pressed)
+        choose(pressed);
+}
+
+void AgendaStatusChips::choose(int index)
+{
+    if (index < 0 || index >= _chips.size())
+        return;
+    const QString value = _chips[index].value;
+    if (value == _chosen)
+        return;
+    setChosen(value);
+    Q_EMIT chosenChanged(value);
+}
+
+void AgendaStatusChips::keyPressEvent(QKeyEvent *event)
+{
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            choose(_focused);
+        event->accept();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int step = (event->key() == Qt::Key_Right) != rightToLeft ? 1 : -1;
+        _keyboardFocus = true;
+        setFocused(std::clamp(_focused + step, 0, int(_chips.size()) - 1));
+        event->accept();
+        return;
+    }
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool AgendaStatusChips::focusNextPrevChild(bool next)
+{
+    const int to = _focused + (next ? 1 : -1);
+    if (hasFocus() && to >= 0 && to < _chips.size()) {
+        _keyboardFocus = true;
+        setFocused(to);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void AgendaStatusChips::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason)
+        setFocused(0);
+    else if (reason == Qt::BacktabFocusReason)
+        setFocused(int(_chips.size()) - 1);
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void AgendaStatusChips::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void AgendaStatusChips::setFocused(int index)
+{
+    if (index == _focused || index < 0)
+        return;
+    _focused = index;
+    speak();
+    update();
+}
+
+void AgendaStatusChips::speak()
+{
+    // The chip the keyboard is on: its name, its count and whether it is the one chosen.
+    const Chip chip = _chips.value(_focused);
+    setAccessibleName(chip.label + u", "_s + QString::number(chip.count) + (chip.value == _chosen ? u", chosen"_s : QString()));
 }

@@ -12,6 +12,68 @@
 
 class QLayoutItem;
 
+// The agenda's status filters ("All", "Scheduled", "Published", "Drafts") with their counts,
+// painted as one row of chips: a widget each, polished by the app's sheet, took most of the
+// agenda's first build. Tab reaches the row and then each chip, as do the arrow keys; Enter,
+// Space or a click chooses one. A screen reader hears the chip the keyboard is on.
+class AgendaStatusChips final : public QWidget {
+    Q_OBJECT
+public:
+    struct Chip {
+        QString label;
+        QString value;   // the status filter it chooses
+        int count = 0;
+    };
+    explicit AgendaStatusChips(QList<Chip> chips, const QString &chosen, QWidget *parent = nullptr);
+
+    const QList<Chip> &chips() const { return _chips; }
+    // In the order of the chips.
+    void setCounts(const QList<int> &counts);
+    void setChosen(const QString &value);
+    QString chosen() const { return _chosen; }
+    // -1 for a value without a chip.
+    int count(const QString &value) const;
+    // Where the chip is painted, in the row's coordinates.
+    QRect chipRect(const QString &value) const;
+    QString focusedValue() const;
+    bool showsFocusRing() const { return _keyboardFocus && hasFocus(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    void chosenChanged(const QString &value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QFont nameFont(bool chosen) const;
+    QFont countFont() const;
+    const QList<QRect> &rects() const;
+    int chipAt(const QPoint &pos) const;
+    void choose(int index);
+    void setFocused(int index);
+    void speak();
+
+    QList<Chip> _chips;
+    QString _chosen;
+    int _focused = 0;
+    int _hovered = -1;
+    int _pressed = -1;
+    bool _keyboardFocus = false;
+    mutable QList<QRect> _rects;   // kept until a count, the choice or the font changes
+};
+
 // A painted part of a week column that acts as a button: Tab reaches it and shows its focus
 // ring, and a click, Enter or Space taps it. Widgets of the app's sheet took longer to set up
 // than the column's cards.

@@ -945,7 +945,7 @@ void ContentCalendarPage::_rebuildPlatformFilters()
 void ContentCalendarPage::_setPlatformFilter(std::optional<QString> platform)
 {
     _platformFilter = std::move(platform);
-    // Deferred: the chip that was tapped is rebuilt.
+    // Deferred: the chips that were tapped take their new counts from the rebuild.
     QMetaObject::invokeMethod(this, [this] { _refresh(); }, Qt::QueuedConnection);
 }
 
@@ -1094,7 +1094,7 @@ QCoro::Task<> ContentCalendarPage::_importCSV()
             co_return;
         _loading = false;
         _refresh();
-        _toast(content_calendar::importFailureText(error), true);
+        _toast(error_text::sentencePerLine(error), true);
     }
 }
 
@@ -1190,39 +1190,8 @@ void ContentCalendarPage::_rebuildInsights()
 void ContentCalendarPage::_setStatusFilter(const QString &filter)
 {
     _statusFilter = filter;
-    // Deferred: the chip that was tapped is rebuilt.
+    // Deferred: the chips that were tapped take their new counts from the rebuild.
     QMetaObject::invokeMethod(this, [this] { _refresh(); }, Qt::QueuedConnection);
-}
-
-QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const QString &value, int count, QWidget *parent)
-{
-    const bool selected = _statusFilter == value;
-    auto *chip = new QPushButton(parent);
-    chip->setObjectName(u"agendaChip_"_s + value);
-    chip->setProperty("statusFilter", value);
-    chip->setCheckable(true);
-    chip->setChecked(selected);
-    chip->setCursor(Qt::PointingHandCursor);
-    style::addClass(chip, u"chip"_s);
-    auto *row = new QHBoxLayout(chip);
-    row->setContentsMargins(12, 0, 8, 0);
-    row->setSpacing(6);
-    auto *name = new QLabel(label, chip);
-    name->setObjectName(u"chipName"_s);
-    name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    style::addClass(name, selected ? u"cal-chip-name selected"_s : u"cal-chip-name"_s);
-    row->addWidget(name);
-    auto *badge = new QLabel(QString::number(count), chip);
-    badge->setObjectName(u"chipCount"_s);
-    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    style::addClass(badge, selected ? u"cal-chip-count selected"_s : u"cal-chip-count"_s);
-    row->addWidget(badge, 0, Qt::AlignVCenter);
-    // Never narrower than its labels (the chip style alone would let it shrink over them).
-    row->setSizeConstraint(QLayout::SetMinimumSize);
-    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    chip->setMinimumHeight(34);
-    connect(chip, &QPushButton::clicked, this, [this, value] { _setStatusFilter(value); });
-    return chip;
 }
 
 QWidget *ContentCalendarPage::_buildAgendaPostCard(const SocialPost &post, QWidget *parent)
@@ -1287,13 +1256,13 @@ QWidget *ContentCalendarPage::_buildAgendaChips(const QList<SocialPost> &visible
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(8);
-    const std::pair<const char *, const char *> filters[] = {
-        {"All", "all"}, {"Scheduled", "scheduled"}, {"Published", "published"}, {"Drafts", "draft"}};
-    for (const auto &[label, value] : filters) {
-        const QString filter = QString::fromLatin1(value);
-        chipRow->addWidget(_buildAgendaFilterChip(QString::fromLatin1(label), filter,
-                                                  content_calendar::statusFilterCount(visible, filter), chips));
-    }
+    QList<AgendaStatusChips::Chip> filters{
+        {u"All"_s, u"all"_s}, {u"Scheduled"_s, u"scheduled"_s}, {u"Published"_s, u"published"_s}, {u"Drafts"_s, u"draft"_s}};
+    for (AgendaStatusChips::Chip &filter : filters)
+        filter.count = content_calendar::statusFilterCount(visible, filter.value);
+    auto *statusChips = new AgendaStatusChips(std::move(filters), _statusFilter, chips);
+    connect(statusChips, &AgendaStatusChips::chosenChanged, this, &ContentCalendarPage::_setStatusFilter);
+    chipRow->addWidget(statusChips);
     auto *newPost = new QPushButton(icons::icon(AppIcon::plus, c.textOnPrimary, 16), u"New Post"_s, chips);
     newPost->setObjectName(u"newPostButton"_s);
     newPost->setCursor(Qt::PointingHandCursor);
@@ -1309,21 +1278,12 @@ QWidget *ContentCalendarPage::_buildAgendaChips(const QList<SocialPost> &visible
 
 void ContentCalendarPage::_updateAgendaChips(const QList<SocialPost> &visible)
 {
-    for (QPushButton *chip : _agendaChips->findChildren<QPushButton *>()) {
-        const QString value = chip->property("statusFilter").toString();
-        if (value.isEmpty())
-            continue;
-        const bool selected = _statusFilter == value;
-        chip->setChecked(selected);
-        auto *name = chip->findChild<QLabel *>(u"chipName"_s);
-        auto *badge = chip->findChild<QLabel *>(u"chipCount"_s);
-        // Restyled only where the choice moved: a new class polishes the label again.
-        if (style::hasClass(name, u"selected"_s) != selected) {
-            style::toggleClass(name, u"selected"_s, selected);
-            style::toggleClass(badge, u"selected"_s, selected);
-        }
-        badge->setText(QString::number(content_calendar::statusFilterCount(visible, value)));
-    }
+    auto *chips = _agendaChips->findChild<AgendaStatusChips *>();
+    QList<int> counts;
+    for (const AgendaStatusChips::Chip &chip : chips->chips())
+        counts.append(content_calendar::statusFilterCount(visible, chip.value));
+    chips->setCounts(counts);
+    chips->setChosen(_statusFilter);
 }
 
 void ContentCalendarPage::_rebuildAgendaView()

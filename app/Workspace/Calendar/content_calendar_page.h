@@ -92,7 +92,6 @@ private:
     void _rebuildAgendaView();
     QWidget *_buildAgendaChips(const QList<SocialPost> &visible);
     void _updateAgendaChips(const QList<SocialPost> &visible);
-    QWidget *_buildAgendaFilterChip(const QString &label, const QString &value, int count, QWidget *parent);
     QWidget *_buildAgendaDayGroup(const QDate &date, const content_calendar::PostPicks &posts, QWidget *parent);
     QWidget *_buildAgendaPostCard(const SocialPost &post, QWidget *parent);
     void _rebuildSheets();

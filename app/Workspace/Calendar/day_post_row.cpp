@@ -131,7 +131,7 @@ const DayPostRow::Layout &DayPostRow::layoutAt(int width) const
     }
 
     // The whole text under it, wrapped to its width.
-    q.lines = std::make_unique<QTextLayout>(_text, q.textFont);
+    q.lines = std::make_unique<QTextLayout>(calendar_cards::withLineBreaks(_text), q.textFont);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     q.lines->setTextOption(option);

@@ -94,6 +94,14 @@ QStringList clampLines(const QString &text, const QFont &font, int width, int li
     return postCardLayOut(text, font, width, lines, QFontMetrics(font).lineSpacing()).shown;
 }
 
+QString withLineBreaks(const QString &text)
+{
+    QString broken = text;
+    broken.replace(u"\r\n"_s, u"\n"_s);
+    broken.replace(u'\n', QChar::LineSeparator);
+    return broken;
+}
+
 QString statusText(PostStatus status)
 {
     const QString name = postStatusName(status);

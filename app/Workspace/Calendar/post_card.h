@@ -18,6 +18,9 @@ namespace calendar_cards {
 // The text in at most `lines` lines of `width`, the last cut with an ellipsis where the text
 // runs on.
 QStringList clampLines(const QString &text, const QFont &font, int width, int lines);
+// The text with each typed line break as the line separator a text layout breaks at: it
+// neither breaks nor leaves a space at a plain line feed.
+QString withLineBreaks(const QString &text);
 // Scrolls the areas around a row that Tab reached until it is in view: Tab may come from outside
 // its list (a sheet's close button) to a row built beyond the view.
 void scrollIntoView(QWidget *row);

@@ -1,7 +1,6 @@
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/calendar_style.h"
 #include "UI/icons.h"
-#include "Utils/app_error.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -379,19 +378,3 @@ TEST(CalendarLogic, AgendaFiltersGroupsAndTitles)
     EXPECT_EQ(onlyDrafts[1].id, u"morning"_s);
 }
 
-TEST(CalendarImportFailure, EachRefusedRowKeepsItsOwnLine)
-{
-    struct Case {
-        const char *name;
-        QString raised;
-        QString shown;
-    };
-    const Case cases[] = {
-        {"rows", u"Row 2: bad date\nRow 5: missing text"_s, u"Row 2: bad date.\nRow 5: missing text."_s},
-        {"one message", u"Exception: Failed to import CSV."_s, u"Failed to import CSV."_s},
-        {"blank lines", u"Row 2: bad date\n\n  \nRow 3: no platform"_s, u"Row 2: bad date.\nRow 3: no platform."_s},
-        {"empty", QString(), u"Something went wrong."_s},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(importFailureText(AppError(c.raised)), c.shown) << c.name;
-}

@@ -8,6 +8,7 @@
 #include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/calendar_views.h"
 #include "Workspace/Calendar/content_calendar_page.h"
+#include "Workspace/Calendar/day_post_row.h"
 #include "Workspace/Calendar/lazy_column.h"
 #include "Workspace/Calendar/month_grid.h"
 
@@ -296,6 +297,31 @@ private:
 
 } // namespace
 
+TEST(DayRows, KeepTheLineBreaksTypedInAPost)
+{
+    // Past the picture's height, a row grows by one line of text for each line of its post.
+    const auto heightOf = [](const QString &text) {
+        SocialPost post = crowdedDayPosts(QDate::currentDate(), 1).first();
+        post.text = text;
+        return DayPostRow(post).heightForWidth(640);
+    };
+    const QString fourLines = u"What I learned.\nAt walkbrand\nSee what's next.\nThanks"_s;
+    const int four = heightOf(fourLines);
+    const int line = heightOf(fourLines + u"\nOne more"_s) - four;
+    ASSERT_GT(line, 0) << "a line break starts a new line";
+    EXPECT_LT(heightOf(QString(fourLines).replace(u'\n', u' ')), four);
+    const struct {
+        const char *what;
+        QString text;
+        int lines;
+    } cases[] = {
+        {"Windows breaks", QString(fourLines).replace(u"\n"_s, u"\r\n"_s), 4},
+        {"a blank line between", fourLines + u"\n\nBye"_s, 6},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(heightOf(c.text), four + (c.lines - 4) * line) << c.what;
+}
+
 TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
 {
     const CalendarTopBarTheme theme;
@@ -377,6 +403,8 @@ TEST(CalendarTopBar, OneRowWhenWideTitleSelectorAndOptionsOverTheControlsWhenNar
         // Never wrapped: every control on one line, whatever the width.
         for (const char *name : controls)
             EXPECT_NEAR(centre(name), centre("viewPillMonth"), 3) << name;
+        // Round in every arrangement: a button squeezed under its rounding is drawn square.
+        EXPECT_EQ(options->size(), QSize(36, 36));
         // The options stay on the title's line, at the right of the bar.
         EXPECT_LT(std::abs(centre("calendarOptions") - title->mapTo(&page, QPoint(0, 0)).y()), 40);
         auto *bar = page.findChild<QWidget *>(u"calendarTopBar"_s);
@@ -498,6 +526,72 @@ TEST(PostCards, OpenOnEnterOrSpaceAndTellAScreenReaderWhatTheyShow)
         QTest::keyClick(card, Qt::Key_A);
         EXPECT_EQ(tapped.size(), 3);
     }
+}
+
+TEST(AgendaStatusChips, TabAndArrowsWalkTheChipsEnterOrSpaceChoosesAndAScreenReaderHearsEach)
+{
+    const CalendarTopBarTheme theme;
+    QWidget host;
+    auto *layout = new QHBoxLayout(&host);
+    auto *before = new QPushButton(u"Before"_s, &host);
+    auto *chips = new AgendaStatusChips({{u"All"_s, u"all"_s, 9}, {u"Scheduled"_s, u"scheduled"_s, 4},
+                                         {u"Published"_s, u"published"_s, 1}, {u"Drafts"_s, u"draft"_s, 3}},
+                                        u"all"_s, &host);
+    auto *after = new QPushButton(u"After"_s, &host);
+    for (QWidget *w : {static_cast<QWidget *>(before), static_cast<QWidget *>(chips), static_cast<QWidget *>(after)})
+        layout->addWidget(w);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host) || QTest::qWaitForWindowExposed(&host));
+    QSignalSpy chosen(chips, &AgendaStatusChips::chosenChanged);
+    before->setFocus(Qt::TabFocusReason);
+    // Tab reaches the row on its first chip, then each chip in turn, then what follows.
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *focused;   // nullptr: the focus has left the row
+        QString heard;
+    } steps[] = {
+        {Qt::Key_Tab, {}, "all", u"All, 9, chosen"_s},
+        {Qt::Key_Tab, {}, "scheduled", u"Scheduled, 4"_s},
+        {Qt::Key_Right, {}, "published", u"Published, 1"_s},
+        {Qt::Key_Right, {}, "draft", u"Drafts, 3"_s},
+        {Qt::Key_Right, {}, "draft", u"Drafts, 3"_s},
+        {Qt::Key_Left, {}, "published", u"Published, 1"_s},
+        {Qt::Key_Tab, {}, "draft", u"Drafts, 3"_s},
+        {Qt::Key_Tab, {}, nullptr, {}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "draft", u"Drafts, 3"_s},
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(step.key), step.modifiers);
+        SCOPED_TRACE(step.heard.toStdString());
+        EXPECT_EQ(chips->hasFocus(), step.focused != nullptr);
+        if (!step.focused) {
+            EXPECT_TRUE(after->hasFocus());
+            continue;
+        }
+        EXPECT_EQ(chips->focusedValue(), QString::fromLatin1(step.focused));
+        EXPECT_EQ(chips->accessibleName(), step.heard);
+        EXPECT_TRUE(chips->showsFocusRing());
+    }
+    EXPECT_TRUE(chosen.isEmpty());
+    for (const int key : {Qt::Key_Return, Qt::Key_Space}) {
+        QTest::keyClick(chips, Qt::Key(key));
+        EXPECT_EQ(chips->chosen(), u"draft"_s);
+        EXPECT_EQ(chips->accessibleName(), u"Drafts, 3, chosen"_s);
+    }
+    // Chosen once: choosing it again changes nothing.
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().first().toString(), u"draft"_s);
+    // A click chooses the chip under it, and the counts follow the posts.
+    QTest::mouseClick(chips, Qt::LeftButton, {}, chips->chipRect(u"published"_s).center());
+    EXPECT_EQ(chips->chosen(), u"published"_s);
+    ASSERT_EQ(chosen.size(), 2);
+    chips->setCounts({12, 5, 2, 5});
+    EXPECT_EQ(chips->count(u"published"_s), 2);
+    EXPECT_EQ(chips->accessibleName(), u"Published, 2, chosen"_s);
+    // The chips never overlap, whatever their counts' widths.
+    EXPECT_FALSE(chips->chipRect(u"all"_s).intersects(chips->chipRect(u"scheduled"_s)));
+    EXPECT_EQ(chips->sizeHint().width(), chips->chipRect(u"draft"_s).right() + 1);
 }
 
 TEST_F(CrowdedCalendar, TabWalksTheDaySheetsCardsInOrderAndKeepsTheFocusedOneAsTheListScrolls)

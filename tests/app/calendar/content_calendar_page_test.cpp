@@ -482,6 +482,55 @@ TEST_F(CalendarScreen, AnImportErrorWaitsToBeDismissedWhileNewsOfSuccessLeavesBy
     }
 }
 
+namespace {
+
+// Counts the paints a widget takes.
+class CalendarPaintCounter final : public QObject {
+public:
+    explicit CalendarPaintCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(CalendarScreen, TheMonthUnderTheScrimIsNotPaintedAgainAtEachFrameOfTheSheetsSlide)
+{
+    const QDate day = thisMonth(10, 0, 0).date();
+    addPost(u"linkedin"_s, u"scheduled"_s, QDateTime(day, QTime(9, 0)), u"Roadmap"_s);
+    auto *page = open();
+    page->window()->resize(1300, 900);
+    MonthGrid *grid = page->monthGrid();
+    ASSERT_TRUE(waitUntil([&] { return grid->isVisible(); }));
+    SideSheet *sheet = page->daySheet();
+    const CalendarPaintCounter month(grid);
+    int sheetPaints = 0;
+    const CalendarPaintCounter scrim(sheet);
+    page->_openDayPanel(day);
+    // The slide's frames repaint the scrim; the month beneath is painted once for its picture
+    // and once more as it shows through the settled scrim.
+    ASSERT_TRUE(waitUntil([&] {
+        sheetPaints = scrim.paints;
+        return sheet->isVisible() && sheet->sheet()->x() == sheet->width() - sheet->sheetWidth()
+               && !sheet->testAttribute(Qt::WA_OpaquePaintEvent);
+    }));
+    EXPECT_TRUE(waitUntil([&] { return month.paints >= 1; }));
+    EXPECT_LE(month.paints, 3) << "frames of the scrim: " << sheetPaints;
+    const int beforeClosing = month.paints;
+    page->_closeDayPanel();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    EXPECT_LE(month.paints - beforeClosing, 3) << "frames of the scrim: " << scrim.paints - sheetPaints;
+    // Nothing of the picture is left once the sheet has gone.
+    EXPECT_FALSE(sheet->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
 TEST_F(CalendarScreen, ADraftDraggedOutOfTheDrawerLandsThroughTheScrimOnAWeekColumn)
 {
     const QDate sunday = content_calendar::weekStart(QDate::currentDate());
@@ -611,11 +660,13 @@ TEST_F(CalendarScreen, TheAgendaCountsOnItsChipsGroupsByDayAndKeepsItsFilterAcro
     const QString twitterDraft = addPost(u"twitter"_s, u"draft"_s, QDateTime(today.addDays(3), QTime(7, 0)), u"Thread"_s);
     auto *page = open();
     click(findByObjectName(page, u"viewPillAgenda"_s));
-    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"agendaChip_all"_s) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"agendaStatusChips"_s) != nullptr; }));
     EXPECT_FALSE(findByObjectName(page, u"insightCards"_s)->isVisible());
     EXPECT_EQ(textOf(findByObjectName(page, u"calendarTitle"_s)), content_calendar::dateTitle(content_calendar::ViewMode::agenda, today));
-    const auto chipCount = [&](const char *value) {
-        return textOf(findByObjectName(findByObjectName(page, u"agendaChip_"_s + QString::fromLatin1(value)), u"chipCount"_s));
+    const auto statusChips = [&] { return findByObjectName<AgendaStatusChips>(page, u"agendaStatusChips"_s); };
+    const auto chipCount = [&](const char *value) { return QString::number(statusChips()->count(QString::fromLatin1(value))); };
+    const auto chooseChip = [&](const char *value) {
+        QTest::mouseClick(statusChips(), Qt::LeftButton, {}, statusChips()->chipRect(QString::fromLatin1(value)).center());
     };
     const auto groupTitles = [&] {
         QStringList titles;
@@ -657,14 +708,14 @@ TEST_F(CalendarScreen, TheAgendaCountsOnItsChipsGroupsByDayAndKeepsItsFilterAcro
     EXPECT_EQ(qobject_cast<AgendaPostCard *>(morningCard)->timeText(), u"9:00 AM"_s);
 
     // "Drafts" stays chosen through a visit to the month view; the drawer ignores the platform.
-    click(findByObjectName(page, u"agendaChip_draft"_s));
+    chooseChip("draft");
     ASSERT_TRUE(waitUntil([&] { return groupTitles().size() == 1; }));
     click(findByObjectName(page, u"viewPillMonth"_s));
     ASSERT_TRUE(waitUntil([&] { return page->viewMode() == content_calendar::ViewMode::month; }));
     click(findByObjectName(page, u"viewPillAgenda"_s));
-    ASSERT_TRUE(waitUntil([&] { return page->viewMode() == content_calendar::ViewMode::agenda && findByObjectName(page, u"agendaChip_draft"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return page->viewMode() == content_calendar::ViewMode::agenda && statusChips(); }));
     EXPECT_EQ(page->statusFilter(), u"draft"_s);
-    EXPECT_TRUE(findByObjectName<QPushButton>(page, u"agendaChip_draft"_s)->isChecked());
+    EXPECT_EQ(statusChips()->chosen(), u"draft"_s);
     EXPECT_EQ(textOf(findByObjectName(page, u"draftsButton"_s)), u"Drafts (2)"_s);
     click(findByObjectName(page, u"draftsButton"_s));
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page->draftsDrawer(), u"contentCard_"_s + twitterDraft) != nullptr; }));
@@ -672,7 +723,7 @@ TEST_F(CalendarScreen, TheAgendaCountsOnItsChipsGroupsByDayAndKeepsItsFilterAcro
 
     // A filter that leaves nothing shows the empty card.
     page->_setPlatformFilter(u"twitter"_s);
-    click(findByObjectName(page, u"agendaChip_published"_s));
+    chooseChip("published");
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"agendaEmpty"_s) != nullptr; }));
     EXPECT_TRUE(groupTitles().isEmpty());
 }
