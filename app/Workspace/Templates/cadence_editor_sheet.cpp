@@ -815,8 +815,8 @@ QTime RecurringTemplateEditSheet::postingTime() const
 QCoro::Task<> RecurringTemplateEditSheet::pickTime()
 {
     QPointer self = this;
-    const std::optional<QDateTime> picked =
-        co_await VDateTimePicker::pick(this, {.timeOnly = true, .initialTime = postingTime()});
+    const VDateTimePicker::Options options{.timeOnly = true, .initialTime = postingTime()};
+    const std::optional<QDateTime> picked = co_await VDateTimePicker::pick(this, options);
     if (!self || !picked)
         co_return;
     _draft.hour = picked->time().hour();

@@ -183,7 +183,8 @@ TEST_F(DateTimePickerTest, TheTimeAloneIsTypedAndConfirmedOrCancelledByKeys)
         std::optional<std::optional<QDateTime>> result;
         detached_task::runDetached(
             [](QWidget *host, std::optional<std::optional<QDateTime>> *out) -> QCoro::Task<> {
-                *out = co_await VDateTimePicker::pick(host, {.timeOnly = true, .initialTime = QTime(9, 15)});
+                const VDateTimePicker::Options options{.timeOnly = true, .initialTime = QTime(9, 15)};
+                *out = co_await VDateTimePicker::pick(host, options);
             }(host, &result),
             u"test.pickTime"_s);
         VDateTimePicker *picker = nullptr;
