@@ -1250,6 +1250,8 @@ QWidget *ContentCalendarPage::_buildAgendaChips(const QList<SocialPost> &visible
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The row scrolls; the chips in it take the keys, not an unseen stop before them.
+    chipScroll->setFocusPolicy(Qt::NoFocus);
     style::addClass(chipScroll, u"cal-clear"_s);
     chipScroll->viewport()->setAutoFillBackground(false);
     auto *chips = new QWidget(chipScroll);

@@ -730,6 +730,33 @@ TEST(CalendarScreenPlatforms, PostsStoredAsXAndAsTwitterShareOneChipAndOneFilter
     EXPECT_EQ(shown, QStringList({u"post-0"_s, u"post-1"_s, u"post-3"_s}));
 }
 
+// Tab from the last platform chip goes on to a control, not to the chips' scrolling row.
+TEST(CalendarScreenPlatforms, TabFromTheLastChipReachesAControl)
+{
+    const CalendarTopBarTheme theme;
+    QList<SocialPost> posts = crowdedDayPosts(QDate::currentDate(), 2);
+    posts[0].platform = u"linkedin"_s;
+    posts[1].platform = u"twitter"_s;
+    ContentCalendarPage page;
+    ASSERT_TRUE(showLoadedCalendar(page, u"Tabs"_s, posts));
+    for (const content_calendar::ViewMode mode : {content_calendar::ViewMode::month, content_calendar::ViewMode::week,
+                                                  content_calendar::ViewMode::day, content_calendar::ViewMode::agenda}) {
+        page._setViewMode(mode);
+        settleLongLists();
+        auto *last = page.findChild<QPushButton *>(u"platformChip_twitter"_s);
+        ASSERT_TRUE(last);
+        last->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([last] { return last->hasFocus(); }));
+        QTest::keyClick(last, Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        ASSERT_TRUE(next);
+        const std::string what = std::string(next->metaObject()->className()) + " " + next->objectName().toStdString();
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea *>(next)) << int(mode) << ": " << what;
+        EXPECT_TRUE(next->isVisible()) << int(mode) << ": " << what;
+        EXPECT_TRUE(next->focusPolicy() & Qt::TabFocus) << int(mode) << ": " << what;
+    }
+}
+
 TEST(AgendaCard, CardsOfAGroupBuiltOnlyWhenScrolledToOpenWithEnter)
 {
     const CalendarTopBarTheme theme;
